@@ -1,0 +1,13 @@
+// Code page 437: the glyph each of the 256 character bytes stands for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Unicode code point of a code page 437 byte (0 shows as a blank;
+// control bytes 1..31 as their classic glyphs, 127 as a house).
+char32_t Cp437ToUnicode(uint8_t ch);
+// The glyph as UTF-8.
+std::string Cp437ToUtf8(uint8_t ch);
+// Code page 437 byte for a Unicode code point; '?' when it has none.
+uint8_t UnicodeToCp437(char32_t cp);
