@@ -1,0 +1,70 @@
+#include "app/core/settings_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/core/settings.h"
+
+namespace {
+
+// Reads up to size bytes, going on after short reads and signals.
+std::size_t ReadUpTo(int fd, uint8_t* buf, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, buf + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // end of file, or an error: the record stays short
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+bool WriteAll(int fd, const uint8_t* buf, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, buf + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The whole record, or false when there is no usable file.
+bool ReadRecord(const std::string& path) {
+    // Read-write on purpose: a file the user may not write is treated as
+    // missing, so the attempt to recreate it reports the problem now rather
+    // than losing the settings at the end of the run.
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    SettingsBytes bytes{};
+    const std::size_t got = ReadUpTo(fd, bytes.data(), bytes.size());
+    close(fd);
+    return DecodeSettings(std::span<const uint8_t>(bytes.data(), got), AllSettings);
+}
+
+}  // namespace
+
+TLoadResult LoadSettings(const std::string& path) {
+    if (ReadRecord(path)) {
+        UnpackSettings();
+        return TLoadResult::Loaded;
+    }
+    SetDefaultSettings();
+    return SaveSettings(path) ? TLoadResult::Created : TLoadResult::WriteFailed;
+}
+
+bool SaveSettings(const std::string& path) {
+    PackSettings();
+    const SettingsBytes bytes = EncodeSettings(AllSettings);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    // close() can be where a full disk or a network file system reports.
+    const bool closed = close(fd) == 0;
+    return written && closed;
+}

@@ -1,0 +1,24 @@
+// The configuration file: one 56-byte settings record, nothing else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The name the program and its messages use; open it through RootedPath.
+inline constexpr std::string_view SettingsFileName = "/home/tolve.conf";
+
+enum class TLoadResult {
+    Loaded,       // the file held a whole record; the variables hold it
+    Created,      // no usable file: defaults set and written (show the notice)
+    WriteFailed,  // no usable file, and it could not be created either
+};
+
+// Fills the five settings variables from the file at path. A file that
+// cannot be opened for reading and writing, or holds fewer than 56 bytes,
+// counts as missing: the defaults are set and written to path at once.
+// Values are taken as they are, without range checks.
+TLoadResult LoadSettings(const std::string& path);
+
+// Packs the five variables and writes them to path, creating it (0666 less
+// the umask) or truncating it to the 56 bytes. False when that fails.
+bool SaveSettings(const std::string& path);

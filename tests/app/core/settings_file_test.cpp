@@ -1,0 +1,194 @@
+#include "app/core/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <sstream>
+
+#include "app/core/first_info.h"
+#include "app/core/settings.h"
+#include "app/core/startup.h"
+#include "temp_root.h"
+
+namespace {
+
+const std::vector<uint8_t> DefaultBytes =
+    LittleEndianRecord({2, 0, 2, 2, 0, 0, 6, 1, 0, 0, 0, 1, 1, 0});
+const std::vector<uint8_t> CustomBytes =
+    LittleEndianRecord({3, 2, 1, 0, 1, 11, 10, 0, 1, 2, 3, 0, 8, 2});
+const SumSettings CustomSettings{{3, 2}, {1, 0, 1}, {11, 10, 0, 1, 2, 3, 0}, 8, 2};
+
+const std::string FailureMessage =
+    "\nUnerwarteter Fehler: Kann Datei \"/home/tolve.conf\" nicht schreiben ...\n\n";
+
+SumSettings CurrentSettings() {
+    return {McuSettings, FuseSettings, TermParams, ProgPortSetting, LinkerSettings};
+}
+
+void SetCurrentSettings(const SumSettings& s) {
+    AllSettings = s;
+    UnpackSettings();
+}
+
+// Makes the file unreachable even for root: "home" becomes a regular file.
+void BlockHome(const TTempRoot& root) {
+    std::filesystem::remove_all(root.Root / "home");
+    std::ofstream(root.Root / "home") << "not a directory";
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { SetCurrentSettings(CustomSettings); }
+    TTempRoot Root;
+};
+
+TEST_F(SettingsFile, MissingOrShortFileGivesDefaultsWrittenAtOnce) {
+    const std::vector<std::optional<std::vector<uint8_t>>> cases{
+        std::nullopt,            // no file at all
+        std::vector<uint8_t>{},  // empty file
+        std::vector<uint8_t>(CustomBytes.begin(), CustomBytes.begin() + 1),
+        std::vector<uint8_t>(CustomBytes.begin(), CustomBytes.begin() + 55),
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::filesystem::remove(Root.ConfPath());
+        if (cases[i]) Root.WriteConf(*cases[i]);
+        SetCurrentSettings(CustomSettings);
+
+        EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Created);
+        EXPECT_EQ(CurrentSettings(), DefaultSettings);
+        EXPECT_EQ(Root.ReadConf(), DefaultBytes);
+    }
+}
+
+TEST_F(SettingsFile, WholeRecordIsLoadedAsItIs) {
+    Root.WriteConf(CustomBytes);
+    EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(CurrentSettings(), CustomSettings);
+    EXPECT_EQ(Root.ReadConf(), CustomBytes) << "loading must not rewrite a good file";
+}
+
+TEST_F(SettingsFile, OutOfRangeValuesAreNeitherCheckedNorChanged) {
+    const std::vector<uint8_t> odd =
+        LittleEndianRecord({-1, 7, 4, -3, 99, 12, 255, 2, -9, 3, 0x7fffffff, INT32_MIN, 9, -1});
+    Root.WriteConf(odd);
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(McuSettings.McuTyp, -1);
+    EXPECT_EQ(TermParams.RKey, INT32_MIN);
+    EXPECT_EQ(LinkerSettings, -1);
+    ASSERT_TRUE(SaveSettings(Root.ConfPath()));
+    EXPECT_EQ(Root.ReadConf(), odd);
+}
+
+TEST_F(SettingsFile, ExtraBytesAreIgnoredAndCutOffBySave) {
+    std::vector<uint8_t> longer = CustomBytes;
+    longer.insert(longer.end(), 100, 0xaa);
+    Root.WriteConf(longer);
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(CurrentSettings(), CustomSettings);
+    EXPECT_EQ(Root.ReadConf().size(), longer.size())
+        << "the file is only cut at the end of the run";
+
+    ASSERT_TRUE(SaveSettings(Root.ConfPath()));
+    EXPECT_EQ(Root.ReadConf(), CustomBytes);
+}
+
+TEST_F(SettingsFile, SaveStoresTheCurrentVariables) {
+    Root.WriteConf(DefaultBytes);
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    McuSettings.McuTyp = 3;  // what a dialog does
+    LinkerSettings = 2;
+    ASSERT_TRUE(SaveSettings(Root.ConfPath()));
+
+    SetCurrentSettings(DefaultSettings);
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(McuSettings.McuTyp, 3);
+    EXPECT_EQ(LinkerSettings, 2);
+}
+
+TEST_F(SettingsFile, NewFileGetsModeFromTheUmask) {
+    const mode_t old = umask(027);
+    const bool saved = SaveSettings(Root.ConfPath());
+    umask(old);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(stat(Root.ConfPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(SettingsFile, UnwritablePlaceReportsFailure) {
+    BlockHome(Root);
+    EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::WriteFailed);
+    EXPECT_EQ(CurrentSettings(), DefaultSettings) << "the run goes on with the defaults in memory";
+    EXPECT_FALSE(SaveSettings(Root.ConfPath()));
+}
+
+TEST_F(SettingsFile, DirectoryInThePlaceOfTheFileIsMissingAndUnwritable) {
+    std::filesystem::create_directory(Root.ConfPath());
+    EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::WriteFailed);
+}
+
+TEST_F(SettingsFile, ReadOnlyFileCountsAsMissing) {
+    // Root may write any file, so this case only exists for other users.
+    if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+    Root.WriteConf(CustomBytes);
+    std::filesystem::permissions(Root.ConfPath(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::WriteFailed);
+    EXPECT_EQ(CurrentSettings(), DefaultSettings);
+    EXPECT_EQ(Root.ReadConf(), CustomBytes);
+}
+
+// Start-up and end as main runs them, against $TOLVE_ROOT/home/tolve.conf.
+class Startup : public SettingsFile {};
+
+TEST_F(Startup, FirstRunCreatesTheFileAndShowsTheNotice) {
+    std::istringstream in("\nleft for later");
+    std::ostringstream out;
+    EXPECT_TRUE(StartupSettings(in, out));
+    EXPECT_EQ(Root.ReadConf(), DefaultBytes);
+    EXPECT_NE(out.str().find(std::string(FirstInfo[14])), std::string::npos);
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "left for later") << "the notice reads exactly one line";
+}
+
+TEST_F(Startup, ExistingFileLoadsSilently) {
+    Root.WriteConf(CustomBytes);
+    std::istringstream in("typed ahead\n");
+    std::ostringstream out;
+    EXPECT_TRUE(StartupSettings(in, out));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(CurrentSettings(), CustomSettings);
+    EXPECT_EQ(in.tellg(), 0) << "no notice, so no input is read";
+}
+
+TEST_F(Startup, WriteFailureAtStartPrintsTheMessageBeforeAnyNotice) {
+    BlockHome(Root);
+    std::istringstream in("\n");
+    std::ostringstream out;
+    EXPECT_FALSE(StartupSettings(in, out));
+    EXPECT_EQ(out.str(), FailureMessage);
+}
+
+TEST_F(Startup, EndClearsTheTerminalThenSaves) {
+    Root.WriteConf(DefaultBytes);
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    TermParams.Baud = 11;
+    std::ostringstream out;
+    EXPECT_TRUE(ShutdownSettings(out));
+    EXPECT_EQ(out.str().rfind("\x1b[22;37m\x1b[22;40m\x1b[1;1H", 0), 0u);
+    EXPECT_EQ(Root.ReadConf()[24], 11);
+}
+
+TEST_F(Startup, WriteFailureAtEndPrintsTheMessage) {
+    BlockHome(Root);
+    std::ostringstream out;
+    EXPECT_FALSE(ShutdownSettings(out));
+    const std::string text = out.str();
+    ASSERT_GE(text.size(), FailureMessage.size());
+    EXPECT_EQ(text.substr(text.size() - FailureMessage.size()), FailureMessage);
+}
+
+}  // namespace
