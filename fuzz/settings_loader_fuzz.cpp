@@ -1,0 +1,107 @@
+// Feeds arbitrary bytes to the settings loader as the configuration file and
+// checks what the rest of the program relies on: a whole record loads as it
+// is and saves back byte for byte, anything shorter gives the defaults, and
+// the file always ends up as exactly one 56-byte record.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/settings.h"
+#include "app/core/settings_file.h"
+
+namespace {
+
+// A plain array: the exit handler that removes the directory runs after
+// static strings are gone.
+char TempDir[4096];
+
+void RemoveTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(TempDir, ignored);
+}
+
+const std::string& ConfPath() {
+    static const std::string path = [] {
+        const std::string pattern =
+            (std::filesystem::temp_directory_path() / "tolve-fuzz-XXXXXX").string();
+        if (pattern.size() >= sizeof TempDir) abort();
+        std::strcpy(TempDir, pattern.c_str());
+        if (mkdtemp(TempDir) == nullptr) abort();
+        std::atexit(RemoveTempDir);
+        std::filesystem::create_directory(std::string(TempDir) + "/home");
+        return std::string(TempDir) + "/home/tolve.conf";
+    }();
+    return path;
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        abort();
+    }
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) abort();
+    if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) abort();
+    close(fd);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> bytes(SettingsRecordSize + 1);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) abort();
+    const ssize_t n = read(fd, bytes.data(), bytes.size());
+    close(fd);
+    bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return bytes;
+}
+
+SumSettings Current() {
+    return {McuSettings, FuseSettings, TermParams, ProgPortSetting, LinkerSettings};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const bool whole = size >= SettingsRecordSize;
+
+    // The codec on its own.
+    SumSettings decoded = DefaultSettings;
+    Check(DecodeSettings(std::span<const uint8_t>(data, size), decoded) == whole, "decode result");
+    if (whole) {
+        const SettingsBytes again = EncodeSettings(decoded);
+        Check(std::memcmp(again.data(), data, SettingsRecordSize) == 0, "codec round trip");
+    } else {
+        Check(decoded == DefaultSettings, "failed decode left its target alone");
+    }
+
+    // The same bytes as the file on disk.
+    const std::string& path = ConfPath();
+    WriteFile(path, data, size);
+    const TLoadResult result = LoadSettings(path);
+    if (whole) {
+        Check(result == TLoadResult::Loaded, "whole record loads");
+        Check(Current() == decoded, "loaded values are the decoded ones");
+    } else {
+        Check(result == TLoadResult::Created, "short file is replaced");
+        Check(Current() == DefaultSettings, "short file gives defaults");
+        const SettingsBytes defaults = EncodeSettings(DefaultSettings);
+        Check(ReadFile(path) == std::vector<uint8_t>(defaults.begin(), defaults.end()),
+              "defaults written at once");
+    }
+
+    Check(SaveSettings(path), "save");
+    const std::vector<uint8_t> saved = ReadFile(path);
+    Check(saved.size() == SettingsRecordSize, "save leaves exactly one record");
+    if (whole) Check(std::memcmp(saved.data(), data, SettingsRecordSize) == 0, "save round trip");
+    return 0;
+}
