@@ -12,7 +12,7 @@ constexpr TPalette cpListViewer{"\x1A\x1A\x1B\x1C\x1D", 5};
 constexpr char Divider = '\xB3';
 constexpr int WheelLines = 3;
 // Auto-repeats to let pass between steps while dragging outside the list.
-constexpr int MouseAutosToSkip = 4;
+constexpr int MouseAutosToSkip = 2;
 }  // namespace
 
 TListViewer::TListViewer(const TRect& bounds, int numCols, TScrollBar* hScrollBar,
