@@ -1,0 +1,174 @@
+#include "tui/terminal/ncurses_terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The terminal on a pseudo-terminal: the test plays the user's terminal on
+// the master side, reading what is drawn and typing bytes.
+class NcursesTerminalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        struct winsize ws {};
+        ws.ws_row = 6;
+        ws.ws_col = 20;
+        ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &ws), 0);
+        Term = std::make_unique<TNcursesTerminal>(Slave, Slave, "xterm-256color");
+        ASSERT_TRUE(Term->Ok());
+    }
+    void TearDown() override {
+        Term.reset();
+        Output();
+        close(Master);
+        close(Slave);
+    }
+
+    // Everything written since the last call.
+    std::string Output() {
+        std::string out;
+        char buf[4096];
+        struct pollfd pfd = {Master, POLLIN, 0};
+        while (poll(&pfd, 1, 20) > 0) {
+            ssize_t n = read(Master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::vector<TCell> Frame(TPoint size, TCell fill) {
+        return std::vector<TCell>(static_cast<size_t>(size.X * size.Y), fill);
+    }
+
+    int Master = -1;
+    int Slave = -1;
+    std::unique_ptr<TNcursesTerminal> Term;
+};
+
+TEST_F(NcursesTerminalTest, StartsWithMouseReportingAndTheTerminalSize) {
+    EXPECT_NE(Output().find("\x1b[?1006h"), std::string::npos);
+    EXPECT_EQ(Term->Size(), (TPoint{20, 6}));
+    // No UTF-8 locale is needed in the environment: we fall back to one.
+    EXPECT_TRUE(Term->Unicode());
+}
+
+TEST_F(NcursesTerminalTest, TypedBytesBecomeKeys) {
+    Output();
+    // Enter and Ctrl+J stay apart, Ctrl+Q / Ctrl+S are not flow control.
+    Type("\r\n\x11\x13\x1b[1;5D\x1b[<0;3;2M");
+    std::vector<uint16_t> keys;
+    TEvent ev;
+    while (keys.size() < 5 && Term->GetEvent(ev, 500)) keys.push_back(ev.KeyDown.KeyCode);
+    EXPECT_EQ(keys, (std::vector<uint16_t>{kbEnter, kbCtrlJ, kbCtrlQ, kbCtrlS, kbCtrlLeft}));
+    ASSERT_TRUE(Term->GetEvent(ev, 500));
+    EXPECT_EQ(ev.What, evMouseDown);
+    EXPECT_EQ(ev.Mouse.Where, (TPoint{2, 1}));
+}
+
+TEST_F(NcursesTerminalTest, LoneEscArrivesAfterItsTimeout) {
+    using Clock = std::chrono::steady_clock;
+    Type("\x1b");
+    TEvent ev;
+    auto start = Clock::now();
+    ASSERT_TRUE(Term->GetEvent(ev, 1000));
+    auto waited = Clock::now() - start;
+    EXPECT_EQ(ev.KeyDown.KeyCode, kbEsc);
+    EXPECT_GE(waited, std::chrono::milliseconds(TNcursesTerminal::kEscTimeoutMs - 5));
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+}
+
+TEST_F(NcursesTerminalTest, IdleWaitHonoursTheTimeout) {
+    using Clock = std::chrono::steady_clock;
+    TEvent ev;
+    auto start = Clock::now();
+    EXPECT_FALSE(Term->GetEvent(ev, 40));
+    auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(39));
+    EXPECT_LT(waited, std::chrono::milliseconds(400));
+}
+
+TEST_F(NcursesTerminalTest, SendsOnlyWhatChanged) {
+    Output();
+    std::vector<TCell> frame = Frame(Term->Size(), MakeCell(' ', 0x17));
+    frame[0] = MakeCell(0xC9, 0x1F);
+    frame[1] = MakeCell(0xF0, 0x1F);
+    frame[25] = MakeCell('Q', 0x4E);
+    Term->WriteFrame(frame.data(), 20, 6);
+    std::string first = Output();
+    EXPECT_NE(first.find("╔≡"), std::string::npos);
+    EXPECT_NE(first.find('Q'), std::string::npos);
+
+    Term->WriteFrame(frame.data(), 20, 6);
+    EXPECT_EQ(Output().find("╔"), std::string::npos);
+
+    frame[25] = MakeCell('R', 0x4E);
+    Term->WriteFrame(frame.data(), 20, 6);
+    std::string third = Output();
+    EXPECT_NE(third.find('R'), std::string::npos);
+    EXPECT_EQ(third.find("╔"), std::string::npos);
+}
+
+TEST_F(NcursesTerminalTest, ResizeIsReportedAndRepaintsEverything) {
+    std::vector<TCell> frame = Frame(Term->Size(), MakeCell(0xB0, 0x07));
+    Term->WriteFrame(frame.data(), 20, 6);
+    Output();
+
+    struct winsize ws {};
+    ws.ws_row = 8;
+    ws.ws_col = 30;
+    ASSERT_EQ(ioctl(Master, TIOCSWINSZ, &ws), 0);
+    raise(SIGWINCH);  // the pty is not our controlling terminal
+    TEvent ev;
+    ASSERT_TRUE(Term->GetEvent(ev, 1000));
+    EXPECT_EQ(ev.What, evCommand);
+    EXPECT_EQ(ev.Message.Command, cmScreenResized);
+    EXPECT_EQ(Term->Size(), (TPoint{30, 8}));
+
+    frame = Frame(Term->Size(), MakeCell(0xB0, 0x07));
+    Term->WriteFrame(frame.data(), 30, 8);
+    std::string out = Output();
+    size_t shades = 0;
+    for (size_t at = out.find("░"); at != std::string::npos; at = out.find("░", at + 1)) ++shades;
+    // curses may repeat a glyph with one sequence; at least every row is drawn.
+    EXPECT_GE(shades, 8u);
+}
+
+TEST_F(NcursesTerminalTest, SuspendHandsBackAndResumeRepaints) {
+    std::vector<TCell> frame = Frame(Term->Size(), MakeCell('k', 0x07));
+    Term->WriteFrame(frame.data(), 20, 6);
+    Output();
+    Term->Suspend();
+    EXPECT_NE(Output().find("\x1b[?1000l"), std::string::npos);
+    Term->Resume();
+    EXPECT_NE(Output().find("\x1b[?1000h"), std::string::npos);
+    Term->WriteFrame(frame.data(), 20, 6);
+    EXPECT_NE(Output().find('k'), std::string::npos);
+}
+
+TEST(NcursesTerminal, UnknownTerminalTypeIsReportedNotFatal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        TNcursesTerminal term(slave, slave, "no-such-terminal-type");
+        EXPECT_FALSE(term.Ok());
+        TEvent ev;
+        EXPECT_FALSE(term.GetEvent(ev, 0));
+        TCell cell = MakeCell('x', 7);
+        term.WriteFrame(&cell, 1, 1);
+    }
+    close(master);
+    close(slave);
+}
+
+}  // namespace

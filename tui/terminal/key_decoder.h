@@ -1,0 +1,78 @@
+// Turns the bytes a terminal sends into key and mouse events with PC key
+// codes and shift states. Pure: it never reads the clock or a file, so the
+// caller decides when an Esc has waited long enough to be a key of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "tui/core/event.h"
+
+class TKeyDecoder {
+public:
+    // Takes the next bytes of input; they may end in the middle of a sequence.
+    void Feed(const char* data, size_t size);
+    // Takes the oldest decoded event; false when there is none.
+    bool Next(TEvent& ev);
+    // Tells the decoder that no byte followed the pending ones for the Esc
+    // timeout: a lone ESC becomes kbEsc, "ESC [" and "ESC O" become Alt+[ and
+    // Alt+O, any other unfinished sequence is dropped.
+    void Timeout();
+    // True while the bytes fed so far end in an unfinished sequence.
+    bool HasPending() const { return State != TState::Ground; }
+    // True while decoded events wait to be taken.
+    bool HasEvents() const { return !Events.empty(); }
+    // Input bytes 80h..FFh are UTF-8 (the default) or, when off, Latin-1.
+    void SetUtf8(bool on) { Utf8 = on; }
+    // Forgets everything: pending bytes, queued events, mouse buttons held.
+    void Reset();
+
+    // Modifier bits as xterm counts them (its parameter minus one).
+    enum : uint8_t { kmShift = 1, kmAlt = 2, kmCtrl = 4, kmMeta = 8 };
+
+private:
+    enum class TState : uint8_t { Ground, Esc, Csi, CsiLinux, Ss3, Utf8, MouseX10 };
+    static constexpr int kMaxParams = 4;
+
+    void Byte(uint8_t b);
+    void Ground(uint8_t b);
+    void Escape(uint8_t b);
+    void Csi(uint8_t b);
+    void Ss3(uint8_t b);
+    void Utf8Byte(uint8_t b);
+    void StartParams();
+    void Param(uint8_t b);
+    void DispatchCsi(uint8_t final);
+    void DispatchSs3(uint8_t final);
+    void Char(uint32_t cp, unsigned mods);
+    void Key(uint16_t keyCode, unsigned mods);
+    void NamedKey(int key, unsigned mods);
+    void Mouse(int b, int x, int y, bool release);
+    void Push(const TEvent& ev) { Events.push_back(ev); }
+    // Modifiers of an xterm parameter ("1;5A": 5 means Ctrl).
+    unsigned ParamMods(int index) const;
+    int ParamOr(int index, int fallback) const;
+    int ParamCount() const;
+    bool ParamsValid() const;
+
+    TState State = TState::Ground;
+    bool Utf8 = true;
+    unsigned EscAlt = 0;  // kmAlt when the pending sequence came after an extra ESC
+    // Parameters of the CSI or SS3 sequence being read (saturated, never grow).
+    int Params[kMaxParams] = {};
+    int ParamIndex = 0;  // kMaxParams once there are too many
+    bool AnyParam = false;
+    bool SubParam = false;
+    int SeqBytes = 0;     // bytes after "ESC [" or "ESC O"
+    uint8_t Private = 0;  // '<', '?', '>' or '=' right after "ESC ["
+    // UTF-8 character being assembled.
+    uint32_t CodePoint = 0;
+    uint32_t MinCode = 0;  // smallest code point its length may carry
+    int Need = 0;
+    // Raw bytes of an X10 mouse report.
+    uint8_t Raw[3] = {};
+    int RawCount = 0;
+    uint8_t ButtonsHeld = 0;
+    std::deque<TEvent> Events;
+};

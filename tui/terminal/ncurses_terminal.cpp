@@ -1,0 +1,464 @@
+#define NCURSES_WIDECHAR 1
+#include "tui/terminal/ncurses_terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+
+#include "tui/terminal/cp437.h"
+#include "tui/terminal/cp437_fallback.h"
+
+// Last: it defines a macro for every terminal capability name.
+#include <term.h>
+
+namespace {
+
+// SIGWINCH only writes a byte into this pipe; GetEvent polls its read end
+// next to the input, so a resize wakes the idle wait at once.
+int gWinchPipe[2] = {-1, -1};
+struct sigaction gOldWinch;
+bool gWinchInstalled = false;
+
+extern "C" void OnWinch(int) {
+    int saved = errno;
+    char byte = 1;
+    ssize_t written = write(gWinchPipe[1], &byte, 1);
+    (void)written;  // a full pipe already carries the news
+    errno = saved;
+}
+
+void InstallWinch() {
+    if (pipe2(gWinchPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        gWinchPipe[0] = gWinchPipe[1] = -1;
+        return;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnWinch;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    gWinchInstalled = sigaction(SIGWINCH, &sa, &gOldWinch) == 0;
+}
+
+void RemoveWinch() {
+    if (gWinchInstalled) sigaction(SIGWINCH, &gOldWinch, nullptr);
+    gWinchInstalled = false;
+    for (int& fd : gWinchPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+bool DrainWinch() {
+    char buf[64];
+    bool any = false;
+    while (gWinchPipe[0] >= 0 && read(gWinchPipe[0], buf, sizeof buf) > 0) any = true;
+    return any;
+}
+
+// newterm leaks its set-up when it fails; asking the terminal database
+// first leaves nothing behind for an unknown terminal type.
+bool KnownTerminal(const char* termType, int fd) {
+    int err = 0;
+    TERMINAL* saved = cur_term;
+    if (setupterm(termType, fd, &err) != OK) return false;
+    del_curterm(set_curterm(saved));
+    return true;
+}
+
+bool LocaleIsUtf8() {
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The glyphs must not depend on the user's locale: a bare LANG is common
+// under tmux and in plain shells, so we fall back to a UTF-8 one of our own.
+bool SetupLocale() {
+    if (std::setlocale(LC_CTYPE, "") && LocaleIsUtf8()) return true;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name) && LocaleIsUtf8()) return true;
+    std::setlocale(LC_CTYPE, "");
+    return false;
+}
+
+const cchar_t* AcsChar(TAcsGlyph g) {
+    switch (g) {
+        case TAcsGlyph::HLine:
+            return WACS_HLINE;
+        case TAcsGlyph::VLine:
+            return WACS_VLINE;
+        case TAcsGlyph::ULCorner:
+            return WACS_ULCORNER;
+        case TAcsGlyph::URCorner:
+            return WACS_URCORNER;
+        case TAcsGlyph::LLCorner:
+            return WACS_LLCORNER;
+        case TAcsGlyph::LRCorner:
+            return WACS_LRCORNER;
+        case TAcsGlyph::LTee:
+            return WACS_LTEE;
+        case TAcsGlyph::RTee:
+            return WACS_RTEE;
+        case TAcsGlyph::TTee:
+            return WACS_TTEE;
+        case TAcsGlyph::BTee:
+            return WACS_BTEE;
+        case TAcsGlyph::Plus:
+            return WACS_PLUS;
+        case TAcsGlyph::Board:
+            return WACS_CKBOARD;
+        case TAcsGlyph::Block:
+            return WACS_BLOCK;
+        case TAcsGlyph::Bullet:
+            return WACS_BULLET;
+        case TAcsGlyph::Degree:
+            return WACS_DEGREE;
+        case TAcsGlyph::PlusMinus:
+            return WACS_PLMINUS;
+        case TAcsGlyph::LessEqual:
+            return WACS_LEQUAL;
+        case TAcsGlyph::GreaterEqual:
+            return WACS_GEQUAL;
+        case TAcsGlyph::Pi:
+            return WACS_PI;
+        case TAcsGlyph::UArrow:
+            return WACS_UARROW;
+        case TAcsGlyph::DArrow:
+            return WACS_DARROW;
+        case TAcsGlyph::LArrow:
+            return WACS_LARROW;
+        case TAcsGlyph::RArrow:
+            return WACS_RARROW;
+        case TAcsGlyph::Diamond:
+            return WACS_DIAMOND;
+        case TAcsGlyph::Sterling:
+            return WACS_STERLING;
+        case TAcsGlyph::None:
+            break;
+    }
+    return nullptr;
+}
+
+// PC colour order (blue is 1, red 4) to curses order (red is 1, blue 4).
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short CursesColour(int pc) {
+    return static_cast<short>(kPcToCurses[pc & 7] + (pc & 8));
+}
+
+constexpr char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h\033[?1036h";
+constexpr char kMouseOff[] = "\033[?1036l\033[?1006l\033[?1002l\033[?1000l";
+
+}  // namespace
+
+TNcursesTerminal::TNcursesTerminal(int inFd, int outFd, const char* termType)
+    : InFd(inFd), OutFd(outFd) {
+    UnicodeOut = SetupLocale();
+    Decoder.SetUtf8(UnicodeOut);
+    if (!isatty(inFd) || !isatty(outFd)) return;
+    // Ours must be in place before curses starts, or it installs its own.
+    InstallWinch();
+    int outCopy = dup(outFd);
+    int inCopy = dup(inFd);
+    OutFile = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
+    InFile = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
+    if (OutFile && InFile && KnownTerminal(termType, outFd))
+        Screen = newterm(termType, OutFile, InFile);
+    if (!Screen) {
+        if (OutFile)
+            fclose(OutFile);
+        else if (outCopy >= 0)
+            close(outCopy);
+        if (InFile)
+            fclose(InFile);
+        else if (inCopy >= 0)
+            close(inCopy);
+        OutFile = InFile = nullptr;
+        RemoveWinch();
+        return;
+    }
+    set_term(Screen);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);  // the key decoder reads the bytes itself
+    typeahead(-1);          // input waiting must not cut a frame short
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    SetupInput();
+    SetupColours();
+    SetupGlyphs();
+    CursorMode = curs_set(0) == ERR ? -1 : 0;
+    erase();
+    refresh();
+    MouseReporting(true);
+    LastInput = std::chrono::steady_clock::now();
+}
+
+TNcursesTerminal::~TNcursesTerminal() {
+    if (Screen) {
+        if (!Suspended) {
+            MouseReporting(false);
+            endwin();
+        }
+        delscreen(Screen);
+        Screen = nullptr;
+        fclose(OutFile);
+        fclose(InFile);
+        RemoveWinch();
+    }
+}
+
+void TNcursesTerminal::SetupInput() {
+    // raw() leaves CR-to-LF translation on; Enter (CR) and Ctrl+J (LF) must
+    // stay apart, and Ctrl+Q / Ctrl+S must reach the editor.
+    struct termios tio;
+    if (tcgetattr(InFd, &tio) == 0) {
+        tio.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP));
+        tcsetattr(InFd, TCSANOW, &tio);
+    }
+    def_prog_mode();  // so that Resume brings these settings back
+}
+
+void TNcursesTerminal::SetupColours() {
+    bool colour = has_colors() && start_color() != ERR;
+    bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS >= 256;
+    if (!sixteen && (!colour || COLORS < 8 || COLOR_PAIRS < 64)) {
+        // Monochrome: bright text bold, anything on a background reversed.
+        for (int a = 0; a < 256; ++a)
+            Colours[static_cast<size_t>(a)] = {
+                static_cast<unsigned>(((a & 0x08) ? A_BOLD : A_NORMAL) |
+                                      ((a & 0x70) ? A_REVERSE : A_NORMAL)),
+                0};
+        return;
+    }
+    int n = sixteen ? 16 : 8;
+    // Pair 0 cannot be redefined everywhere; when the table has no room for
+    // an extra pair, it becomes black on black, the colour it stands for.
+    int base = COLOR_PAIRS > n * n ? 1 : 0;
+    if (base == 0) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (int bg = 0; bg < n; ++bg)
+        for (int fg = 0; fg < n; ++fg)
+            if (base + bg * n + fg > 0)
+                init_pair(static_cast<short>(base + bg * n + fg), CursesColour(fg),
+                          CursesColour(bg));
+    for (int a = 0; a < 256; ++a) {
+        int fg = a & 0x0F;
+        int bg = a >> 4;
+        TColour& c = Colours[static_cast<size_t>(a)];
+        if (sixteen) {
+            c = {A_NORMAL, static_cast<short>(base + bg * 16 + fg)};
+        } else {
+            // Eight colours: bright text becomes bold, a bright background
+            // its normal colour (blink would make it flash on the console).
+            c = {static_cast<unsigned>((fg & 8) ? A_BOLD : A_NORMAL),
+                 static_cast<short>(base + (bg & 7) * 8 + (fg & 7))};
+        }
+    }
+}
+
+void TNcursesTerminal::SetupGlyphs() {
+    for (int ch = 0; ch < 256; ++ch) {
+        TGlyph& g = Glyphs[static_cast<size_t>(ch)];
+        auto byte = static_cast<uint8_t>(ch);
+        g = {static_cast<wchar_t>(Cp437ToUnicode(byte)), A_NORMAL};
+        if (UnicodeOut) continue;
+        TCp437Fallback fb = Cp437Fallback(byte);
+        wchar_t wch[CCHARW_MAX + 1] = {};
+        attr_t attrs = A_NORMAL;
+        short pair = 0;
+        if (const cchar_t* acs = AcsChar(fb.Acs);
+            acs && getcchar(acs, wch, &attrs, &pair, nullptr) != ERR && wch[0]) {
+            g = {wch[0], static_cast<unsigned>(attrs & A_ALTCHARSET)};
+            continue;
+        }
+        // A non-UTF-8 locale may still carry the glyph (Latin-1 has the
+        // accented letters); otherwise an ASCII look-alike.
+        char mb[MB_LEN_MAX];
+        std::mbstate_t state{};
+        if (std::wcrtomb(mb, g.Char, &state) == static_cast<size_t>(-1))
+            g.Char = static_cast<wchar_t>(fb.Ascii);
+    }
+}
+
+void TNcursesTerminal::WriteRaw(const char* text) {
+    if (OutFile) fflush(OutFile);
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = write(OutFd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void TNcursesTerminal::MouseReporting(bool on) {
+    // Button events, motion while a button is held, SGR coordinates (no
+    // limit at column 223), and Alt sent as an ESC prefix.
+    WriteRaw(on ? kMouseOn : kMouseOff);
+}
+
+TPoint TNcursesTerminal::Size() const {
+    if (!Screen) return {80, 25};
+    return {COLS, LINES};
+}
+
+bool TNcursesTerminal::CheckSize() {
+    struct winsize ws {};
+    if (ioctl(OutFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return false;
+    resizeterm(ws.ws_row, ws.ws_col);
+    return true;
+}
+
+bool TNcursesTerminal::ReadInput() {
+    char buf[512];
+    ssize_t n = read(InFd, buf, sizeof buf);
+    if (n > 0) {
+        Decoder.Feed(buf, static_cast<size_t>(n));
+        LastInput = std::chrono::steady_clock::now();
+        return true;
+    }
+    // End of input (the terminal went away): stop polling it, so that the
+    // idle loop keeps sleeping instead of spinning.
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) InputClosed = true;
+    return false;
+}
+
+bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    if (!Screen) {
+        // Nothing to read from; still wait, so an idle loop does not spin.
+        if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+        return false;
+    }
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        if (ResizePending) {
+            ResizePending = false;
+            CheckSize();
+            Repaint = true;
+            ev = TEvent{};
+            ev.What = evCommand;
+            ev.Message.Command = cmScreenResized;
+            return true;
+        }
+        if (Decoder.Next(ev)) return true;
+        auto now = Clock::now();
+        auto msLeft = [now](Clock::time_point t) {
+            return static_cast<int>(
+                std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           t - now + std::chrono::microseconds(999))
+                                           .count()));
+        };
+        int wait = timeoutMs < 0 ? -1 : msLeft(deadline);
+        if (Decoder.HasPending()) {
+            auto escDeadline = LastInput + std::chrono::milliseconds(kEscTimeoutMs);
+            if (now >= escDeadline) {
+                Decoder.Timeout();
+                continue;
+            }
+            wait = wait < 0 ? msLeft(escDeadline) : std::min(wait, msLeft(escDeadline));
+        }
+        struct pollfd fds[2] = {{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}};
+        int ready = poll(fds, 2, wait);
+        if (ready > 0 && (fds[1].revents & POLLIN) && DrainWinch()) {
+            ResizePending = true;
+            continue;
+        }
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ReadInput();
+            continue;
+        }
+        if (ready < 0 && errno != EINTR) return false;
+        // Out of time. A sequence still pending is finished by the next call.
+        if (timeoutMs >= 0 && Clock::now() >= deadline) return false;
+    }
+}
+
+void TNcursesTerminal::PutCell(int x, int y, TCell cell) {
+    const TGlyph& g = Glyphs[CellChar(cell)];
+    const TColour& c = Colours[CellAttr(cell)];
+    wchar_t text[2] = {g.Char, L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, static_cast<attr_t>(g.Attrs | c.Attrs), c.Pair, nullptr);
+    mvadd_wch(y, x, &cc);
+}
+
+void TNcursesTerminal::PlaceCursor() {
+    int x = std::clamp(CursorPos.X, 0, std::max(COLS - 1, 0));
+    int y = std::clamp(CursorPos.Y, 0, std::max(LINES - 1, 0));
+    move(y, x);
+    int mode = CursorVisible ? (CursorBlock ? 2 : 1) : 0;
+    if (mode == CursorMode) return;
+    // Not every terminal has a block cursor; a normal one beats none.
+    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    CursorMode = mode;
+}
+
+void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
+    if (!Screen || width <= 0 || height <= 0) return;
+    if (Suspended) {
+        Repaint = true;  // the shell owns the screen; draw all on Resume
+        return;
+    }
+    size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
+    bool full = Repaint || width != PrevWidth || height != PrevHeight;
+    if (full) clearok(curscr, TRUE);  // the terminal may show anything now
+    int rows = std::min(height, LINES);
+    int cols = std::min(width, COLS);
+    for (int y = 0; y < rows; ++y) {
+        const TCell* row = cells + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const TCell* prev = full ? nullptr : Previous.data() + (row - cells);
+        for (int x = 0; x < cols; ++x)
+            if (full || row[x] != prev[x]) PutCell(x, y, row[x]);
+    }
+    Previous.assign(cells, cells + total);
+    PrevWidth = width;
+    PrevHeight = height;
+    Repaint = false;
+    PlaceCursor();
+    refresh();
+}
+
+void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {
+    CursorPos = where;
+    CursorVisible = visible;
+    CursorBlock = block;
+    if (!Screen || Suspended) return;
+    PlaceCursor();
+    refresh();
+}
+
+void TNcursesTerminal::Suspend() {
+    if (!Screen || Suspended) return;
+    MouseReporting(false);
+    endwin();
+    Suspended = true;
+}
+
+void TNcursesTerminal::Resume() {
+    if (!Screen || !Suspended) return;
+    Suspended = false;
+    refresh();  // takes the terminal back in our modes
+    MouseReporting(true);
+    CursorMode = -1;  // endwin showed the cursor again
+    Repaint = true;
+    // While a child owned the terminal, its resizes never reached us.
+    if (CheckSize()) ResizePending = true;
+}
+
+void TNcursesTerminal::Bell() {
+    if (Screen && !Suspended) beep();
+}

@@ -1,0 +1,85 @@
+// The real terminal: ncursesw for output (only changed cells, one refresh per
+// frame), our own key decoder on the raw input bytes, xterm mouse reports,
+// SIGWINCH turned into the resize event.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "tui/terminal/key_decoder.h"
+#include "tui/terminal/terminal.h"
+
+class TNcursesTerminal : public Terminal {
+public:
+    // Takes the terminal on the given descriptors; termType nullptr means
+    // $TERM. Only one may exist at a time (curses and SIGWINCH are per process).
+    explicit TNcursesTerminal(int inFd = STDIN_FILENO, int outFd = STDOUT_FILENO,
+                              const char* termType = nullptr);
+    ~TNcursesTerminal() override;
+    TNcursesTerminal(const TNcursesTerminal&) = delete;
+    TNcursesTerminal& operator=(const TNcursesTerminal&) = delete;
+
+    // False when the terminal could not be set up (unknown TERM, no tty);
+    // then every other call does nothing and GetEvent just waits.
+    bool Ok() const { return Screen != nullptr; }
+    // True when glyphs go out as Unicode, false when the line-drawing set
+    // and ASCII stand in for them.
+    bool Unicode() const { return UnicodeOut; }
+
+    TPoint Size() const override;
+    bool GetEvent(TEvent& ev, int timeoutMs) override;
+    void WriteFrame(const TCell* cells, int width, int height) override;
+    void SetCursor(TPoint where, bool visible, bool block) override;
+    void Suspend() override;
+    void Resume() override;
+    void Bell() override;
+
+    // How long a lone ESC waits for the rest of a sequence.
+    static constexpr int kEscTimeoutMs = 25;
+
+private:
+    struct TGlyph {
+        wchar_t Char;
+        unsigned Attrs;  // A_ALTCHARSET for line-drawing glyphs
+    };
+    struct TColour {
+        unsigned Attrs;
+        short Pair;
+    };
+
+    void SetupInput();
+    void SetupColours();
+    void SetupGlyphs();
+    void MouseReporting(bool on);
+    void WriteRaw(const char* text);
+    void PutCell(int x, int y, TCell cell);
+    void PlaceCursor();
+    bool CheckSize();
+    bool ReadInput();
+
+    struct screen* Screen = nullptr;
+    FILE* OutFile = nullptr;
+    FILE* InFile = nullptr;
+    int InFd;
+    int OutFd;
+    bool UnicodeOut = false;
+    bool Suspended = false;
+    bool InputClosed = false;
+    bool ResizePending = false;
+    bool Repaint = true;
+    std::vector<TCell> Previous;
+    int PrevWidth = 0;
+    int PrevHeight = 0;
+    TPoint CursorPos;
+    bool CursorVisible = false;
+    bool CursorBlock = false;
+    int CursorMode = -1;  // what curs_set was last given
+    std::array<TGlyph, 256> Glyphs{};
+    std::array<TColour, 256> Colours{};
+    TKeyDecoder Decoder;
+    std::chrono::steady_clock::time_point LastInput;
+};
