@@ -1,0 +1,28 @@
+// The application's command numbers.
+#pragma once
+
+#include <cstdint>
+
+enum : uint16_t {
+    cmCalculator = 1005,
+    cmCalendar = 1006,
+    cmAscii = 1007,
+    cmSetMCU = 1008,
+    cmSetPort = 1009,
+    cmSetFuse = 1010,
+    cmSetTermSet = 1011,
+    cmCompileMake = 1012,
+    cmFlash = 1013,
+    cmLinkOption = 1014,
+    cmResetMCU = 1015,
+    cmOutputUpdate = 1020,
+    cmRcvRS232 = 1035,
+    cmRSStart = 1037,
+    cmRSStop = 1038,
+    cmRSClear = 1039,
+    cmRSUpdate = 1040,
+    cmAbout = 1060,
+    cmNothing = 1121,
+    // The editor's indent toggle, offered in the Edit menu.
+    cmIndentMode = 523,
+};

@@ -1,0 +1,177 @@
+#include "app/view/tolve_app.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/view/commands.h"
+#include "app/view/output_window.h"
+#include "tui/app/chdir_dialog.h"
+#include "tui/app/clock_view.h"
+#include "tui/app/desktop.h"
+#include "tui/app/file_dialog.h"
+#include "tui/app/heap_view.h"
+#include "tui/app/menu_bar.h"
+#include "tui/app/message_box.h"
+#include "tui/app/status_line.h"
+#include "tui/core/palettes.h"
+
+TTOLVE::TTOLVE(Terminal& term) : TApplication(term) {
+    InitScreenObjects();
+    TRect r = GetExtent();
+    Clock = Insert(std::make_unique<TClockView>(TRect(r.B.X - 9, r.B.Y - 1, r.B.X, r.B.Y)));
+    Clock->GrowMode = gfGrowAll;
+    StatusWindow();
+    NewEditWindow();
+    ShowAboutBox();
+}
+
+std::unique_ptr<TDeskTop> TTOLVE::InitDesktop(TRect r) {
+    r.A.Y++;
+    r.B.Y--;
+    return std::make_unique<TDeskTop>(r);
+}
+
+std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
+    r.B.Y = r.A.Y + 1;
+    auto bar =
+        TSubMenu("\xF0", hcNoContext) +
+            TMenuItem("~A~scii Chart", cmAscii, kbNoKey, hcNoContext) +
+            TMenuItem("~C~alculator", cmCalculator, kbAltR, hcNoContext, "Alt-R") +
+            TMenuItem("Ca~l~endar", cmCalendar, kbNoKey, hcNoContext) +
+        TSubMenu("~F~ile", hcNoContext) + StdFileMenuItems() +
+        TSubMenu("~E~dit", hcNoContext) + StdEditMenuItems() + TMenuLine() +
+            TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
+        TSubMenu("~S~earch", hcNoContext) +
+            TMenuItem("~F~ind", cmFind, kbNoKey, hcNoContext, "Ctrl+Q+F") +
+            TMenuItem("~R~eplace", cmReplace, kbNoKey, hcNoContext, "Ctrl+Q+A") +
+            TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
+        TSubMenu("~C~ompile", hcNoContext) +
+            TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
+            TMenuItem("~F~lash", cmFlash, kbF8, hcNoContext, "F8") + TMenuLine() +
+            TMenuItem("~L~inker", cmLinkOption, kbNoKey, hcNoContext) +
+            TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
+            TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
+            TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
+        TSubMenu("~R~S232-Monitor", hcNoContext) +
+            TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
+            TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
+        TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
+        TSubMenu("~I~nfo", hcNoContext) +
+            TMenuItem("~A~bout...", cmAbout, kbNoKey, hcNoContext);
+    return std::make_unique<TMenuBar>(r, std::move(bar));
+}
+
+std::unique_ptr<TStatusLine> TTOLVE::InitStatusLine(TRect r) {
+    TRect line(r.A.X, r.B.Y - 1, r.B.X - 12, r.B.Y);
+    auto def = TStatusDef(0, 0xEFFF) + TStatusItem{"~F10~ Menu", kbNoKey, cmNothing} +
+               TStatusItem{"~F3~ Open", kbF3, cmOpen} + TStatusItem{"~F4~ New", kbF4, cmNew} +
+               TStatusItem{"~Alt+F3~ Close", kbAltF3, cmClose} +
+               TStatusItem{"~Alt+X~ exit", kbAltX, cmQuit} + StdStatusKeys();
+    std::vector<TStatusDef> defs;
+    defs.push_back(std::move(def));
+    auto status = std::make_unique<TStatusLine>(line, std::move(defs));
+    status->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
+    Heap = Insert(std::make_unique<THeapView>(TRect(r.B.X - 12, r.B.Y - 1, r.B.X, r.B.Y)));
+    Heap->GrowMode = gfGrowAll;
+    return status;
+}
+
+void TTOLVE::HandleEvent(TEvent& event) {
+    TApplication::HandleEvent(event);
+    if (event.What != evCommand) return;
+    switch (event.Message.Command) {
+        case cmNew: NewEditWindow(); break;
+        case cmOpen: OpenFile(); break;
+        case cmChangeDir: ChDir(); break;
+        case cmCalculator: Calculator(); break;
+        case cmCalendar: Calendar(); break;
+        case cmAscii: AsciiWindow(); break;
+        case cmSetMCU: SetMCU(); break;
+        case cmSetPort: SetPort(); break;
+        case cmSetFuse: SetFuse(); break;
+        case cmSetTermSet: SetTermPara(); break;
+        case cmCompileMake: CompileMake(); break;
+        case cmFlash: FlashMCU(); break;
+        case cmLinkOption: LinkerOptions(); break;
+        case cmResetMCU: ResetMCU(); break;
+        case cmRSStart: RS232Window(); break;
+        case cmRSStop: RS232WindowClose(); break;
+        case cmAbout: ShowAboutBox(); break;
+        default: return;
+    }
+    ClearEvent(event);
+}
+
+void TTOLVE::Idle() {
+    TApplication::Idle();
+    if (Clock) Clock->Update();
+    if (Heap) Heap->Update();
+    bool tileable = DeskTop && DeskTop->FirstThat([](TView* v) {
+        return (v->Options & ofTileable) && (v->State & sfVisible);
+    });
+    if (tileable) {
+        EnableCommand(cmTile);
+        EnableCommand(cmCascade);
+    } else {
+        DisableCommand(cmTile);
+        DisableCommand(cmCascade);
+    }
+}
+
+void TTOLVE::StatusWindow() {
+    TRect r = GetExtent();
+    auto w = std::make_unique<TOutputWindow>(TRect(0, r.B.Y - OutHeight, r.B.X, r.B.Y - 2), "Output");
+    w->Flags = 0;
+    w->Palette = wpCyanWindow;
+    DeskTop->Insert(std::move(w));
+}
+
+void TTOLVE::NewEditWindow() {
+    // Every shadow drawn from now on is one column wide.
+    TView::ShadowSize = {1, 1};
+}
+
+void TTOLVE::OpenFile() {
+    char fileName[256] = "*.c;*.h";
+    auto d = std::make_unique<TFileDialog>("*.c;*.h", "Open file", "~F~ile name", fdOKButton | fdOpenButton, 1);
+    if (ExecuteDialog(std::move(d), fileName) != cmCancel) {
+        // The edit window for the chosen file comes with the editor.
+    }
+}
+
+void TTOLVE::ChDir() {
+    auto d = ValidView(std::make_unique<TChDirDialog>(cdHelpButton, 101));
+    if (d) DeskTop->ExecView(d.get());
+}
+
+void TTOLVE::ShowAboutBox() {
+    MessageBox("\x03" "AVR-Programming v0.002\r\x03with ISP for beginners", mfInformation | mfOKButton);
+}
+
+void TTOLVE::SendOutputUpdate() {
+    TEvent ev;
+    ev.What = evBroadcast;
+    ev.Message.Command = cmOutputUpdate;
+    HandleEvent(ev);
+    // The tools block the loop next: what the window shows must be out now.
+    Flush();
+}
+
+// Commands whose work comes with later parts of the program.
+void TTOLVE::Calculator() {}
+void TTOLVE::Calendar() {}
+void TTOLVE::AsciiWindow() {}
+void TTOLVE::SetMCU() {}
+void TTOLVE::SetPort() {}
+void TTOLVE::SetFuse() {}
+void TTOLVE::SetTermPara() {}
+void TTOLVE::FlashFuse() {}
+void TTOLVE::CompileMake() {}
+void TTOLVE::FlashMCU() {}
+void TTOLVE::ResetMCU() {}
+void TTOLVE::LinkerOptions() {}
+void TTOLVE::RS232Window() {}
+void TTOLVE::RS232WindowClose() {}

@@ -1,0 +1,51 @@
+// TTOLVE: the application. It builds the screen, owns the command
+// vocabulary, dispatches the application's commands to its methods and runs
+// the idle work.
+#pragma once
+
+#include "tui/app/program.h"
+
+class TClockView;
+class THeapView;
+
+class TTOLVE : public TApplication {
+public:
+    // Builds everything and returns once the user closed the about box.
+    explicit TTOLVE(Terminal& term);
+
+    TWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
+    TClockView* Clock = nullptr;
+    THeapView* Heap = nullptr;
+    TWindow* AsciiChart = nullptr;  // the ASCII chart being opened (not owned)
+
+    void HandleEvent(TEvent& event) override;
+    void Idle() override;
+    std::unique_ptr<TDeskTop> InitDesktop(TRect r) override;
+    std::unique_ptr<TMenuBar> InitMenuBar(TRect r) override;
+    std::unique_ptr<TStatusLine> InitStatusLine(TRect r) override;
+
+    void Calculator();
+    void Calendar();
+    void SetMCU();
+    void SetPort();
+    void SetFuse();
+    void SetTermPara();
+    void FlashFuse();
+    void AsciiWindow();
+    void ShowAboutBox();
+    void NewEditWindow();
+    void StatusWindow();
+    void ChDir();
+    void OpenFile();
+    void CompileMake();
+    void FlashMCU();
+    void ResetMCU();
+    void LinkerOptions();
+    void SendOutputUpdate();
+    void RS232Window();
+    void RS232WindowClose();
+
+    // Rows of the screen not given to editor windows: output window, menu
+    // bar and status line.
+    static constexpr int OutHeight = 12;
+};

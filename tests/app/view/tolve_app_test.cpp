@@ -1,0 +1,175 @@
+// The application object on the in-memory terminal: layout at start,
+// menu and status-line routing, Tile/Cascade greying and the output window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/output_lines.h"
+#include "app/view/commands.h"
+#include "app/view/output_window.h"
+#include "app/view/tolve_app.h"
+#include "scripted_terminal.h"
+#include "tui/app/desktop.h"
+#include "tui/app/menu.h"
+#include "tui/widgets/scroll_bar.h"
+
+namespace {
+
+bool Shows(const TScriptedTerminal& t, const std::string& text) { return t.Text().find(text) != std::string::npos; }
+
+TOutputWindow* FindOutput() {
+    return dynamic_cast<TOutputWindow*>(TProgram::DeskTop->FirstThat(
+        [](TView* v) { return dynamic_cast<TOutputWindow*>(v) != nullptr; }));
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetStartupLines();
+        TView::ShadowSize = {2, 1};
+    }
+};
+
+}  // namespace
+
+TEST_F(AppTest, StartShowsAboutBoxOverTheDesktopAndQuitsWithAltX) {
+    TScriptedTerminal term;
+    bool sawAbout = false;
+    term.Then([&](TScriptedTerminal& t) {
+        sawAbout = Shows(t, "AVR-Programming v0.002") && Shows(t, "with ISP for beginners");
+        EXPECT_NE(t.Row(0).find("File"), std::string::npos);
+        EXPECT_NE(t.Row(24).find("F10 Menu"), std::string::npos);
+        EXPECT_NE(t.Row(24).find("Alt+X exit"), std::string::npos);
+        t.PushKey(kbEnter);
+    });
+    {
+        TTOLVE app(term);
+        EXPECT_TRUE(sawAbout);
+        // 80x25: the output window takes rows 14..23 of the screen.
+        TOutputWindow* out = FindOutput();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->MakeGlobal({0, 0}), (TPoint{0, 14}));
+        EXPECT_EQ(out->Size, (TPoint{80, 10}));
+        EXPECT_EQ(TView::ShadowSize, (TPoint{1, 1}));
+        term.Then([&](TScriptedTerminal& t) {
+            EXPECT_NE(t.Row(14).find("Output"), std::string::npos);
+            EXPECT_EQ(t.Row(15).substr(1, 18), "Systeminformations");
+            t.PushKey(kbAltX);
+        });
+        app.Run();
+    }
+}
+
+TEST_F(AppTest, MenuAndStatusKeysRoute) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });  // about box
+    TTOLVE app(term);
+    // Alt+R opens the RS232 menu: the bar's hot letter wins over the
+    // calculator item's key.
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltR); });
+    term.Then([](TScriptedTerminal& t) {
+        EXPECT_TRUE(t.Text().find("Open Monitor") != std::string::npos) << t.Text();
+        t.PushKey(kbEsc);
+        t.PushKey(kbEsc);
+    });
+    // F10 opens the menu bar, Enter drops the first menu down.
+    term.Then([](TScriptedTerminal& t) {
+        EXPECT_FALSE(t.Text().find("Open Monitor") != std::string::npos);
+        t.PushKey(kbF10);
+        t.PushKey(kbEnter);
+    });
+    term.Then([](TScriptedTerminal& t) {
+        EXPECT_TRUE(t.Text().find("Ascii Chart") != std::string::npos) << t.Text();
+        t.PushKey(kbEsc);
+        t.PushKey(kbEsc);
+    });
+    // Clicking "F10 Menu" on the status line does nothing.
+    term.Then([](TScriptedTerminal& t) {
+        t.PushMouse(evMouseDown, {3, 24});
+        t.PushMouse(evMouseUp, {3, 24}, 0);
+    });
+    term.Then([](TScriptedTerminal& t) {
+        EXPECT_FALSE(t.Text().find("Ascii Chart") != std::string::npos);
+        EXPECT_FALSE(t.Text().find("Open Monitor") != std::string::npos);
+        t.PushKey(kbAltX);
+    });
+    app.Run();
+    EXPECT_TRUE(term.Steps.empty());
+}
+
+TEST_F(AppTest, TileAndCascadeGreyWithoutTileableWindow) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    app.Idle();
+    EXPECT_FALSE(TView::CommandEnabled(cmTile));
+    EXPECT_FALSE(TView::CommandEnabled(cmCascade));
+    auto w = std::make_unique<TWindow>(TRect(0, 0, 20, 8), "T", 0);
+    w->Options |= ofTileable;
+    TView* win = TProgram::DeskTop->Insert(std::move(w));
+    app.Idle();
+    EXPECT_TRUE(TView::CommandEnabled(cmTile));
+    EXPECT_TRUE(TView::CommandEnabled(cmCascade));
+    win->Hide();
+    app.Idle();
+    EXPECT_FALSE(TView::CommandEnabled(cmTile));
+}
+
+TEST_F(AppTest, OutputUpdateScrollsToTheNewestLines) {
+    struct Case {
+        int Count;
+        int WantTop;  // first line shown in the 8-row interior
+    };
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    TOutputWindow* out = FindOutput();
+    ASSERT_NE(out, nullptr);
+    // The range was fixed at start: 299 lines, so the bar goes to 291.
+    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{20, 12}, Case{300, 291}}) {
+        Kill_Lines();
+        for (int i = 0; i < c.Count; ++i) Lines[static_cast<size_t>(i)] = "line " + std::to_string(i);
+        LineCount = static_cast<int16_t>(c.Count);
+        out->Interior->ScrollTo(5, 0);
+        app.SendOutputUpdate();
+        EXPECT_EQ(out->Interior->Delta.Y, c.WantTop) << c.Count;
+        EXPECT_EQ(out->Interior->Delta.X, 0) << c.Count;
+        for (int row = 0; row < 8; ++row) {
+            int n = c.WantTop + row;
+            std::string want = n < c.Count ? "line " + std::to_string(n) : "";
+            want.resize(78, ' ');
+            EXPECT_EQ(term.Row(15 + row).substr(1, 78), want) << c.Count << " row " << row;
+        }
+    }
+    // A long line is cut at the edge and scrolls sideways.
+    Kill_Lines();
+    Lines[0] = std::string(78, 'a') + std::string(42, 'b');
+    LineCount = 1;
+    app.SendOutputUpdate();
+    EXPECT_EQ(term.Row(15).substr(1, 78), std::string(78, 'a'));
+    out->Interior->ScrollTo(78, 0);
+    app.Flush();
+    EXPECT_EQ(term.Row(15).substr(1, 42), std::string(42, 'b'));
+    EXPECT_EQ(static_cast<int>(term.AttrAt(1, 15)), 0x30);
+}
+
+TEST_F(AppTest, OutputWindowCannotBeClosedOrMoved) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    TOutputWindow* out = FindOutput();
+    ASSERT_NE(out, nullptr);
+    out->Select();
+    TEvent e;
+    e.What = evCommand;
+    e.Message.Command = cmClose;
+    app.HandleEvent(e);
+    EXPECT_EQ(FindOutput(), out);
+    // Dragging the title line leaves it where it is.
+    term.PushMouse(evMouseDown, {30, 14});
+    term.PushMouse(evMouseMove, {30, 5});
+    term.PushMouse(evMouseUp, {30, 5}, 0);
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
+    app.Run();
+    EXPECT_EQ(out->MakeGlobal({0, 0}), (TPoint{0, 14}));
+}

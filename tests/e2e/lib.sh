@@ -1,0 +1,67 @@
+# Helpers for the end-to-end scenarios: start the real program in a private
+# tmux server of 80x25, type into it and read its screen.
+set -u
+
+: "${TOLVE_BIN:?TOLVE_BIN must name the tolve executable}"
+E2E_SOCK="tolve-e2e-$$-$RANDOM"
+E2E_ROOT=$(mktemp -d)
+E2E_FAILS=0
+
+e2e_cleanup() {
+    tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1
+    rm -rf "$E2E_ROOT"
+}
+trap e2e_cleanup EXIT
+
+# Starts tolve under TOLVE_ROOT=$E2E_ROOT; its exit status lands in $E2E_ROOT/status.
+e2e_start() {
+    rm -f "$E2E_ROOT/status"
+    tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -s main \
+        "cd '$E2E_ROOT' && TOLVE_ROOT='$E2E_ROOT' '$TOLVE_BIN'; echo \$? > '$E2E_ROOT/status'; sleep 60"
+    tmux -L "$E2E_SOCK" set-option -g status off >/dev/null
+}
+
+e2e_keys() { tmux -L "$E2E_SOCK" send-keys -t main "$@"; }
+
+e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -t main; }
+
+# Waits until the screen shows the text (a fixed string), up to 10 s.
+e2e_wait_for() {
+    local text=$1 i
+    for i in $(seq 1 100); do
+        if e2e_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: timed out waiting for: $text"
+    e2e_screen | sed 's/^/  | /'
+    E2E_FAILS=$((E2E_FAILS + 1))
+    return 1
+}
+
+# Waits for the program to end and prints its exit status.
+e2e_wait_exit() {
+    local i
+    for i in $(seq 1 100); do
+        if [ -s "$E2E_ROOT/status" ]; then cat "$E2E_ROOT/status"; return 0; fi
+        sleep 0.1
+    done
+    echo "timeout"
+}
+
+e2e_check() {
+    local what=$1 got=$2 want=$3
+    if [ "$got" != "$want" ]; then
+        echo "FAIL: $what: got '$got', want '$want'"
+        E2E_FAILS=$((E2E_FAILS + 1))
+    fi
+}
+
+e2e_stop() { tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1; }
+
+e2e_finish() {
+    if [ "$E2E_FAILS" -ne 0 ]; then
+        echo "$E2E_FAILS check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+}

@@ -1,0 +1,83 @@
+// TProgram: the root group that owns the screen, runs the event loop,
+// feeds the idle work and sends frames to the terminal. TApplication adds
+// the standard commands (tile, cascade, OS shell).
+#pragma once
+
+#include <memory>
+
+#include "tui/core/group.h"
+#include "tui/terminal/terminal.h"
+
+class TDeskTop;
+class TStatusLine;
+class TMenuBar;
+class TWindow;
+class TDialog;
+
+class TProgram : public TGroup {
+public:
+    // Takes the screen of term; the terminal must outlive the program.
+    explicit TProgram(Terminal& term);
+    ~TProgram() override;
+
+    static TProgram* Application;
+    static TDeskTop* DeskTop;
+    static TStatusLine* StatusLine;
+    static TMenuBar* MenuBar;
+
+    // Builds status line, menu bar and desktop through the Init* hooks, in
+    // that order, and inserts them. The most derived constructor calls it
+    // (virtual hooks cannot run from the base constructor).
+    void InitScreenObjects();
+    virtual std::unique_ptr<TStatusLine> InitStatusLine(TRect r);
+    virtual std::unique_ptr<TMenuBar> InitMenuBar(TRect r);
+    virtual std::unique_ptr<TDeskTop> InitDesktop(TRect r);
+
+    // Runs the event loop until cmQuit ends it (after every window agreed).
+    void Run();
+    void GetEvent(TEvent& event) override;
+    void PutEvent(TEvent& event) override;
+    void HandleEvent(TEvent& event) override;
+    // Called whenever no input is waiting (at least 50 times a second).
+    virtual void Idle();
+    TPalette GetPalette() const override;
+
+    // Null when p failed its validity check (it is then destroyed).
+    template <class T>
+    std::unique_ptr<T> ValidView(std::unique_ptr<T> p) {
+        if (p && !p->Valid(cmValid)) p.reset();
+        return p;
+    }
+    // Fills the dialog from data, runs it modally on the desktop, copies the
+    // data back unless it ended with cmCancel, destroys it; returns the
+    // command that ended it (cmCancel when it was not valid).
+    uint16_t ExecuteDialog(std::unique_ptr<TDialog> d, void* data);
+    // Inserts w into the desktop when it is valid; returns it or null.
+    TWindow* InsertWindow(std::unique_ptr<TWindow> w);
+
+    // Puts everything drawn so far on the terminal (cursor included).
+    // Called after every event; callers about to block call it themselves.
+    void Flush();
+    // Adapts to a new terminal size: screen, desktop, menu, status line.
+    void SetScreenSize(int width, int height);
+
+    Terminal& Term;
+    // Milliseconds between auto-repeat events while a mouse button is held,
+    // and the longest gap between the two presses of a double click.
+    int RepeatDelay = 80;
+    int DoubleDelay = 400;
+
+protected:
+    TEvent Pending;
+};
+
+class TApplication : public TProgram {
+public:
+    explicit TApplication(Terminal& term);
+    void HandleEvent(TEvent& event) override;
+    void Tile();
+    void Cascade();
+    // Suspends the screen, runs the user's shell, restores the screen.
+    void DosShell();
+    virtual TRect GetTileRect();
+};
