@@ -17,103 +17,48 @@ constexpr char kHigh[] =
 
 static_assert(sizeof(kLow) == 0x20 + 1 && sizeof(kHigh) == 0x80 + 1);
 
+// Bytes drawn with each line-drawing glyph: double and mixed lines fall
+// back to the single ones, shades to the checker board.
+struct TAcsGroup {
+    TAcsGlyph Glyph;
+    uint8_t Bytes[6];  // ends at the first 0
+};
+
+constexpr TAcsGroup kAcsGroups[] = {
+    {TAcsGlyph::VLine, {0xB3, 0xBA}},
+    {TAcsGlyph::HLine, {0xC4, 0xCD}},
+    {TAcsGlyph::ULCorner, {0xDA, 0xC9, 0xD5, 0xD6}},
+    {TAcsGlyph::URCorner, {0xBF, 0xBB, 0xB7, 0xB8}},
+    {TAcsGlyph::LLCorner, {0xC0, 0xC8, 0xD3, 0xD4}},
+    {TAcsGlyph::LRCorner, {0xD9, 0xBC, 0xBD, 0xBE}},
+    {TAcsGlyph::LTee, {0xC3, 0xCC, 0xC6, 0xC7}},
+    {TAcsGlyph::RTee, {0xB4, 0xB9, 0xB5, 0xB6}},
+    {TAcsGlyph::TTee, {0xC2, 0xCB, 0xD1, 0xD2}},
+    {TAcsGlyph::BTee, {0xC1, 0xCA, 0xCF, 0xD0}},
+    {TAcsGlyph::Plus, {0xC5, 0xCE, 0xD7, 0xD8}},
+    {TAcsGlyph::Board, {0xB0, 0xB1, 0xB2}},
+    {TAcsGlyph::Block, {0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFE}},
+    {TAcsGlyph::Bullet, {0x07, 0xF9, 0xFA}},
+    {TAcsGlyph::Degree, {0xF8}},
+    {TAcsGlyph::PlusMinus, {0xF1}},
+    {TAcsGlyph::LessEqual, {0xF3}},
+    {TAcsGlyph::GreaterEqual, {0xF2}},
+    {TAcsGlyph::Pi, {0xE3}},
+    {TAcsGlyph::UArrow, {0x18, 0x1E}},
+    {TAcsGlyph::DArrow, {0x19, 0x1F}},
+    {TAcsGlyph::LArrow, {0x1B, 0x11}},
+    {TAcsGlyph::RArrow, {0x1A, 0x10}},
+    {TAcsGlyph::Diamond, {0x04}},
+    {TAcsGlyph::Sterling, {0x9C}},
+};
+
 TAcsGlyph AcsOf(uint8_t ch) {
-    switch (ch) {
-        case 0xB3:
-        case 0xBA:
-            return TAcsGlyph::VLine;
-        case 0xC4:
-        case 0xCD:
-            return TAcsGlyph::HLine;
-        case 0xDA:
-        case 0xC9:
-        case 0xD5:
-        case 0xD6:
-            return TAcsGlyph::ULCorner;
-        case 0xBF:
-        case 0xBB:
-        case 0xB7:
-        case 0xB8:
-            return TAcsGlyph::URCorner;
-        case 0xC0:
-        case 0xC8:
-        case 0xD3:
-        case 0xD4:
-            return TAcsGlyph::LLCorner;
-        case 0xD9:
-        case 0xBC:
-        case 0xBD:
-        case 0xBE:
-            return TAcsGlyph::LRCorner;
-        case 0xC3:
-        case 0xCC:
-        case 0xC6:
-        case 0xC7:
-            return TAcsGlyph::LTee;
-        case 0xB4:
-        case 0xB9:
-        case 0xB5:
-        case 0xB6:
-            return TAcsGlyph::RTee;
-        case 0xC2:
-        case 0xCB:
-        case 0xD1:
-        case 0xD2:
-            return TAcsGlyph::TTee;
-        case 0xC1:
-        case 0xCA:
-        case 0xCF:
-        case 0xD0:
-            return TAcsGlyph::BTee;
-        case 0xC5:
-        case 0xCE:
-        case 0xD7:
-        case 0xD8:
-            return TAcsGlyph::Plus;
-        case 0xB0:
-        case 0xB1:
-        case 0xB2:
-            return TAcsGlyph::Board;
-        case 0xDB:
-        case 0xDC:
-        case 0xDD:
-        case 0xDE:
-        case 0xDF:
-        case 0xFE:
-            return TAcsGlyph::Block;
-        case 0x07:
-        case 0xF9:
-        case 0xFA:
-            return TAcsGlyph::Bullet;
-        case 0xF8:
-            return TAcsGlyph::Degree;
-        case 0xF1:
-            return TAcsGlyph::PlusMinus;
-        case 0xF3:
-            return TAcsGlyph::LessEqual;
-        case 0xF2:
-            return TAcsGlyph::GreaterEqual;
-        case 0xE3:
-            return TAcsGlyph::Pi;
-        case 0x18:
-        case 0x1E:
-            return TAcsGlyph::UArrow;
-        case 0x19:
-        case 0x1F:
-            return TAcsGlyph::DArrow;
-        case 0x1B:
-        case 0x11:
-            return TAcsGlyph::LArrow;
-        case 0x1A:
-        case 0x10:
-            return TAcsGlyph::RArrow;
-        case 0x04:
-            return TAcsGlyph::Diamond;
-        case 0x9C:
-            return TAcsGlyph::Sterling;
-        default:
-            return TAcsGlyph::None;
-    }
+    for (const TAcsGroup& group : kAcsGroups)
+        for (uint8_t b : group.Bytes) {
+            if (b == 0) break;
+            if (b == ch) return group.Glyph;
+        }
+    return TAcsGlyph::None;
 }
 
 }  // namespace

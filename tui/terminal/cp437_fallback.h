@@ -5,34 +5,13 @@
 
 #include <cstdint>
 
+// clang-format off
 enum class TAcsGlyph : uint8_t {
-    None,
-    HLine,
-    VLine,
-    ULCorner,
-    URCorner,
-    LLCorner,
-    LRCorner,
-    LTee,
-    RTee,
-    TTee,
-    BTee,
-    Plus,
-    Board,
-    Block,
-    Bullet,
-    Degree,
-    PlusMinus,
-    LessEqual,
-    GreaterEqual,
-    Pi,
-    UArrow,
-    DArrow,
-    LArrow,
-    RArrow,
-    Diamond,
-    Sterling,
+    None, HLine, VLine, ULCorner, URCorner, LLCorner, LRCorner, LTee, RTee, TTee, BTee,
+    Plus, Board, Block, Bullet, Degree, PlusMinus, LessEqual, GreaterEqual, Pi,
+    UArrow, DArrow, LArrow, RArrow, Diamond, Sterling,
 };
+// clang-format on
 
 struct TCp437Fallback {
     TAcsGlyph Acs;  // TAcsGlyph::None when the line-drawing set has nothing close

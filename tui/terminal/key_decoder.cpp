@@ -9,31 +9,13 @@ namespace {
 
 // Keys that come as escape sequences and change their code with Shift,
 // Ctrl or Alt. Alt wins over Ctrl, Ctrl over Shift, as on the PC.
+// clang-format off
 enum TNamedKey : uint8_t {
-    nkUp,
-    nkDown,
-    nkRight,
-    nkLeft,
-    nkHome,
-    nkEnd,
-    nkPgUp,
-    nkPgDn,
-    nkIns,
-    nkDel,
-    nkF1,
-    nkF2,
-    nkF3,
-    nkF4,
-    nkF5,
-    nkF6,
-    nkF7,
-    nkF8,
-    nkF9,
-    nkF10,
-    nkF11,
-    nkF12,
+    nkUp, nkDown, nkRight, nkLeft, nkHome, nkEnd, nkPgUp, nkPgDn, nkIns, nkDel,
+    nkF1, nkF2, nkF3, nkF4, nkF5, nkF6, nkF7, nkF8, nkF9, nkF10, nkF11, nkF12,
     nkNone,
 };
+// clang-format on
 
 struct TKeyForms {
     uint16_t Plain, Shift, Ctrl, Alt;

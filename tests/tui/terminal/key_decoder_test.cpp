@@ -95,15 +95,9 @@ const TKeyCase kKeyCases[] = {
     {"\x1bX", kbAltX, A},
     {"\x1br", kbAltR, A},
     {"\x1bq", kbAltQ, A},
-    {"\x1b"
-     "1",
-     kbAlt1, A},
-    {"\x1b"
-     "9",
-     kbAlt9, A},
-    {"\x1b"
-     "0",
-     kbAlt0, A},
+    {"\0331", kbAlt1, A},
+    {"\0339", kbAlt9, A},
+    {"\0330", kbAlt0, A},
     {"\x1b ", kbAltSpace, A},
     {"\x1b-", kbAltMinus, A},
     {"\x1b=", kbAltEqual, A},
@@ -283,9 +277,7 @@ TEST(KeyDecoder, KeepsOrderOfKeysTypedTogether) {
     // A paste or a fast typist: many keys in one read.
     std::vector<TKey> want = {{'h', 0},     {kbUp, 0}, {kbAltX, A}, {kbEnter, 0}, {0x84, 0},
                               {kbCtrlK, C}, {'b', 0},  {kbF12, 0},  {kbEsc, 0}};
-    EXPECT_EQ(Keys("h\x1b[A\x1bx\r\xC3\xA4\x0b"
-                   "b\x1b[24~\x1b"),
-              want);
+    EXPECT_EQ(Keys("h\x1b[A\x1bx\r\xC3\xA4\013b\x1b[24~\x1b"), want);
 }
 
 TEST(KeyDecoder, SwallowsGarbageAndKeepsWhatFollows) {
