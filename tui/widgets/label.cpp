@@ -15,6 +15,9 @@ TPalette TLabel::GetPalette() const {
 }
 
 void TLabel::Draw() {
+    // Asked afresh: a label inserted after its control got the focus has
+    // missed that broadcast.
+    Light = Link && (Link->State & sfFocused);
     uint16_t color = Light ? GetColor(0x0402) : GetColor(0x0301);
     TDrawBuffer b;
     b.MoveChar(0, ' ', static_cast<uint8_t>(color), Size.X);
