@@ -72,14 +72,14 @@ TEST_F(AppTest, MenuAndStatusKeysRoute) {
         t.PushKey(kbEsc);
         t.PushKey(kbEsc);
     });
-    // F10 opens the menu bar, Enter drops the first menu down.
+    // F10 opens the menu bar on the menu used last, Enter drops it down.
     term.Then([](TScriptedTerminal& t) {
         EXPECT_FALSE(t.Text().find("Open Monitor") != std::string::npos);
         t.PushKey(kbF10);
         t.PushKey(kbEnter);
     });
     term.Then([](TScriptedTerminal& t) {
-        EXPECT_TRUE(t.Text().find("Ascii Chart") != std::string::npos) << t.Text();
+        EXPECT_TRUE(t.Text().find("Open Monitor") != std::string::npos) << t.Text();
         t.PushKey(kbEsc);
         t.PushKey(kbEsc);
     });
@@ -89,7 +89,6 @@ TEST_F(AppTest, MenuAndStatusKeysRoute) {
         t.PushMouse(evMouseUp, {3, 24}, 0);
     });
     term.Then([](TScriptedTerminal& t) {
-        EXPECT_FALSE(t.Text().find("Ascii Chart") != std::string::npos);
         EXPECT_FALSE(t.Text().find("Open Monitor") != std::string::npos);
         t.PushKey(kbAltX);
     });
