@@ -142,10 +142,17 @@ int FindIn(const std::vector<TCell>& cells, int y, const std::string& text) {
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
+TCommandSet AllCommands() {
+    TCommandSet all;
+    all.EnableAll();
+    return all;
+}
+
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TView::GetCommands(SavedCommands);
+        TView::SetCommands(AllCommands());
         Bar = Root.Insert(std::make_unique<TMenuBar>(TRect(0, 0, 80, 1), ProgramMenu()));
         TScreen::Flush();
     }
@@ -189,7 +196,7 @@ TEST_F(MenuTest, BarDrawsEntriesWithHotLetters) {
 }
 
 TEST_F(MenuTest, ItemKeysBecomeTheirCommands) {
-    TView::EnableCommand(cmZoom);
+    TView::DisableCommand(cmNext);
     struct Case {
         uint16_t Key;
         uint16_t Expected;
@@ -405,6 +412,7 @@ class NestedMenuTest : public MenuTest {
 protected:
     void SetUp() override {
         TView::GetCommands(SavedCommands);
+        TView::SetCommands(AllCommands());
         auto menu =
             (TSubMenu("~T~ools") + TMenuItem("~P~lain", cmAbout, kbNoKey) +
              TMenuItem("~M~ore", kbNoKey,

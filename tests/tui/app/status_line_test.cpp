@@ -86,7 +86,9 @@ class StatusLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TView::GetCommands(Saved);
-        TView::EnableCommand(cmClose);
+        TCommandSet all;
+        all.EnableAll();
+        TView::SetCommands(all);
         Line = Root.Insert(
             std::make_unique<TStatusLine>(TRect(0, 24, 68, 25), std::vector{ProgramDef()}));
         TScreen::Flush();
@@ -127,7 +129,6 @@ TEST_F(StatusLineTest, DisabledCommandsAreGrey) {
 }
 
 TEST_F(StatusLineTest, KeysTurnIntoCommandsInPlace) {
-    TView::EnableCommand(cmNext);
     TView::DisableCommand(cmZoom);
     struct Case {
         uint16_t Key;
@@ -217,7 +218,19 @@ public:
     }
 };
 
-TEST(StatusLineLayout, DefinitionFollowsTheHelpContextAndHintFits) {
+class StatusLineLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TView::GetCommands(Saved);
+        TCommandSet all;
+        all.EnableAll();
+        TView::SetCommands(all);
+    }
+    void TearDown() override { TView::SetCommands(Saved); }
+    TCommandSet Saved;
+};
+
+TEST_F(StatusLineLayout, DefinitionFollowsTheHelpContextAndHintFits) {
     TRoot root;
     std::vector<TStatusDef> defs = {
         TStatusDef(0, 5) + TStatusItem{"~F3~ Open", kbF3, cmOpen},
@@ -246,7 +259,7 @@ TEST(StatusLineLayout, DefinitionFollowsTheHelpContextAndHintFits) {
     EXPECT_EQ(RowText(TScreen::Buffer(), 24, 0, 40), std::string(40, ' '));
 }
 
-TEST(StatusLineLayout, ItemsThatDoNotFitAreNotDrawnOrClickable) {
+TEST_F(StatusLineLayout, ItemsThatDoNotFitAreNotDrawnOrClickable) {
     TRoot root;
     auto* line = root.Insert(std::make_unique<TStatusLine>(
         TRect(0, 24, 14, 25),
