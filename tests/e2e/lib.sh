@@ -23,7 +23,7 @@ e2e_start() {
 
 e2e_keys() { tmux -L "$E2E_SOCK" send-keys -t main "$@"; }
 
-e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -t main; }
+e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -N -t main; }
 
 # Waits until the screen shows the text (a fixed string), up to 10 s.
 e2e_wait_for() {
