@@ -126,6 +126,8 @@ void TTOLVE::StatusWindow() {
     auto w = std::make_unique<TOutputWindow>(TRect(0, r.B.Y - OutHeight, r.B.X, r.B.Y - 2), "Output");
     w->Flags = 0;
     w->Palette = wpCyanWindow;
+    // When the terminal changes size it stays ten rows high on the status line.
+    w->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
     DeskTop->Insert(std::move(w));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/core/output_lines.h"
 #include "app/view/commands.h"
+#include "app/view/my_message.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "scripted_terminal.h"
@@ -171,4 +172,39 @@ TEST_F(AppTest, OutputWindowCannotBeClosedOrMoved) {
     term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
     app.Run();
     EXPECT_EQ(out->MakeGlobal({0, 0}), (TPoint{0, 14}));
+}
+
+TEST_F(AppTest, MyMessageCentresEachLine) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    std::string first, second;
+    term.Then([&](TScriptedTerminal& t) {
+        for (int y = 0; y < 25; ++y) {
+            std::string r = t.Row(y);
+            if (r.find("Error in Programmerport!") != std::string::npos) first = r;
+            if (r.find("PonySer can not use USB !!") != std::string::npos) second = r;
+        }
+        t.PushKey(kbEnter);
+    });
+    MyMessage("Error in Programmerport!\r\x03PonySer can not use USB !!");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    // Both lines are centred in the same box: their middles coincide.
+    size_t a = first.find("Error"), b = second.find("PonySer");
+    EXPECT_NEAR(static_cast<double>(a) + 24 / 2.0, static_cast<double>(b) + 26 / 2.0, 1.0);
+}
+
+TEST_F(AppTest, ResizeKeepsTheOutputWindowOnTheStatusLine) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    term.Resize(100, 30);
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
+    app.Run();
+    TOutputWindow* out = FindOutput();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->MakeGlobal({0, 0}), (TPoint{0, 19}));
+    EXPECT_EQ(out->Size, (TPoint{100, 10}));
+    EXPECT_EQ(TProgram::DeskTop->Size, (TPoint{100, 28}));
 }
