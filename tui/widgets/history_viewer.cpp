@@ -46,5 +46,11 @@ void THistoryViewer::HandleEvent(TEvent& event) {
         ClearEvent(event);
         return;
     }
+    // An empty list still closes on Enter (taking nothing).
+    if (event.What == evKeyDown && event.KeyDown.KeyCode == kbEnter && Range == 0) {
+        EndModal(cmOK);
+        ClearEvent(event);
+        return;
+    }
     TListViewer::HandleEvent(event);
 }
