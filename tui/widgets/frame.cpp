@@ -28,7 +28,6 @@ constexpr uint8_t cPassive = 1, cActive = 2, cIcons = 3;
 
 TFrame::TFrame(const TRect& bounds) : TView(bounds) {
     GrowMode = gfGrowHiX | gfGrowHiY;
-    EventMask |= evBroadcast;
 }
 
 TWindow* TFrame::Window() const {
