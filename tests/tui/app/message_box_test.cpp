@@ -51,11 +51,9 @@ protected:
 
 TEST_F(MessageBoxTest, InformationBoxCentresMarkedLinesAndShowsOneOkButton) {
     Keys({kbEnter});
-    uint16_t c = MessageBox(
-        "\x03"
-        "Error in Programmerport!\r\x03"
-        "PonySer can not use USB !!",
-        mfInformation | mfOKButton);
+    // Character 3 (written \3) centres a line.
+    uint16_t c = MessageBox("\3Error in Programmerport!\r\3PonySer can not use USB !!",
+                            mfInformation | mfOKButton);
     EXPECT_EQ(c, cmOK);
     // The box: 40 x 9 at desktop (20,7), that is screen rows 8..16.
     EXPECT_NE(Term.Row(8).find(" Information "), std::string::npos);
@@ -153,10 +151,7 @@ TEST(FormatMessage, FillsParametersInOrderAndNeverReadsThemAsFormats) {
         {"extra", {std::string("unused")}, "extra"},
         {"%x and %", {}, "%x and %"},
         {"name %s", {std::string("%s%d%n")}, "name %s%d%n"},
-        {"\x03%s\r\x03has been modified.",
-         {std::string("f.c")},
-         "\x03"
-         "f.c\r\x03has been modified."},
+        {"\3%s\r\3has been modified.", {std::string("f.c")}, "\3f.c\r\3has been modified."},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatMessage(c.fmt, c.args), c.expected) << c.fmt;
 }

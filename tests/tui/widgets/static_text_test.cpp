@@ -21,26 +21,36 @@ struct LayoutCase {
     std::vector<TTextRow> expected;
 };
 
+// The centring mark in front of s.
+std::string Mid(std::string_view s) {
+    return '\x03' + std::string(s);
+}
+
 TEST(StaticTextLayout, BreaksCentresAndWraps) {
     const LayoutCase cases[] = {
         {"plain", "Hello", 10, 4, {{0, "Hello"}}},
-        {"centred", "\x03" "abc", 9, 4, {{3, "abc"}}},
+        {"centred", Mid("abc"), 9, 4, {{3, "abc"}}},
         {"CR breaks", "one\rtwo", 10, 4, {{0, "one"}, {0, "two"}}},
         {"CR LF is one break", "one\r\ntwo", 10, 4, {{0, "one"}, {0, "two"}}},
         {"lone LF breaks too", "one\ntwo", 10, 4, {{0, "one"}, {0, "two"}}},
         {"CR LF CR leaves an empty row", "one\r\n\rtwo", 10, 4, {{0, "one"}, {0, ""}, {0, "two"}}},
-        {"wraps at the last blank that fits", "hello world foo", 11, 4,
+        {"wraps at the last blank that fits",
+         "hello world foo",
+         11,
+         4,
          {{0, "hello world"}, {0, "foo"}}},
         {"word that ends exactly at the edge stays", "hello world", 11, 4, {{0, "hello world"}}},
         {"next word goes down", "hello world", 8, 4, {{0, "hello"}, {0, "world"}}},
         {"overlong word is cut", "abcdefghijkl", 5, 4, {{0, "abcde"}, {0, "fghij"}, {0, "kl"}}},
-        {"centring ends at CR", "\x03" "centred\rleft", 11, 4, {{2, "centred"}, {0, "left"}}},
-        {"centring covers wrapped rows", "\x03" "aa bb", 4, 4, {{1, "aa"}, {1, "bb"}}},
-        {"mark after CR centres that line", "left\r\x03" "mid", 9, 4, {{0, "left"}, {3, "mid"}}},
+        {"centring ends at CR", Mid("centred\rleft"), 11, 4, {{2, "centred"}, {0, "left"}}},
+        {"centring covers wrapped rows", Mid("aa bb"), 4, 4, {{1, "aa"}, {1, "bb"}}},
+        {"mark after CR centres that line", "left\r" + Mid("mid"), 9, 4, {{0, "left"}, {3, "mid"}}},
         {"rows beyond the view are dropped", "a\rb\rc", 5, 2, {{0, "a"}, {0, "b"}}},
         {"tildes are text", "~L~ine number", 20, 1, {{0, "~L~ine number"}}},
         {"two centred message lines",
-         "\x03" "Error in Programmerport!\r\x03" "PonySer can not use USB !!", 35, 4,
+         Mid("Error in Programmerport!\r") + Mid("PonySer can not use USB !!"),
+         35,
+         4,
          {{5, "Error in Programmerport!"}, {4, "PonySer can not use USB !!"}}},
     };
     for (const LayoutCase& c : cases) {
@@ -58,7 +68,7 @@ TEST(StaticTextLayout, SurvivesDegenerateSizes) {
 TEST(StaticText, DrawsInTheDialogsStaticTextColourWithTildesShown) {
     vt::TTestRoot root(30, 8);
     auto* d = root.Insert(std::make_unique<TDialog>(TRect(0, 0, 30, 8), "T"));
-    d->Insert(std::make_unique<TStaticText>(TRect(2, 2, 14, 4), "~L~ine\r\x03" "mid"));
+    d->Insert(std::make_unique<TStaticText>(TRect(2, 2, 14, 4), "~L~ine\r" + Mid("mid")));
     vt::Redraw();
     EXPECT_EQ(vt::Text(2, 2, 12), "~L~ine      ");
     EXPECT_EQ(vt::Text(2, 3, 12), "    mid     ");
