@@ -23,6 +23,14 @@ e2e_start() {
 
 e2e_keys() { tmux -L "$E2E_SOCK" send-keys -t main "$@"; }
 
+# A left click at column x, row y (1-based), as the terminal reports it.
+e2e_click() {
+    e2e_keys -l $'\e[<0;'"$1;$2"'M'
+    sleep 0.05
+    e2e_keys -l $'\e[<0;'"$1;$2"'m'
+    sleep 0.2
+}
+
 e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -N -t main; }
 
 # Waits until the screen shows the text (a fixed string), up to 10 s.

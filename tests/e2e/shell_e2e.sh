@@ -45,6 +45,34 @@ e2e_wait_for "AVR-Programming v0.002"
 e2e_keys Escape
 sleep 0.3
 
+# The same by mouse: Info on the bar, About... in its box, then OK.
+e2e_click 61 1
+e2e_wait_for "About..."
+e2e_click 62 3
+e2e_wait_for "AVR-Programming v0.002"
+e2e_click 40 15
+for i in $(seq 1 50); do e2e_screen | grep -qF "AVR-Programming" || break; sleep 0.1; done
+e2e_check "about box closed by clicking OK" "$(e2e_screen | grep -c 'AVR-Programming')" "0"
+
+# "F3 Open" on the status line opens the file dialog; Esc closes it.
+e2e_click 13 25
+e2e_wait_for "Open file"
+e2e_keys Escape
+for i in $(seq 1 50); do e2e_screen | grep -qF "Open file" || break; sleep 0.1; done
+e2e_check "file dialog closed" "$(e2e_screen | grep -c 'Open file')" "0"
+# Clicking "F10 Menu" opens nothing.
+e2e_click 3 25
+sleep 0.3
+e2e_check "F10 Menu click does nothing" "$(e2e_screen | grep -c 'About...')" "0"
+
+# File > Change dir... by keys shows the directory dialog.
+e2e_keys M-f
+e2e_wait_for "Change dir..."
+e2e_keys c
+e2e_wait_for "Change Directory"
+e2e_keys Escape
+sleep 0.3
+
 # Alt+X ends with status 0 and the defaults in the file.
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
