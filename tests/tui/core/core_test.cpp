@@ -4,38 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "tui/core/group.h"
 #include "tui/core/palettes.h"
 #include "tui/core/screen.h"
+#include "tui/widgets/view_test_util.h"
 
 namespace {
 
-// A root that fills the screen, maps colours through the application
-// palette and feeds queued events to modal loops.
-class TRoot : public TGroup {
-public:
-    TRoot(int w, int h) : TGroup(TRect(0, 0, w, h)) {
-        TScreen::Resize(w, h);
-        TScreen::SetRoot(this);
-        State |= sfExposed | sfSelected | sfFocused | sfActive;
-    }
-    ~TRoot() override { TScreen::SetRoot(nullptr); }
-    TPalette GetPalette() const override { return cpAppColor; }
-    void GetEvent(TEvent& e) override {
-        if (Queue.empty()) {
-            ADD_FAILURE() << "modal loop ran out of events";
-            e.What = evCommand;
-            e.Message.Command = cmCancel;
-            return;
-        }
-        e = Queue.front();
-        Queue.pop_front();
-    }
-    std::deque<TEvent> Queue;
-};
+// The shared test root: application palette, queued input for modal loops.
+using TRoot = vt::TTestRoot;
 
 // A view filled with one letter in one raw attribute.
 class TFill : public TView {
