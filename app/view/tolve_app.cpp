@@ -119,6 +119,7 @@ void TTOLVE::Idle() {
         DisableCommand(cmTile);
         DisableCommand(cmCascade);
     }
+    SerialIdle();
 }
 
 void TTOLVE::StatusWindow() {
@@ -163,17 +164,11 @@ void TTOLVE::SendOutputUpdate() {
 }
 
 // Commands whose work comes with later parts of the program.
-void TTOLVE::Calculator() {}
-void TTOLVE::Calendar() {}
-void TTOLVE::AsciiWindow() {}
 void TTOLVE::SetMCU() {}
 void TTOLVE::SetPort() {}
 void TTOLVE::SetFuse() {}
-void TTOLVE::SetTermPara() {}
 void TTOLVE::FlashFuse() {}
 void TTOLVE::CompileMake() {}
 void TTOLVE::FlashMCU() {}
 void TTOLVE::ResetMCU() {}
 void TTOLVE::LinkerOptions() {}
-void TTOLVE::RS232Window() {}
-void TTOLVE::RS232WindowClose() {}

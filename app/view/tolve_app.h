@@ -44,6 +44,8 @@ public:
     void SendOutputUpdate();
     void RS232Window();
     void RS232WindowClose();
+    // The serial monitor's share of the idle work (nothing while it is closed).
+    void SerialIdle();
 
     // Rows of the screen not given to editor windows: output window, menu
     // bar and status line.
