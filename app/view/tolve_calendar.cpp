@@ -1,0 +1,4 @@
+// The calendar of the system menu.
+#include "app/view/tolve_app.h"
+
+void TTOLVE::Calendar() {}
