@@ -1,0 +1,514 @@
+#include "editor/editor_core.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/editor_dialog.h"
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t Tab = 9;
+
+bool IsBreak(uint8_t C) {
+    return C == CR || C == LF;
+}
+
+// CR LF and LF CR; the cursor-motion test (codes adding up to 23) is wider.
+bool IsBreakPair(uint8_t A, uint8_t B) {
+    return IsBreak(A) && A + B == 23;
+}
+
+// Greedy line-break count over raw bytes. State carries the last break byte
+// that may still pair with the next byte, so that counting a text in pieces
+// gives the same total as counting it whole.
+uint32_t CountRaw(const uint8_t* P, size_t N, uint8_t& State) {
+    uint32_t Lines = 0;
+    const uint8_t* End = P + N;
+    while (P < End) {
+        if (State == 0) {
+            // The common case: ordinary text, nothing to pair with.
+            while (P<End&& * P> CR) ++P;
+            if (P == End) break;
+        }
+        uint8_t C = *P++;
+        if (!IsBreak(C)) {
+            State = 0;
+        } else if (State != 0 && State + C == 23) {
+            State = 0;
+        } else {
+            ++Lines;
+            State = C;
+        }
+    }
+    return Lines;
+}
+
+bool HasBreakByte(const uint8_t* P, size_t N) {
+    return N != 0 && (std::memchr(P, LF, N) || std::memchr(P, CR, N));
+}
+
+// Size actually held for a request: whole 4096-byte blocks, at least one,
+// at most MaxBufLength.
+uint32_t RoundBufSize(uint32_t NewSize) {
+    if (NewSize == 0) return MinBufLength;
+    if (NewSize > 0x7FFFEF00) return MaxBufLength;
+    return (NewSize + (MinBufLength - 1)) & ~(MinBufLength - 1);
+}
+
+}  // namespace
+
+std::bitset<256> WordChars = [] {
+    std::bitset<256> Set;
+    for (int C = 33; C < 256; ++C) Set.set(C);
+    return Set;
+}();
+
+TEditorCore* Clipboard = nullptr;
+
+uint32_t CountLines(const uint8_t* Buf, uint32_t Count) {
+    uint8_t State = 0;
+    return CountRaw(Buf, Count, State);
+}
+
+void GetLimits(const uint8_t* Buf, uint32_t Count, TPoint& Lim) {
+    uint32_t Lines = 0, Len = 0, Longest = 0;
+    uint8_t State = 0;
+    for (uint32_t I = 0; I < Count; ++I) {
+        uint8_t C = Buf[I];
+        if (!IsBreak(C)) {
+            State = 0;
+            ++Len;
+        } else if (State != 0 && State + C == 23) {
+            State = 0;
+        } else {
+            ++Lines;
+            Longest = std::max(Longest, Len);
+            Len = 0;
+            State = C;
+        }
+    }
+    Lim.X = static_cast<int>(Longest);
+    Lim.Y = static_cast<int>(Lines);
+}
+
+TEditorCore::TEditorCore(uint32_t ABufSize) {
+    BufSize = ABufSize;
+    InitBuffer();
+    if (!Buffer.Empty()) {
+        IsValid = true;
+    } else {
+        EditorDialog(edOutOfMemory, nullptr);
+        BufSize = 0;
+    }
+    SetBufLen(0);
+    Tab_Settings.assign(70, ' ');
+    for (size_t I = 4; I < Tab_Settings.size(); I += 5) Tab_Settings[I] = 'x';
+}
+
+// ---------------------------------------------------------------------------
+// Position arithmetic
+
+uint8_t TEditorCore::BufChar(uint32_t P) const {
+    if (P < CurPtr) return Buffer[P];
+    if (P < BufLen) return Buffer[P + GapLen];
+    return 0;
+}
+
+uint32_t TEditorCore::LineStart(uint32_t P) const {
+    P = std::min(P, BufLen);
+    const uint8_t* D = Buffer.Data();
+    // The part after the gap first, then the part before it.
+    for (; P > CurPtr; --P)
+        if (IsBreak(D[P - 1 + GapLen])) return P;
+    for (; P > 0; --P)
+        if (IsBreak(D[P - 1])) return P;
+    return 0;
+}
+
+uint32_t TEditorCore::LineEnd(uint32_t P) const {
+    P = std::min(P, BufLen);
+    const uint8_t* D = Buffer.Data();
+    for (; P < CurPtr; ++P)
+        if (IsBreak(D[P])) return P;
+    for (; P < BufLen; ++P)
+        if (IsBreak(D[P + GapLen])) return P;
+    return BufLen;
+}
+
+uint32_t TEditorCore::NextChar(uint32_t P) const {
+    if (P >= BufLen) return BufLen;
+    if (P + 1 < BufLen && BufChar(P) + BufChar(P + 1) == 23) return P + 2;
+    return P + 1;
+}
+
+uint32_t TEditorCore::PrevChar(uint32_t P) const {
+    P = std::min(P, BufLen);
+    if (P <= 1) return 0;
+    if (BufChar(P - 2) + BufChar(P - 1) == 23) return P - 2;
+    return P - 1;
+}
+
+uint32_t TEditorCore::NextWord(uint32_t P) const {
+    P = std::min(P, BufLen);
+    while (P < BufLen && WordChars[BufChar(P)]) P = NextChar(P);
+    while (P < BufLen && !WordChars[BufChar(P)]) P = NextChar(P);
+    return P;
+}
+
+uint32_t TEditorCore::PrevWord(uint32_t P) const {
+    P = std::min(P, BufLen);
+    while (P > 0 && !WordChars[BufChar(PrevChar(P))]) P = PrevChar(P);
+    while (P > 0 && WordChars[BufChar(PrevChar(P))]) P = PrevChar(P);
+    return P;
+}
+
+uint32_t TEditorCore::LineMove(uint32_t P, int32_t Count) const {
+    P = std::min(P, BufLen);
+    uint32_t Start = LineStart(P);
+    int32_t Column = CharPos(Start, P);
+    uint32_t Before = P;
+    while (Count != 0) {
+        Before = Start;
+        if (Count < 0) {
+            Start = PrevLine(Start);
+            ++Count;
+        } else {
+            Start = NextLine(Start);
+            --Count;
+        }
+        if (Start == Before) break;  // first or last line: no step moves further
+    }
+    return Start == Before ? Start : CharPtr(Start, Column);
+}
+
+int32_t TEditorCore::CharPos(uint32_t P, uint32_t Target) const {
+    Target = std::min(Target, BufLen);
+    int64_t Pos = 0;
+    for (; P < Target; ++P) {
+        if (BufChar(P) == Tab) Pos |= 7;
+        ++Pos;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(Pos, INT32_MAX));
+}
+
+uint32_t TEditorCore::CharPtr(uint32_t P, int32_t Target) const {
+    P = std::min(P, BufLen);
+    int64_t Pos = 0;
+    while (Pos < Target && P < BufLen) {
+        uint8_t C = BufChar(P);
+        if (IsBreak(C)) break;
+        if (C == Tab) Pos |= 7;
+        ++Pos;
+        ++P;
+    }
+    if (Pos > Target) --P;
+    return P;
+}
+
+// ---------------------------------------------------------------------------
+// Line counting across the gap. A CR LF or LF CR pair is one break, parsed
+// greedily from the start of the text; CurPos.Y and Limit.Y follow that
+// parse exactly, also when an edit or a cursor move splits or joins a pair.
+
+uint8_t TEditorCore::PairStateAt(uint32_t P) const {
+    if (P == 0) return 0;
+    uint8_t C = BufChar(P - 1);
+    if (!IsBreak(C)) return 0;
+    // Inside a run of alternating CR and LF, pairs start at every other
+    // byte counted from the run's start.
+    uint32_t Q = P - 1;
+    while (Q > 0 && IsBreakPair(BufChar(Q - 1), BufChar(Q))) --Q;
+    return ((P - 1 - Q) & 1) ? 0 : C;
+}
+
+uint32_t TEditorCore::CountBreaks(uint32_t A, uint32_t B, uint8_t& State) const {
+    uint32_t Lines = 0;
+    const uint8_t* D = Buffer.Data();
+    if (A < CurPtr) {
+        uint32_t E = std::min(B, CurPtr);
+        Lines += CountRaw(D + A, E - A, State);
+        A = E;
+    }
+    if (A < B) Lines += CountRaw(D + A + GapLen, B - A, State);
+    return Lines;
+}
+
+uint32_t TEditorCore::PairRunLength(uint32_t P) const {
+    if (P >= BufLen || !IsBreak(BufChar(P))) return 0;
+    uint32_t N = 1;
+    while (P + N < BufLen && IsBreakPair(BufChar(P + N - 1), BufChar(P + N))) ++N;
+    return N;
+}
+
+bool TEditorCore::ContainsBreak(uint32_t A, uint32_t B) const {
+    const uint8_t* D = Buffer.Data();
+    if (A < CurPtr) {
+        uint32_t E = std::min(B, CurPtr);
+        if (HasBreakByte(D + A, E - A)) return true;
+        A = E;
+    }
+    return A < B && HasBreakByte(D + A + GapLen, B - A);
+}
+
+// ---------------------------------------------------------------------------
+// Cursor and selection
+
+void TEditorCore::MoveGap(uint32_t P) {
+    uint8_t* D = Buffer.Data();
+    if (P > CurPtr) {
+        uint32_t N = P - CurPtr;
+        uint8_t State = PairStateAt(CurPtr);
+        CurPos.Y += static_cast<int>(CountBreaks(CurPtr, P, State));
+        std::memmove(D + CurPtr, D + CurPtr + GapLen, N);
+        CurPtr = P;
+    } else {
+        uint32_t N = CurPtr - P;
+        uint8_t State = PairStateAt(P);
+        CurPos.Y -= static_cast<int>(CountBreaks(P, CurPtr, State));
+        CurPtr = P;
+        std::memmove(D + P + GapLen, D + P, N);
+    }
+    DrawLine = CurPos.Y;
+    DrawPtr = LineStart(P);
+    CurPos.X = CharPos(DrawPtr, P);
+    // The moved bytes overwrote the undo store: the undo group ends here.
+    DelCount = 0;
+    InsCount = 0;
+    SetBufSize(BufLen);
+}
+
+void TEditorCore::SetSelect(uint32_t NewStart, uint32_t NewEnd, bool CurStart) {
+    NewStart = std::min(NewStart, BufLen);
+    NewEnd = std::min(NewEnd, BufLen);
+    if (NewStart > NewEnd) std::swap(NewStart, NewEnd);
+    uint32_t P = CurStart ? NewStart : NewEnd;
+    uint8_t Flags = ufUpdate;
+    if ((NewStart != SelStart || NewEnd != SelEnd) && (NewStart != NewEnd || SelStart != SelEnd))
+        Flags = ufView;
+    if (P != CurPtr) MoveGap(P);
+    SelStart = NewStart;
+    SelEnd = NewEnd;
+    Update(Flags);
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+bool TEditorCore::InsertBuffer(const TEditBuffer& P, uint32_t Offset, uint32_t Length,
+                               bool AllowUndo, bool SelectText) {
+    if (uint64_t(Offset) + Length > P.Size()) return false;
+    return DoInsert(&P, nullptr, Offset, Length, AllowUndo, SelectText);
+}
+
+bool TEditorCore::InsertBuffer(const uint8_t* P, uint32_t Offset, uint32_t Length, bool AllowUndo,
+                               bool SelectText) {
+    if (!P) Length = 0;
+    return DoInsert(nullptr, P, Offset, Length, AllowUndo, SelectText);
+}
+
+bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint32_t Offset,
+                           uint32_t Length, bool AllowUndo, bool SelectText) {
+    Selecting = false;
+    // Every edit needs the cursor at one end of the selection.
+    if (SelEnd > BufLen || SelStart > SelEnd || (CurPtr != SelStart && CurPtr != SelEnd))
+        SetSelect(SelStart, SelEnd, false);
+    uint32_t SelLen = SelEnd - SelStart;
+    if (SelLen == 0 && Length == 0) return true;
+
+    uint32_t DelLen = 0;
+    if (AllowUndo) {
+        if (CurPtr == SelStart)
+            DelLen = SelLen;
+        else if (SelLen > InsCount)
+            DelLen = SelLen - InsCount;
+    }
+
+    uint64_t Held = uint64_t(BufLen) + DelCount;
+    uint64_t NewSize = Held - SelLen + DelLen + Length;
+    // Only grow here: shrinking first could move the text after the gap
+    // over bytes still to be read from the gap (the undo store).
+    if (NewSize > Held &&
+        (NewSize > MaxBufLength || (NewSize > BufSize && !SetBufSize(uint32_t(NewSize))))) {
+        EditorDialog(edOutOfMemory, nullptr);
+        bool Had = HasSelection();
+        SelStart = SelEnd = CurPtr;
+        if (Had) Update(ufView);
+        return false;
+    }
+
+    uint8_t* D = Buffer.Data();
+    uint8_t StartState = PairStateAt(SelStart);
+    uint8_t State = StartState;
+    uint32_t SelLines = CountBreaks(SelStart, SelEnd, State);
+    uint32_t RunLen = PairRunLength(SelEnd);
+    uint32_t OldRunLines = CountBreaks(SelEnd, SelEnd + RunLen, State);
+    bool Breaks = ContainsBreak(SelStart, SelEnd);
+
+    if (CurPtr == SelEnd) {
+        if (AllowUndo) {
+            // Old text of the selection goes in front of the undo store; text
+            // typed in this group is simply dropped.
+            std::memmove(D + CurPtr + GapLen - DelCount - DelLen, D + SelStart, DelLen);
+            InsCount -= SelLen - DelLen;
+        }
+        CurPtr = SelStart;
+        CurPos.Y -= static_cast<int>(SelLines);
+    }
+    // With the cursor at SelStart the selection already follows the undo
+    // store: it joins the gap below.
+    if (Delta.Y > CurPos.Y) Delta.Y = std::max(CurPos.Y, Delta.Y - static_cast<int>(SelLines));
+
+    const uint8_t* Src = (Block ? Block->Data() : Bytes);
+    if (Length) std::memmove(D + CurPtr, Src + Offset, Length);
+    Breaks = Breaks || HasBreakByte(D + CurPtr, Length);
+    uint32_t Start = CurPtr;
+    CurPtr += Length;
+    BufLen = BufLen - SelLen + Length;
+    GapLen = BufSize - BufLen;
+
+    State = StartState;
+    uint32_t Lines = CountBreaks(Start, CurPtr, State);
+    uint32_t NewRunLines = CountBreaks(CurPtr, CurPtr + RunLen, State);
+    CurPos.Y += static_cast<int>(Lines);
+    DrawLine = CurPos.Y;
+    DrawPtr = LineStart(CurPtr);
+    CurPos.X = CharPos(DrawPtr, CurPtr);
+
+    SelEnd = CurPtr;
+    if (!SelectText) SelStart = CurPtr;
+    if (AllowUndo) {
+        DelCount += DelLen;
+        InsCount += Length;
+    }
+    Limit.Y += static_cast<int>(Lines + NewRunLines) - static_cast<int>(SelLines + OldRunLines);
+    Delta.Y = std::max(0, std::min(Delta.Y, Limit.Y - ViewRows()));
+    if (!IsClipboard()) Modified = true;
+    SetBufSize(BufLen + DelCount);
+    Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
+    return true;
+}
+
+bool TEditorCore::InsertText(const void* Text, uint32_t Length, bool SelectText) {
+    if (!Text) Length = 0;
+    if (Text && !Search_Replace) Update_Place_Markers(Length, 0, SelStart, SelEnd);
+    return InsertBuffer(static_cast<const uint8_t*>(Text), 0, Length, CanUndo, SelectText);
+}
+
+bool TEditorCore::InsertFrom(TEditorCore& Editor) {
+    if (&Editor == this) return false;
+    return InsertBuffer(Editor.Buffer, Editor.BufPtr(Editor.SelStart),
+                        Editor.SelEnd - Editor.SelStart, CanUndo, IsClipboard());
+}
+
+void TEditorCore::DeleteRange(uint32_t StartPtr, uint32_t EndPtr, bool DelSelect) {
+    EndPtr = std::min(EndPtr, BufLen);
+    StartPtr = std::min(StartPtr, EndPtr);
+    Update_Place_Markers(0, EndPtr - StartPtr, StartPtr, EndPtr);
+    if (DelSelect && HasSelection()) {
+        DeleteSelect();
+        return;
+    }
+    SetSelect(CurPtr, EndPtr, true);
+    DeleteSelect();
+    SetSelect(StartPtr, CurPtr, false);
+    DeleteSelect();
+}
+
+void TEditorCore::Undo() {
+    if (DelCount == 0 && InsCount == 0) return;
+    Update_Place_Markers(DelCount, 0, CurPtr, CurPtr + DelCount);
+    SelStart = CurPtr - InsCount;
+    SelEnd = CurPtr;
+    uint32_t Length = DelCount;
+    DelCount = 0;
+    InsCount = 0;
+    InsertBuffer(Buffer, CurPtr + GapLen - Length, Length, false, true);
+}
+
+void TEditorCore::Update_Place_Markers(uint32_t Added, uint32_t Removed, uint32_t Start,
+                                       uint32_t End) {
+    if (Added > 0) {
+        for (size_t I = 1; I < Place_Marker.size(); ++I)
+            if (Place_Marker[I] != 0 && Place_Marker[I] >= CurPtr) Place_Marker[I] += Added;
+        BlankLine += Added;
+        return;
+    }
+    for (size_t I = 1; I < Place_Marker.size(); ++I) {
+        uint32_t& M = Place_Marker[I];
+        if (M < Start) continue;
+        M = (M < End || M <= Removed) ? 0 : M - Removed;
+    }
+    BlankLine = BlankLine > Removed ? BlankLine - Removed : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The buffer
+
+void TEditorCore::SetBufLen(uint32_t Length) {
+    Length = std::min(Length, BufSize);
+    BufLen = Length;
+    GapLen = BufSize - Length;
+    SelStart = SelEnd = CurPtr = 0;
+    CurPos = TPoint{};
+    Delta = TPoint{};
+    if (Length)
+        GetLimits(Buffer.Data() + GapLen, Length, Limit);
+    else
+        Limit = TPoint{};
+    Limit += TPoint{1, 1};
+    DrawLine = 0;
+    DrawPtr = 0;
+    DelCount = 0;
+    InsCount = 0;
+    Modified = false;
+    Update(ufView);
+}
+
+bool TEditorCore::SetBufSize(uint32_t NewSize) {
+    uint32_t Size = RoundBufSize(NewSize);
+    if (Size == BufSize && !Buffer.Empty()) return true;
+    // Never cut into the text or the undo store.
+    if (Size < BufLen + DelCount) return false;
+    uint32_t N = BufLen - CurPtr + DelCount;  // undo store and text after the gap
+    if (Size > BufSize) {
+        if (!Buffer.Resize(Size)) return false;
+        uint8_t* D = Buffer.Data();
+        std::memmove(D + Size - N, D + BufSize - N, N);
+    } else {
+        uint8_t* D = Buffer.Data();
+        std::memmove(D + Size - N, D + BufSize - N, N);
+        if (!Buffer.Resize(Size)) {
+            std::memmove(D + BufSize - N, D + Size - N, N);
+            return false;
+        }
+    }
+    BufSize = Size;
+    GapLen = BufSize - BufLen;
+    return true;
+}
+
+void TEditorCore::InitBuffer() {
+    Buffer.Release();
+    uint32_t Size = RoundBufSize(BufSize);
+    if (Buffer.Resize(Size)) BufSize = Size;
+}
+
+void TEditorCore::DoneBuffer() {
+    Buffer.Release();
+    BufSize = 0;
+    BufLen = GapLen = CurPtr = SelStart = SelEnd = DelCount = InsCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Redraw requests
+
+void TEditorCore::Unlock() {
+    if (LockCount > 0 && --LockCount == 0) DoUpdate();
+}
+
+void TEditorCore::Update(uint8_t AFlags) {
+    UpdateFlags |= AFlags;
+    if (LockCount == 0) DoUpdate();
+}

@@ -1,0 +1,199 @@
+// TEditorCore: the text side of an editor, with no screen. It holds the gap
+// buffer, the selection, the cursor with its line and column, the undo
+// group, and the position arithmetic the rest of the editor is built on.
+// The editor view derives from it and supplies the screen work through the
+// hooks DoUpdate and ViewRows.
+//
+// The text is a plain byte string. A position 0..BufLen names the place
+// between two bytes; callers never see the gap. A line ends at CR or LF,
+// and CR LF or LF CR together make one line break.
+//
+// Layout of Buffer (BufSize bytes):
+//   [0, CurPtr)                        text before the cursor
+//   [CurPtr, CurPtr + GapLen)          the gap; its last DelCount bytes are
+//                                      the undo store (deleted text, in order)
+//   [CurPtr + GapLen, BufSize)         text from the cursor on
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+#include "editor/edit_buffer.h"
+#include "tui/core/geometry.h"
+
+// Largest buffer and text size; 256 below 2 GiB.
+inline constexpr uint32_t MaxBufLength = 0x7FFFFF00;
+// Smallest buffer an editor keeps, and the step in which buffers grow.
+inline constexpr uint32_t MinBufLength = 4096;
+// Cells of the line image used for drawing.
+inline constexpr uint32_t MaxLineLength = 4096;
+inline constexpr uint32_t Tab_Stop_Length = 74;
+
+// Redraw work an edit or cursor move asks for (see Update).
+enum : uint8_t {
+    ufUpdate = 1,
+    ufLine = 2,
+    ufView = 4,
+    ufStats = 5,
+};
+
+// Characters that make up words: every code from 33 to 255.
+extern std::bitset<256> WordChars;
+
+// The number of line breaks in Count bytes at Buf. CR and LF count one
+// each, except that the second byte of a CR LF or LF CR pair inside the
+// range is not counted again.
+uint32_t CountLines(const uint8_t* Buf, uint32_t Count);
+
+// Lim.Y := CountLines(Buf, Count); Lim.X := the length of the longest line
+// that ends with a line break (an unterminated last line is not measured).
+void GetLimits(const uint8_t* Buf, uint32_t Count, TPoint& Lim);
+
+class TEditorCore;
+// The editor serving as clipboard, or nothing.
+extern TEditorCore* Clipboard;
+
+class TEditorCore {
+public:
+    // Allocates a buffer of ABufSize bytes (rounded up to whole 4096-byte
+    // blocks) and starts with an empty text. When the memory is not there,
+    // edOutOfMemory is reported and IsValid stays false.
+    explicit TEditorCore(uint32_t ABufSize = MinBufLength);
+    virtual ~TEditorCore() = default;
+
+    TEditorCore(const TEditorCore&) = delete;
+    TEditorCore& operator=(const TEditorCore&) = delete;
+
+    // --- Position arithmetic: none of these changes the text or cursor.
+    // Positions beyond BufLen are taken as BufLen; the character there is 0.
+    uint8_t BufChar(uint32_t P) const;
+    uint32_t BufPtr(uint32_t P) const { return P < CurPtr ? P : P + GapLen; }
+    uint32_t LineStart(uint32_t P) const;
+    uint32_t LineEnd(uint32_t P) const;
+    uint32_t NextChar(uint32_t P) const;
+    uint32_t PrevChar(uint32_t P) const;
+    uint32_t NextLine(uint32_t P) const { return NextChar(LineEnd(P)); }
+    uint32_t PrevLine(uint32_t P) const { return LineStart(PrevChar(P)); }
+    uint32_t NextWord(uint32_t P) const;
+    uint32_t PrevWord(uint32_t P) const;
+    uint32_t LineMove(uint32_t P, int32_t Count) const;
+    // Column reached at Target counting from the line start P; a tab moves
+    // to the next multiple of 8.
+    int32_t CharPos(uint32_t P, uint32_t Target) const;
+    // Position in the line starting at P whose column reaches Target; a
+    // column inside a tab maps to the tab.
+    uint32_t CharPtr(uint32_t P, int32_t Target) const;
+    bool HasSelection() const { return SelStart != SelEnd; }
+    bool IsClipboard() const { return Clipboard == this; }
+
+    // --- Editing.
+    // Replaces the selection by Length bytes at byte Offset of block P. The
+    // block may be this editor's own Buffer: it is read only after any
+    // resizing. False, with edOutOfMemory reported and the selection
+    // collapsed, when there is no room.
+    bool InsertBuffer(const TEditBuffer& P, uint32_t Offset, uint32_t Length, bool AllowUndo,
+                      bool SelectText);
+    // The same for bytes outside any editor.
+    bool InsertBuffer(const uint8_t* P, uint32_t Offset, uint32_t Length, bool AllowUndo,
+                      bool SelectText);
+    // Shifts the place markers (unless a search-and-replace runs), then
+    // inserts Length bytes of Text in place of the selection. Text may be
+    // null only with Length 0 (a deletion).
+    bool InsertText(const void* Text, uint32_t Length, bool SelectText);
+    // Inserts the other editor's selected text; in the clipboard the
+    // inserted text stays selected.
+    virtual bool InsertFrom(TEditorCore& Editor);
+    void DeleteSelect() { InsertText(nullptr, 0, false); }
+    // Deletes [StartPtr, EndPtr), which must hold the cursor, so that the
+    // part after and the part before the cursor enter the undo store in
+    // text order. With DelSelect and a selection, deletes the selection.
+    void DeleteRange(uint32_t StartPtr, uint32_t EndPtr, bool DelSelect);
+    // Selects [NewStart, NewEnd) with the cursor at NewStart (CurStart) or
+    // at NewEnd. Moving the cursor moves the gap and ends the undo group.
+    void SetSelect(uint32_t NewStart, uint32_t NewEnd, bool CurStart);
+    // Puts the stored deleted text back in place of the text inserted in
+    // the current undo group, selected. One level; no redo.
+    void Undo();
+
+    // --- The buffer.
+    // Adopts the Length bytes at the end of Buffer as the whole text, with
+    // the cursor at its start and an empty undo group.
+    void SetBufLen(uint32_t Length);
+    // Makes the buffer hold at least NewSize bytes, in whole 4096-byte
+    // blocks, keeping the text before the gap at the start and the undo
+    // store with the text after the gap at the end. False when the memory
+    // is not there (nothing changes then).
+    virtual bool SetBufSize(uint32_t NewSize);
+    // Allocates Buffer with BufSize bytes (rounded up to whole blocks).
+    virtual void InitBuffer();
+    virtual void DoneBuffer();
+
+    // Moves the place markers and BlankLine for an insertion of Added bytes
+    // at the cursor, or for the deletion of Removed bytes [Start, End).
+    void Update_Place_Markers(uint32_t Added, uint32_t Removed, uint32_t Start, uint32_t End);
+
+    // --- Redraw requests, merged while locked.
+    void Lock() { ++LockCount; }
+    void Unlock();
+    void Update(uint8_t AFlags);
+
+    // --- Fields.
+    TEditBuffer Buffer;
+    uint32_t BufSize = 0;
+    uint32_t BufLen = 0;
+    uint32_t GapLen = 0;
+    uint32_t SelStart = 0;
+    uint32_t SelEnd = 0;
+    uint32_t CurPtr = 0;
+    TPoint CurPos;
+    TPoint Delta;
+    TPoint Limit;
+    int32_t DrawLine = 0;
+    uint32_t DrawPtr = 0;
+    uint32_t DelCount = 0;
+    uint32_t InsCount = 0;
+    int32_t Flags = 0;
+    bool IsValid = false;
+    bool CanUndo = true;
+    bool Modified = false;
+    bool Selecting = false;
+    bool Overwrite = false;
+    bool AutoIndent = true;
+    uint32_t TabSize = 8;
+    uint32_t BlankLine = 0;
+    bool Word_Wrap = false;
+    std::string Line_Number;
+    int32_t Right_Margin = 76;
+    std::string Tab_Settings;
+
+protected:
+    // Performs the redraw work in UpdateFlags and clears them. The core has
+    // no screen, so it only clears them.
+    virtual void DoUpdate() { UpdateFlags = 0; }
+    // Height of the view in rows, for clamping the scroll offset.
+    virtual int32_t ViewRows() const { return 0; }
+
+    int16_t KeyState = 0;
+    uint8_t LockCount = 0;
+    uint8_t UpdateFlags = 0;
+    // Slots 1..10; index 0 is unused. 0 means unset.
+    std::array<uint32_t, 11> Place_Marker{};
+    bool Search_Replace = false;
+
+private:
+    // Line-break parse state at a position: the preceding CR or LF when it
+    // was counted as a break of its own and could still pair with the next
+    // byte, else 0.
+    uint8_t PairStateAt(uint32_t P) const;
+    // Line breaks in the text [A, B) given the parse state at A; leaves the
+    // state at B in State.
+    uint32_t CountBreaks(uint32_t A, uint32_t B, uint8_t& State) const;
+    // Length of the run of alternating CR and LF bytes starting at P.
+    uint32_t PairRunLength(uint32_t P) const;
+    bool ContainsBreak(uint32_t A, uint32_t B) const;
+    bool DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint32_t Offset, uint32_t Length,
+                  bool AllowUndo, bool SelectText);
+    void MoveGap(uint32_t P);
+};
