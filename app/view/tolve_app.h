@@ -5,6 +5,7 @@
 
 #include "tui/app/program.h"
 
+class TASCIIChart;
 class TClockView;
 class THeapView;
 
@@ -16,7 +17,7 @@ public:
     TWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
     TClockView* Clock = nullptr;
     THeapView* Heap = nullptr;
-    TWindow* AsciiChart = nullptr;  // the ASCII chart being opened (not owned)
+    TASCIIChart* AsciiChart = nullptr;  // the ASCII chart being opened (not owned)
 
     void HandleEvent(TEvent& event) override;
     void Idle() override;

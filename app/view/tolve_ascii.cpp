@@ -1,4 +1,12 @@
 // The ASCII chart of the system menu.
-#include "app/view/tolve_app.h"
+#include <memory>
 
-void TTOLVE::AsciiWindow() {}
+#include "app/view/tolve_app.h"
+#include "tools/ascii_chart.h"
+#include "tui/app/desktop.h"
+
+void TTOLVE::AsciiWindow() {
+    auto chart = std::make_unique<TASCIIChart>();
+    AsciiChart = chart.get();
+    DeskTop->Insert(std::move(chart));
+}
