@@ -1,4 +1,10 @@
 // The calculator of the system menu.
-#include "app/view/tolve_app.h"
+#include <memory>
 
-void TTOLVE::Calculator() {}
+#include "app/view/tolve_app.h"
+#include "tools/calculator.h"
+#include "tui/app/desktop.h"
+
+void TTOLVE::Calculator() {
+    if (auto calc = ValidView(std::make_unique<TCalculator>())) DeskTop->Insert(std::move(calc));
+}
