@@ -22,7 +22,8 @@ public:
     // Loads Text the way the file editor does: into the end of the buffer.
     void Load(std::string_view Text) {
         SetBufSize(static_cast<uint32_t>(Text.size()));
-        std::memcpy(Buffer.Data() + BufSize - Text.size(), Text.data(), Text.size());
+        if (!Text.empty())
+            std::memcpy(Buffer.Data() + BufSize - Text.size(), Text.data(), Text.size());
         SetBufLen(static_cast<uint32_t>(Text.size()));
         Updates.clear();
     }
