@@ -467,6 +467,9 @@ void TEditorCore::SetBufLen(uint32_t Length) {
 }
 
 bool TEditorCore::SetBufSize(uint32_t NewSize) {
+    // More than the largest buffer can never be held; a smaller buffer
+    // would cut the text.
+    if (NewSize > MaxBufLength) return false;
     uint32_t Size = RoundBufSize(NewSize);
     if (Size == BufSize && !Buffer.Empty()) return true;
     // Never cut into the text or the undo store.

@@ -284,6 +284,14 @@ TEST(BufSizeTest, GrowsAndShrinksInWholeBlocks) {
     E.MoveTo(0);
     EXPECT_EQ(E.BufSize, 4096u);
     EXPECT_EQ(E.Text(), std::string(100, 'a') + "b");
+
+    // Nothing above the limit is ever promised, nor below the text.
+    EXPECT_FALSE(E.SetBufSize(MaxBufLength + 1));
+    EXPECT_EQ(E.BufSize, 4096u);
+    E.Type(std::string(5000, 'c'));
+    EXPECT_FALSE(E.SetBufSize(100));
+    EXPECT_EQ(E.BufSize, 8192u);
+    EXPECT_EQ(E.Text(), std::string(5000, 'c') + std::string(100, 'a') + "b");
 }
 
 TEST(FailureTest, InsertionBeyondTheLimitIsRefusedAndReportedOnce) {
