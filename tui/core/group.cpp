@@ -243,8 +243,11 @@ uint16_t TGroup::ExecView(TView* p) {
     if (!saveOwner) Insert(std::unique_ptr<TView>(p));
     SetCurrent(p, TSelectMode::Enter);
     uint16_t result = p->Execute();
+    // Hand the focus back before taking p out, so the removal does not pick
+    // a new current view that the hand-back would then unselect.
+    TView* back = (saveCurrent != p && IndexOf(saveCurrent) >= 0) ? saveCurrent : nullptr;
+    SetCurrent(back, TSelectMode::Leave);
     if (!saveOwner) Remove(p).release();
-    SetCurrent(IndexOf(saveCurrent) >= 0 ? saveCurrent : nullptr, TSelectMode::Leave);
     if (!Current) ResetCurrent();
     p->SetState(sfModal, false);
     p->Options = saveOptions;

@@ -208,3 +208,25 @@ TEST_F(AppTest, ResizeKeepsTheOutputWindowOnTheStatusLine) {
     EXPECT_EQ(out->Size, (TPoint{100, 10}));
     EXPECT_EQ(TProgram::DeskTop->Size, (TPoint{100, 28}));
 }
+
+TEST_F(AppTest, DesktopIsSelectedSoClicksReachWindows) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    EXPECT_EQ(app.Current, TProgram::DeskTop);
+    EXPECT_TRUE(TProgram::DeskTop->GetState(sfSelected)) << std::hex << TProgram::DeskTop->State;
+    EXPECT_TRUE(TProgram::DeskTop->GetState(sfFocused)) << std::hex << TProgram::DeskTop->State;
+    // Menus run modally on the application and hand the selection back.
+    term.Then([](TScriptedTerminal& t) {
+        t.PushKey(kbF10);
+        t.PushKey(kbEsc);
+        t.PushKey(kbAltR);
+        t.PushKey(kbEsc);
+        t.PushKey(kbEsc);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        EXPECT_TRUE(TProgram::DeskTop->GetState(sfSelected)) << std::hex << TProgram::DeskTop->State;
+        t.PushKey(kbAltX);
+    });
+    app.Run();
+}

@@ -250,3 +250,41 @@ TEST(CoreCommands, EnablingTracksChanges) {
     EXPECT_TRUE(TView::CommandEnabled(cmTile));
     EXPECT_TRUE(TView::CommandEnabled(1121));
 }
+
+TEST(CoreModal, NestedModalRunsLeaveTheFormerCurrentSelected) {
+    // A modal view owned by the group runs a second, unowned one: after
+    // both the view that was current before is selected and focused again.
+    class TInner : public TGroup {
+    public:
+        using TGroup::TGroup;
+        void HandleEvent(TEvent& e) override {
+            TGroup::HandleEvent(e);
+            if (e.What == evKeyDown) EndModal(cmOK);
+        }
+    };
+    class TOuter : public TGroup {
+    public:
+        using TGroup::TGroup;
+        void HandleEvent(TEvent& e) override {
+            TGroup::HandleEvent(e);
+            if (e.What == evKeyDown && e.KeyDown.KeyCode == 'i') {
+                TInner inner(TRect(0, 0, 2, 2));
+                Owner->ExecView(&inner);
+            } else if (e.What == evKeyDown) {
+                EndModal(cmOK);
+            }
+        }
+    };
+    std::string log;
+    TRoot root(20, 5);
+    auto* desk = root.Insert(std::make_unique<TProbe>(TRect(0, 0, 20, 4), "desk", &log));
+    auto* outer = root.Insert(std::make_unique<TOuter>(TRect(0, 4, 20, 5)));
+    outer->Options &= static_cast<uint16_t>(~ofSelectable);
+    root.SetCurrent(desk, TSelectMode::Normal);
+    root.Queue = {Key('i'), Key('x'), Key('q')};
+    root.ExecView(outer);
+    EXPECT_EQ(root.Current, desk);
+    EXPECT_TRUE(desk->GetState(sfSelected));
+    EXPECT_TRUE(desk->GetState(sfFocused));
+    EXPECT_FALSE(outer->GetState(sfSelected));
+}
