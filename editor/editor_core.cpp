@@ -271,7 +271,7 @@ void TEditorCore::MoveGap(uint32_t P) {
         std::memmove(D + P + GapLen, D + P, N);
     }
     DrawLine = CurPos.Y;
-    DrawPtr = LineStart(P);
+    DrawPtr = CurLineStart = LineStart(P);
     CurPos.X = CharPos(DrawPtr, P);
     // The moved bytes overwrote the undo store: the undo group ends here.
     DelCount = 0;
@@ -373,8 +373,17 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     uint32_t NewRunLines = CountBreaks(CurPtr, CurPtr + RunLen, State);
     CurPos.Y += static_cast<int>(Lines);
     DrawLine = CurPos.Y;
-    DrawPtr = LineStart(CurPtr);
-    CurPos.X = CharPos(DrawPtr, CurPtr);
+    if (SelLen == 0 && !Breaks) {
+        // Typing within a line: the line start stays and the column moves
+        // on by the new bytes, so a long line is not scanned per key.
+        int64_t Col = CurPos.X;
+        for (uint32_t I = 0; I < Length; ++I) Col = D[Start + I] == Tab ? (Col | 7) + 1 : Col + 1;
+        CurPos.X = static_cast<int32_t>(std::min<int64_t>(Col, INT32_MAX));
+    } else {
+        CurLineStart = LineStart(CurPtr);
+        CurPos.X = CharPos(CurLineStart, CurPtr);
+    }
+    DrawPtr = CurLineStart;
 
     SelEnd = CurPtr;
     if (!SelectText) SelStart = CurPtr;
@@ -459,7 +468,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
         Limit = TPoint{};
     Limit += TPoint{1, 1};
     DrawLine = 0;
-    DrawPtr = 0;
+    DrawPtr = CurLineStart = 0;
     DelCount = 0;
     InsCount = 0;
     Modified = false;
@@ -501,7 +510,7 @@ void TEditorCore::InitBuffer() {
 void TEditorCore::DoneBuffer() {
     Buffer.Release();
     BufSize = 0;
-    BufLen = GapLen = CurPtr = SelStart = SelEnd = DelCount = InsCount = 0;
+    BufLen = GapLen = CurPtr = SelStart = SelEnd = DelCount = InsCount = CurLineStart = 0;
 }
 
 // ---------------------------------------------------------------------------

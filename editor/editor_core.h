@@ -183,6 +183,10 @@ protected:
     bool Search_Replace = false;
 
 private:
+    // Start of the cursor's line, kept with the cursor (DrawPtr is the
+    // view's and may stand elsewhere).
+    uint32_t CurLineStart = 0;
+
     // Line-break parse state at a position: the preceding CR or LF when it
     // was counted as a break of its own and could still pair with the next
     // byte, else 0.
