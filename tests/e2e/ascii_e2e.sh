@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The ASCII chart as a person sees it: opened from the system menu, the
-# cursor moved by keys, the report line following it, closed again.
+# cursor moved by keys and by dragging the mouse, the report line following
+# it, closed again.
 . "$(dirname "$0")/lib.sh"
 
 # The report line sits in row 12 (1-based) between the window's borders.
@@ -47,6 +48,22 @@ e2e_keys Right Down
 sleep 0.3
 e2e_check "Right and Down" "$(report | grep -cF '║  Char: ! Decimal:  33 Hex: 21  ║')" "1"
 e2e_check "cursor on !" "$(cursor)" "2,3"
+
+# Dragging the mouse: the grid's cell (x, y) is at column x + 2, row y + 3.
+e2e_keys -l $'\e[<0;3;5M'
+sleep 0.3
+e2e_check "press on A" "$(report | grep -cF '║  Char: A Decimal:  65 Hex: 41  ║')" "1"
+e2e_keys -l $'\e[<32;4;5M'
+sleep 0.3
+e2e_check "report follows the drag" "$(report | grep -cF '║  Char: B Decimal:  66 Hex: 42  ║')" "1"
+e2e_keys -l $'\e[<32;5;6M'
+sleep 0.1
+e2e_keys -l $'\e[<32;50;10M'
+sleep 0.1
+e2e_keys -l $'\e[<0;50;10m'
+sleep 0.3
+e2e_check "dragging outside keeps the last cell" "$(report | grep -cF '║  Char: c Decimal:  99 Hex: 63  ║')" "1"
+e2e_check "cursor on c" "$(cursor)" "4,5"
 
 e2e_keys M-F3
 for i in $(seq 1 50); do e2e_screen | grep -qF "ASCII Chart" || break; sleep 0.1; done

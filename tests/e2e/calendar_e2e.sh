@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The calendar as a person sees it: opened from the system menu on the
-# current month with today highlighted, paged by keys, closed again.
+# current month with today highlighted, paged by keys and by mouse, closed
+# again.
 . "$(dirname "$0")/lib.sh"
 
 # "December  2026 ▲  ▼" for the month that lies n months from now.
@@ -56,12 +57,27 @@ e2e_keys Up
 sleep 0.3
 e2e_check "Up pages back" "$(heading_row | grep -cF "$(heading 0)")" "1"
 
-# A second calendar opens over the first; Alt+F3 closes them one by one.
+# A second calendar opens over the first and pages alone, here by mouse:
+# the up triangle stands in column 20, the down triangle in column 23.
 open_calendar
 sleep 0.3
-e2e_keys +
+e2e_click 20 5
+e2e_check "click on the up triangle" "$(heading_row | grep -cF "$(heading 1)")" "1"
+e2e_click 23 5
+e2e_click 23 5
+e2e_check "clicks on the down triangle" "$(heading_row | grep -cF "$(heading -1)")" "1"
+e2e_click 21 5
+e2e_click 19 5
+e2e_check "clicks beside the triangles" "$(heading_row | grep -cF "$(heading -1)")" "1"
+# Holding the button on a triangle keeps paging.
+e2e_keys -l $'\e[<0;20;5M'
+sleep 1
+e2e_keys -l $'\e[<0;20;5m'
 sleep 0.3
-e2e_check "second calendar pages alone" "$(heading_row | grep -cF "$(heading 1)")" "1"
+held=$(heading_row)
+for n in -1 0 1; do
+    e2e_check "holding pages more than once (not $n)" "$(grep -cF "$(heading $n)" <<<"$held")" "0"
+done
 e2e_keys M-F3
 sleep 0.3
 e2e_check "first calendar still there" "$(heading_row | grep -cF "$(heading 0)")" "1"
