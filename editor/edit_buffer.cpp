@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 size_t PageSize() {
@@ -38,7 +41,13 @@ bool TEditBuffer::Resize(size_t N) {
         Mapped = Want;
     } else if (Want != Mapped) {
         void* P = mremap(Block, Mapped, Want, MREMAP_MAYMOVE);
-        if (P == MAP_FAILED) return false;
+        if (P == MAP_FAILED) {
+            // Remapping can fail where a fresh block can still be had.
+            P = mmap(nullptr, Want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (P == MAP_FAILED) return false;
+            std::memcpy(P, Block, std::min(Bytes, N));
+            munmap(Block, Mapped);
+        }
         if (Want > Mapped) AdviseHuge(P, Want);
         Block = static_cast<uint8_t*>(P);
         Mapped = Want;

@@ -294,6 +294,40 @@ TEST(BufSizeTest, GrowsAndShrinksInWholeBlocks) {
     EXPECT_EQ(E.Text(), std::string(5000, 'c') + std::string(100, 'a') + "b");
 }
 
+// Where two texts first differ (A's size when A is B): no megabyte dumps.
+size_t FirstDifference(const std::string& A, const std::string& B) {
+    size_t I = 0;
+    while (I < A.size() && I < B.size() && A[I] == B[I]) ++I;
+    return I == A.size() && A.size() != B.size() ? std::min(A.size(), B.size()) : I;
+}
+
+// A text of megabytes: growing and shrinking its buffer by remapping keeps
+// every byte in its place.
+TEST(BufSizeTest, LargeTextKeepsEveryByteThroughGrowingAndShrinking) {
+    std::string Big(3 * 1024 * 1024 + 123, '\0');
+    for (size_t I = 0; I < Big.size(); ++I) Big[I] = static_cast<char>((I * 131 + I / 4096) % 251);
+    TTestEditor E(Big);
+    std::string Model = Big;
+    const uint32_t At = 1000003;
+    E.MoveTo(At);
+    for (int I = 0; I < 3; ++I) {
+        std::string Chunk(5000 + I, static_cast<char>('A' + I));
+        E.Type(Chunk);
+        Model.insert(At + I * 5000 + (I * (I - 1)) / 2, Chunk);
+        ASSERT_EQ(FirstDifference(E.Text(), Model), Model.size()) << "after growing, step " << I;
+    }
+    E.MoveTo(7);  // drops nothing but shrinks back
+    ASSERT_EQ(FirstDifference(E.Text(), Model), Model.size());
+    E.DeleteRange(7, 9000, false);  // held in the undo store, then released
+    Model.erase(7, 8993);
+    E.MoveTo(2000000);
+    ASSERT_EQ(FirstDifference(E.Text(), Model), Model.size());
+    EXPECT_EQ(E.BufSize, (uint32_t(Model.size()) + 4095) / 4096 * 4096);
+    E.Type("z");
+    E.Undo();
+    ASSERT_EQ(FirstDifference(E.Text(), Model), Model.size());
+}
+
 TEST(FailureTest, InsertionBeyondTheLimitIsRefusedAndReportedOnce) {
     TDialogSpy Spy;
     TTestEditor E("abcdef");
