@@ -171,6 +171,30 @@ TEST(EditTest, CursorMovesAndSelectionsAskForTheirRedraw) {
     EXPECT_EQ(E.Updates.size(), 1u);
 }
 
+// Positions from callers are clamped to the text; an edit never reaches
+// outside it, even when a caller left the cursor off the selection's ends.
+TEST(EditTest, PositionsOutsideTheTextAreClamped) {
+    TTestEditor E("0123456789");
+    E.SetSelect(5, 100, false);
+    EXPECT_EQ(E.SelEnd, 10u);
+    EXPECT_EQ(E.CurPtr, 10u);
+    E.SetSelect(8, 2, true);  // reversed: taken as [2, 8)
+    EXPECT_EQ(E.SelStart, 2u);
+    EXPECT_EQ(E.SelEnd, 8u);
+    E.DeleteRange(0, 50, false);
+    EXPECT_EQ(E.Text(), "");
+    EXPECT_EQ(E.Limit.Y, 1);
+
+    E.Load("abcdef");
+    E.MoveTo(1);
+    E.SelStart = 3;  // set directly, cursor outside the selection
+    E.SelEnd = 5;
+    E.Type("X");
+    EXPECT_EQ(E.Text(), "abcXf");
+    EXPECT_EQ(E.CurPtr, 4u);
+    EXPECT_EQ(E.CurPos.X, 4);
+}
+
 TEST(UndoTest, MovingTheCursorEndsTheUndoGroup) {
     TTestEditor E("hello");
     E.MoveTo(2);
