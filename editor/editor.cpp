@@ -1,0 +1,276 @@
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "editor/indicator.h"
+#include "tui/widgets/scroll_bar.h"
+
+uint16_t CustomColor = 0x711E;
+uint16_t EditorFlags = 0x0104;
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t Tab = 9;
+
+void FillBlanks(TCell* Buf, int32_t From, int32_t To, uint8_t Attr) {
+    std::fill(Buf + std::max(From, 0), Buf + std::max(To, From), MakeCell(' ', Attr));
+}
+
+}  // namespace
+
+TEditor::TEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBar* AVScrollBar,
+                 TIndicator* AIndicator, uint32_t ABufSize)
+    : TView(bounds), TEditorCore(ABufSize) {
+    GrowMode = gfGrowHiX | gfGrowHiY;
+    Options |= ofSelectable;
+    Flags = EditorFlags;
+    EventMask = evMouseDown | evKeyDown | evCommand | evBroadcast;
+    ShowCursor();
+    HScrollBar = AHScrollBar;
+    VScrollBar = AVScrollBar;
+    Indicator = AIndicator;
+    AutoIndent = true;
+    CanUndo = true;
+    Place_Marker.fill(0);
+    Right_Margin = 76;
+    TabSize = 8;
+}
+
+TEditor::~TEditor() {
+    if (IsClipboard()) Clipboard = nullptr;
+    DoneBuffer();
+}
+
+bool TEditor::Valid(uint16_t /*Command*/) {
+    return IsValid;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TEditor::Draw() {
+    if (DrawLine != Delta.Y) {
+        DrawPtr = LineMove(DrawPtr, Delta.Y - DrawLine);
+        DrawLine = Delta.Y;
+    }
+    DrawLines(0, Size.Y, DrawPtr);
+}
+
+void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
+    if (Size.X <= 0 || Count <= 0) return;
+    const uint16_t Colors = CustomColor;
+    const int64_t Left = std::max(0, Delta.X);
+    const int64_t Last = Left + Size.X;
+    // The image holds MaxLineLength cells; columns beyond it show blank.
+    const int32_t Width = static_cast<int32_t>(std::min<int64_t>(Last, MaxLineLength));
+    std::array<TCell, MaxLineLength> Image;
+    std::vector<TCell> Row;
+    if (Last > MaxLineLength) Row.resize(static_cast<size_t>(Size.X));
+
+    for (; Count > 0; --Count, ++Y) {
+        FormatLine(Image.data(), LinePtr, Width, Colors);
+        if (Row.empty()) {
+            WriteBuf(0, Y, Size.X, 1, Image.data() + Left);
+        } else {
+            std::fill(Row.begin(), Row.end(), MakeCell(' ', static_cast<uint8_t>(Colors)));
+            if (Left < Width) std::copy(Image.begin() + Left, Image.begin() + Width, Row.begin());
+            WriteBuf(0, Y, Size.X, 1, Row.data());
+        }
+        LinePtr = NextLine(LinePtr);
+    }
+}
+
+void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16_t Colors) {
+    Width = std::clamp<int32_t>(Width, 0, MaxLineLength);
+    const uint8_t Normal = static_cast<uint8_t>(Colors);
+    const uint8_t Selected = static_cast<uint8_t>(Colors >> 8);
+    const int32_t TabWidth =
+        TabSize > 0 && TabSize <= MaxLineLength ? static_cast<int32_t>(TabSize) : 8;
+
+    // Before the selection, the selection before and after the cursor (one
+    // of them is empty), after the selection.
+    const struct {
+        uint32_t End;
+        uint8_t Attr;
+    } Stretches[] = {{SelStart, Normal}, {CurPtr, Selected}, {SelEnd, Selected}, {BufLen, Normal}};
+
+    int32_t X = 0;
+    uint32_t P = LinePtr;
+    for (const auto& S : Stretches) {
+        const uint32_t End = std::min(S.End, BufLen);
+        for (; P < End && X < Width; ++P) {
+            const uint8_t C = Buffer[BufPtr(P)];
+            if (C == Tab) {
+                const int32_t Next = std::min(Width, (X / TabWidth + 1) * TabWidth);
+                FillBlanks(DrawBuf, X, Next, S.Attr);
+                X = Next;
+            } else if (C == CR || C == LF) {
+                FillBlanks(DrawBuf, X, Width, S.Attr);
+                return;
+            } else {
+                DrawBuf[X++] = MakeCell(C, S.Attr);
+            }
+        }
+        if (X >= Width) return;
+    }
+    FillBlanks(DrawBuf, X, Width, Normal);
+}
+
+// ---------------------------------------------------------------------------
+// Redraw
+
+void TEditor::DoUpdate() {
+    if (UpdateFlags == 0) return;
+    SetCursor(CurPos.X - Delta.X, CurPos.Y - Delta.Y);
+    if (UpdateFlags & ufView)
+        DrawView();
+    else if (UpdateFlags & ufLine)
+        DrawLines(CurPos.Y - Delta.Y, 1, LineStart(CurPtr));
+    if (HScrollBar) HScrollBar->SetParams(Delta.X, 0, Limit.X - Size.X, Size.X / 2, 1);
+    if (VScrollBar) VScrollBar->SetParams(Delta.Y, 0, Limit.Y - Size.Y, Size.Y - 1, 1);
+    if (Indicator) Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
+    if (State & sfActive) UpdateCommands();
+    UpdateFlags = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling and the cursor
+
+void TEditor::ScrollTo(int32_t X, int32_t Y) {
+    X = std::max(0, std::min(X, Limit.X - Size.X));
+    Y = std::max(0, std::min(Y, Limit.Y - Size.Y));
+    if (X != Delta.X || Y != Delta.Y) {
+        Delta = {X, Y};
+        Update(ufView);
+    }
+}
+
+void TEditor::TrackCursor(bool Center) {
+    if (Center)
+        ScrollTo(CurPos.X - Size.X + 1, CurPos.Y - Size.Y / 2);
+    else
+        ScrollTo(std::max(CurPos.X - Size.X + 1, std::min(Delta.X, CurPos.X)),
+                 std::max(CurPos.Y - Size.Y + 1, std::min(Delta.Y, CurPos.Y)));
+}
+
+bool TEditor::CursorVisible() const {
+    return Delta.Y <= CurPos.Y && CurPos.Y < Delta.Y + Size.Y;
+}
+
+void TEditor::ChangeBounds(const TRect& Bounds) {
+    TView::ChangeBounds(Bounds);
+    Delta.X = std::max(0, std::min(Delta.X, Limit.X - Size.X));
+    Delta.Y = std::max(0, std::min(Delta.Y, Limit.Y - Size.Y));
+    Update(ufView);
+}
+
+void TEditor::SetCurPtr(uint32_t P, uint8_t SelectMode) {
+    uint32_t Anchor = P;
+    if (SelectMode & smExtend) Anchor = CurPtr == SelStart ? SelEnd : SelStart;
+    if (P < Anchor) {
+        if (SelectMode & smDouble) {
+            P = PrevLine(NextLine(P));
+            Anchor = NextLine(PrevLine(Anchor));
+        }
+        SetSelect(P, Anchor, true);
+    } else {
+        if (SelectMode & smDouble) {
+            P = NextLine(P);
+            Anchor = PrevLine(NextLine(Anchor));
+        }
+        SetSelect(Anchor, P, false);
+    }
+}
+
+void TEditor::StartSelect() {
+    HideSelect();
+    Selecting = true;
+}
+
+void TEditor::HideSelect() {
+    Selecting = false;
+    SetSelect(CurPtr, CurPtr, false);
+}
+
+uint32_t TEditor::GetMousePtr(TPoint Mouse) const {
+    TPoint M = MakeLocal(Mouse);
+    M.X = std::max(0, std::min(M.X, Size.X - 1));
+    M.Y = std::max(0, std::min(M.Y, Size.Y - 1));
+    return CharPtr(LineMove(DrawPtr, M.Y + Delta.Y - DrawLine), M.X + Delta.X);
+}
+
+// ---------------------------------------------------------------------------
+// Events and state
+
+void TEditor::HandleEvent(TEvent& Event) {
+    TView::HandleEvent(Event);
+    if (Event.What == evMouseDown) {
+        uint8_t SelectMode = Selecting || (Event.Mouse.ShiftState & kbShift) ? smExtend : 0;
+        if (Event.Mouse.Double) SelectMode |= smDouble;
+        do {
+            Lock();
+            if (Event.What == evMouseAuto) {
+                // Held outside the view: scroll towards the mouse.
+                const TPoint M = MakeLocal(Event.Mouse.Where);
+                TPoint D = Delta;
+                if (M.X < 0) --D.X;
+                if (M.X >= Size.X) ++D.X;
+                if (M.Y < 0) --D.Y;
+                if (M.Y >= Size.Y) ++D.Y;
+                ScrollTo(D.X, D.Y);
+            }
+            SetCurPtr(GetMousePtr(Event.Mouse.Where), SelectMode);
+            SelectMode |= smExtend;
+            Unlock();
+        } while (MouseEvent(Event, evMouseMove | evMouseAuto));
+        ClearEvent(Event);
+    } else if (Event.What == evBroadcast && Event.Message.Command == cmScrollBarChanged) {
+        // Only the bar that moved speaks for its axis: the other one may
+        // not have heard of the latest scroll yet.
+        if (HScrollBar && Event.Message.InfoPtr == HScrollBar && HScrollBar->Value != Delta.X)
+            ScrollTo(HScrollBar->Value, Delta.Y);
+        else if (VScrollBar && Event.Message.InfoPtr == VScrollBar && VScrollBar->Value != Delta.Y)
+            ScrollTo(Delta.X, VScrollBar->Value);
+    }
+}
+
+void TEditor::SetState(uint16_t AState, bool Enable) {
+    TView::SetState(AState, Enable);
+    if (AState & sfActive) {
+        for (TView* V : {static_cast<TView*>(HScrollBar), static_cast<TView*>(VScrollBar),
+                         static_cast<TView*>(Indicator)}) {
+            if (!V) continue;
+            if (Enable)
+                V->Show();
+            else
+                V->Hide();
+        }
+        UpdateCommands();
+    } else if ((AState & sfExposed) && Enable) {
+        Unlock();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Command states
+
+void TEditor::SetCmdState(uint16_t Command, bool Enable) {
+    if (Enable && (State & sfActive))
+        EnableCommand(Command);
+    else
+        DisableCommand(Command);
+}
+
+void TEditor::UpdateCommands() {
+    SetCmdState(cmUndo, DelCount != 0 || InsCount != 0);
+    if (!IsClipboard()) {
+        SetCmdState(cmCut, HasSelection());
+        SetCmdState(cmCopy, HasSelection());
+        SetCmdState(cmPaste, Clipboard && Clipboard->HasSelection());
+    }
+    SetCmdState(cmClear, HasSelection());
+}
