@@ -38,6 +38,9 @@ TEditor::TEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBar* AVScr
     Place_Marker.fill(0);
     Right_Margin = 76;
     TabSize = 8;
+    // The core set up the empty text before this view existed; show it now,
+    // so the bars and the indicator start out right.
+    Update(ufView);
 }
 
 TEditor::~TEditor() {

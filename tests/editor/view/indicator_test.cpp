@@ -49,6 +49,7 @@ TEST_F(EditorView, IndicatorDrawsTheSingleLineWhileDragged) {
 }
 
 TEST_F(EditorView, IndicatorFollowsTheEditor) {
+    EXPECT_EQ(IndicatorCells(), "I===== 1:1 ===");  // a new editor: auto-indent on
     std::string Text;
     for (int I = 0; I < 13000; ++I) Text += "ab\n";
     Load(Text);
