@@ -41,7 +41,7 @@ void TIndicator::Draw() {
     if (Start < Width)
         B.MoveStr(Start, std::string_view(Text).substr(0, static_cast<size_t>(Width - Start)),
                   Color);
-    WriteLine(0, 0, Size.X, 1, B);
+    WriteLine(0, 0, Width, 1, B);
 }
 
 void TIndicator::SetState(uint16_t AState, bool Enable) {
