@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "editor/editor_commands.h"
+
 enum : uint16_t {
     cmCalculator = 1005,
     cmCalendar = 1006,
@@ -23,6 +25,4 @@ enum : uint16_t {
     cmRSUpdate = 1040,
     cmAbout = 1060,
     cmNothing = 1121,
-    // The editor's indent toggle, offered in the Edit menu.
-    cmIndentMode = 523,
 };
