@@ -9,6 +9,7 @@
 
 uint16_t CustomColor = 0x711E;
 uint16_t EditorFlags = 0x0104;
+uint16_t MaxLineChars = 80;
 
 namespace {
 
@@ -207,39 +208,7 @@ uint32_t TEditor::GetMousePtr(TPoint Mouse) const {
 }
 
 // ---------------------------------------------------------------------------
-// Events and state
-
-void TEditor::HandleEvent(TEvent& Event) {
-    TView::HandleEvent(Event);
-    if (Event.What == evMouseDown) {
-        uint8_t SelectMode = Selecting || (Event.Mouse.ShiftState & kbShift) ? smExtend : 0;
-        if (Event.Mouse.Double) SelectMode |= smDouble;
-        do {
-            Lock();
-            if (Event.What == evMouseAuto) {
-                // Held outside the view: scroll towards the mouse.
-                const TPoint M = MakeLocal(Event.Mouse.Where);
-                TPoint D = Delta;
-                if (M.X < 0) --D.X;
-                if (M.X >= Size.X) ++D.X;
-                if (M.Y < 0) --D.Y;
-                if (M.Y >= Size.Y) ++D.Y;
-                ScrollTo(D.X, D.Y);
-            }
-            SetCurPtr(GetMousePtr(Event.Mouse.Where), SelectMode);
-            SelectMode |= smExtend;
-            Unlock();
-        } while (MouseEvent(Event, evMouseMove | evMouseAuto));
-        ClearEvent(Event);
-    } else if (Event.What == evBroadcast && Event.Message.Command == cmScrollBarChanged) {
-        // Only the bar that moved speaks for its axis: the other one may
-        // not have heard of the latest scroll yet.
-        if (HScrollBar && Event.Message.InfoPtr == HScrollBar && HScrollBar->Value != Delta.X)
-            ScrollTo(HScrollBar->Value, Delta.Y);
-        else if (VScrollBar && Event.Message.InfoPtr == VScrollBar && VScrollBar->Value != Delta.Y)
-            ScrollTo(Delta.X, VScrollBar->Value);
-    }
-}
+// State
 
 void TEditor::SetState(uint16_t AState, bool Enable) {
     TView::SetState(AState, Enable);

@@ -24,6 +24,9 @@ enum : uint8_t {
 extern uint16_t CustomColor;
 // Option bits every new editor starts with (its Flags).
 extern uint16_t EditorFlags;
+// The longest line, in bytes, that typing may make. The application sets it
+// to the screen width minus 3.
+extern uint16_t MaxLineChars;
 
 // The view's palette (entries 6 and 7 of the owner's).
 inline constexpr TPalette CEditor{"\x06\x07", 2};
@@ -64,6 +67,32 @@ public:
     // The text position under a screen point (clamped into the view).
     uint32_t GetMousePtr(TPoint Mouse) const;
 
+    // Turns a key event into a command event through the key tables; a
+    // prefix key is consumed, an unbound key stays a key event.
+    virtual void ConvertEvent(TEvent& Event);
+
+    // --- Commands of the keys and menus.
+    // The selection into the clipboard; false without a clipboard or in the
+    // clipboard itself.
+    bool ClipCopy();
+    void ClipCut();
+    void ClipPaste();
+    void ToggleInsMode();
+    // Scrolls the text one line, keeping the cursor on its line while that
+    // stays in the window.
+    void Scroll_Up();
+    void Scroll_Down();
+    // Breaks the line at the cursor, indenting the new line like the old
+    // one when AutoIndent is on. False when the break found no room.
+    bool NewLine(uint8_t Select_Mode);
+    // Breaks the line, leaving the cursor at the end of the first part.
+    void Insert_Line(uint8_t Select_Mode);
+    // To the next tab stop of Tab_Settings: blanks in insert mode, a cursor
+    // move in overwrite mode.
+    void Tab_Key(uint8_t Select_Mode);
+    // Removes the blanks (not tabs) at the end of the cursor's line.
+    void Remove_EOL_Spaces(uint8_t Select_Mode);
+
     // Enables or disables the edit commands for the current text.
     virtual void UpdateCommands();
     // Enables Command while this editor is active and Enable holds,
@@ -76,5 +105,10 @@ public:
 
 protected:
     void DoUpdate() override;
+    // Runs one editor command inside the caller's Lock; false when Command
+    // is not the editor's own (the event then goes on).
+    virtual bool ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCursor);
+    // The typed-character path for a key with character code C (32..255).
+    void TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor);
     int32_t ViewRows() const override { return Size.Y; }
 };

@@ -59,6 +59,8 @@ uint32_t RoundBufSize(uint32_t NewSize) {
 
 }  // namespace
 
+std::string LineBreak = "\n";
+
 std::bitset<256> WordChars = [] {
     std::bitset<256> Set;
     for (int C = 33; C < 256; ++C) Set.set(C);

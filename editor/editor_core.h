@@ -39,6 +39,9 @@ enum : uint8_t {
     ufStats = 5,
 };
 
+// The line break typing inserts: one LF. Loaded text keeps its own breaks.
+extern std::string LineBreak;
+
 // Characters that make up words: every code from 33 to 255.
 extern std::bitset<256> WordChars;
 

@@ -1,0 +1,288 @@
+// How keys, mouse actions, commands and broadcasts reach an editor, and the
+// commands of the key tables that work on the text at the cursor.
+#include <algorithm>
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/editor_dialog.h"
+#include "editor/key_map.h"
+#include "tui/widgets/scroll_bar.h"
+
+namespace {
+
+constexpr uint8_t Blank = ' ';
+constexpr uint8_t Tab = 9;
+
+// The shift state that came with the event; a command carries the one of
+// the key that made it.
+uint16_t ShiftStateOf(const TEvent& Event) {
+    if (Event.What & evMouse) return Event.Mouse.ShiftState;
+    return Event.KeyDown.ShiftState;
+}
+
+}  // namespace
+
+void TEditor::ConvertEvent(TEvent& Event) {
+    if (Event.What != evKeyDown) return;
+    const KeyConversion R = ConvertKey(KeyState, Event.KeyDown.KeyCode, Event.KeyDown.ShiftState);
+    switch (R.Action) {
+        case KeyAction::Character: Event.KeyDown.KeyCode = R.KeyCode; break;
+        case KeyAction::Prefix: ClearEvent(Event); break;
+        case KeyAction::Command:
+            Event.What = evCommand;
+            Event.Message.Command = R.Command;
+            Event.Message.InfoPtr = nullptr;
+            break;
+    }
+}
+
+void TEditor::HandleEvent(TEvent& Event) {
+    TView::HandleEvent(Event);
+    ConvertEvent(Event);
+    const bool CenterCursor = !CursorVisible();
+    uint8_t SelectMode = Selecting || (ShiftStateOf(Event) & kbShift) ? smExtend : 0;
+
+    switch (Event.What) {
+        case evNothing: return;
+        case evMouseDown:
+            if (Event.Mouse.Double) SelectMode |= smDouble;
+            do {
+                Lock();
+                if (Event.What == evMouseAuto) {
+                    // Held outside the view: scroll towards the mouse.
+                    const TPoint M = MakeLocal(Event.Mouse.Where);
+                    TPoint D = Delta;
+                    if (M.X < 0) --D.X;
+                    if (M.X >= Size.X) ++D.X;
+                    if (M.Y < 0) --D.Y;
+                    if (M.Y >= Size.Y) ++D.Y;
+                    ScrollTo(D.X, D.Y);
+                }
+                SetCurPtr(GetMousePtr(Event.Mouse.Where), SelectMode);
+                SelectMode |= smExtend;
+                Unlock();
+            } while (MouseEvent(Event, evMouseMove | evMouseAuto));
+            ClearEvent(Event);
+            return;
+        case evKeyDown:
+            if (Event.KeyDown.CharCode() >= 32) {
+                TypeChar(Event.KeyDown.CharCode(), SelectMode, CenterCursor);
+                ClearEvent(Event);
+            }
+            return;
+        case evCommand: {
+            const uint16_t Command = Event.Message.Command;
+            Lock();
+            if (!ExecuteCommand(Command, SelectMode, CenterCursor)) {
+                Unlock();
+                return;
+            }
+            TrackCursor(CenterCursor);
+            if (Command != cmNewLine && Command != cmBackSpace && Command != cmTabKey && Modified)
+                Remove_EOL_Spaces(SelectMode);
+            Unlock();
+            ClearEvent(Event);
+            return;
+        }
+        case evBroadcast:
+            if (Event.Message.Command == cmScrollBarChanged &&
+                (Event.Message.InfoPtr == HScrollBar || Event.Message.InfoPtr == VScrollBar) &&
+                Event.Message.InfoPtr != nullptr) {
+                // Only the bar that moved speaks for its axis: the other one
+                // may not have heard of the latest scroll yet.
+                if (Event.Message.InfoPtr == HScrollBar && HScrollBar->Value != Delta.X) {
+                    Delta.X = std::clamp(HScrollBar->Value, 0, std::max(0, Limit.X - Size.X));
+                    Update(ufView);
+                }
+                if (Event.Message.InfoPtr == VScrollBar && VScrollBar->Value != Delta.Y) {
+                    Delta.Y = std::clamp(VScrollBar->Value, 0, std::max(0, Limit.Y - Size.Y));
+                    Update(ufView);
+                }
+                ClearEvent(Event);
+            }
+            return;
+        default: ClearEvent(Event); return;
+    }
+}
+
+void TEditor::TypeChar(uint8_t C, uint8_t /*SelectMode*/, bool CenterCursor) {
+    if (LineEnd(CurPtr) - LineStart(CurPtr) >= MaxLineChars) return;
+    Lock();
+    if (Overwrite && !HasSelection() && CurPtr != LineEnd(CurPtr)) SelEnd = NextChar(CurPtr);
+    InsertText(&C, 1, false);
+    TrackCursor(CenterCursor);
+    Unlock();
+}
+
+bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool /*CenterCursor*/) {
+    switch (Command) {
+        case cmCut: ClipCut(); break;
+        case cmCopy: ClipCopy(); break;
+        case cmPaste: ClipPaste(); break;
+        case cmUndo: Undo(); break;
+        case cmClear: DeleteSelect(); break;
+        case cmCharLeft: SetCurPtr(PrevChar(CurPtr), SelectMode); break;
+        case cmCharRight: SetCurPtr(NextChar(CurPtr), SelectMode); break;
+        case cmWordLeft: SetCurPtr(PrevWord(CurPtr), SelectMode); break;
+        case cmWordRight: SetCurPtr(NextWord(CurPtr), SelectMode); break;
+        case cmLineStart: SetCurPtr(LineStart(CurPtr), SelectMode); break;
+        case cmLineEnd: SetCurPtr(LineEnd(CurPtr), SelectMode); break;
+        case cmLineUp: SetCurPtr(LineMove(CurPtr, -1), SelectMode); break;
+        case cmLineDown: SetCurPtr(LineMove(CurPtr, 1), SelectMode); break;
+        case cmPageUp: SetCurPtr(LineMove(CurPtr, -(Size.Y - 1)), SelectMode); break;
+        case cmPageDown: SetCurPtr(LineMove(CurPtr, Size.Y - 1), SelectMode); break;
+        case cmTextStart: SetCurPtr(0, SelectMode); break;
+        case cmTextEnd: SetCurPtr(BufLen, SelectMode); break;
+        case cmNewLine: NewLine(SelectMode); break;
+        case cmBackSpace: DeleteRange(PrevChar(CurPtr), CurPtr, true); break;
+        case cmDelChar: DeleteRange(CurPtr, NextChar(CurPtr), true); break;
+        case cmDelWord: DeleteRange(CurPtr, NextWord(CurPtr), false); break;
+        case cmDelStart: DeleteRange(LineStart(CurPtr), CurPtr, false); break;
+        case cmDelEnd: DeleteRange(CurPtr, LineEnd(CurPtr), false); break;
+        case cmDelLine: DeleteRange(LineStart(CurPtr), NextLine(CurPtr), false); break;
+        case cmInsMode: ToggleInsMode(); break;
+        case cmStartSelect: StartSelect(); break;
+        case cmHideSelect: HideSelect(); break;
+        case cmIndentMode:
+            AutoIndent = !AutoIndent;
+            Update(ufStats);
+            break;
+        case cmTabKey: Tab_Key(SelectMode); break;
+        case cmInsertLine: Insert_Line(SelectMode); break;
+        case cmScrollUp: Scroll_Up(); break;
+        case cmScrollDown: Scroll_Down(); break;
+        case cmWindowTop: SetCurPtr(LineMove(CurPtr, -(CurPos.Y - Delta.Y)), SelectMode); break;
+        case cmWindowBottom:
+            SetCurPtr(LineMove(CurPtr, Delta.Y - CurPos.Y + Size.Y - 1), SelectMode);
+            break;
+        case cmWordWrap:
+            Word_Wrap = !Word_Wrap;
+            Update(ufStats);
+            break;
+        default: return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+bool TEditor::ClipCopy() {
+    if (!Clipboard || IsClipboard()) return false;
+    const bool Result = Clipboard->InsertFrom(*this);
+    Selecting = false;
+    Update(ufUpdate);
+    return Result;
+}
+
+void TEditor::ClipCut() {
+    if (!ClipCopy()) return;
+    Update_Place_Markers(0, SelEnd - SelStart, SelStart, SelEnd);
+    DeleteSelect();
+}
+
+void TEditor::ClipPaste() {
+    if (!Clipboard || IsClipboard()) return;
+    if (Word_Wrap && CurPos.X > Right_Margin) {
+        EditorDialog(edPasteNotPossible, nullptr);
+        return;
+    }
+    if (CurPtr == SelStart)
+        Update_Place_Markers(Clipboard->SelEnd - Clipboard->SelStart, 0, Clipboard->SelStart,
+                             Clipboard->SelEnd);
+    InsertFrom(*Clipboard);
+}
+
+// ---------------------------------------------------------------------------
+// Modes and scrolling
+
+void TEditor::ToggleInsMode() {
+    Overwrite = !Overwrite;
+    SetState(sfCursorIns, (State & sfCursorIns) == 0);
+}
+
+void TEditor::Scroll_Down() {
+    const uint32_t P = CurPtr;
+    const int32_t C = CurPos.Y;
+    SetCurPtr(LineMove(CurPtr, Delta.Y - CurPos.Y + Size.Y), 0);
+    TrackCursor(false);
+    SetCurPtr(CurPos.Y - C > Size.Y - 1 ? LineMove(P, 1) : P, 0);
+}
+
+void TEditor::Scroll_Up() {
+    const uint32_t P = CurPtr;
+    const int32_t C = CurPos.Y;
+    SetCurPtr(LineMove(CurPtr, -(CurPos.Y - Delta.Y + 1)), 0);
+    TrackCursor(false);
+    SetCurPtr(C - CurPos.Y > Size.Y - 1 ? LineMove(P, -1) : P, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Line breaks, tabs and trailing blanks
+
+bool TEditor::NewLine(uint8_t Select_Mode) {
+    const uint32_t P = LineStart(CurPtr);
+    Remove_EOL_Spaces(Select_Mode);
+    uint32_t I = P;
+    while (I < CurPtr && (BufChar(I) == Tab || BufChar(I) == Blank)) ++I;
+    // Taken before the break goes in: the indentation lies before the cursor.
+    std::string Indent;
+    for (uint32_t J = P; J < I; ++J) Indent.push_back(static_cast<char>(BufChar(J)));
+    if (!InsertText(LineBreak.data(), static_cast<uint32_t>(LineBreak.size()), false))
+        return false;
+    if (AutoIndent && !Indent.empty())
+        InsertText(Indent.data(), static_cast<uint32_t>(Indent.size()), false);
+    const uint32_t L = BufLen;
+    const uint32_t C = CurPtr;
+    SetCurPtr(LineMove(CurPtr, -1), Select_Mode);
+    Remove_EOL_Spaces(Select_Mode);
+    SetCurPtr(C - (L - BufLen), Select_Mode);
+    return true;
+}
+
+void TEditor::Insert_Line(uint8_t Select_Mode) {
+    NewLine(Select_Mode);
+    SetCurPtr(LineEnd(LineMove(CurPtr, -1)), Select_Mode);
+}
+
+void TEditor::Tab_Key(uint8_t Select_Mode) {
+    // Columns count from 1 here; column K is Tab_Settings[K - 1].
+    const int32_t Length = static_cast<int32_t>(Tab_Settings.size());
+    int32_t Position = CurPos.X + 1;
+    do {
+        ++Position;
+    } while (!((Position <= Length && Tab_Settings[size_t(Position - 1)] != ' ') ||
+               Position >= Length));
+    const int32_t Count = Position - CurPos.X - 1;
+    const uint32_t NextLineStart = LineStart(LineMove(CurPtr, 1));
+
+    if (!Overwrite) {
+        if (Position > Right_Margin || Position > Length) {
+            SetCurPtr(NextLineStart, Select_Mode);
+        } else if (Count > 0) {
+            const std::string Blanks(size_t(Count), ' ');
+            InsertText(Blanks.data(), static_cast<uint32_t>(Count), false);
+        }
+        return;
+    }
+    const int64_t LineLength = int64_t(LineEnd(CurPtr)) - LineStart(CurPtr);
+    if (Position > LineLength || Position > Length) {
+        SetCurPtr(NextLineStart, Select_Mode);
+        return;
+    }
+    for (int32_t I = 0; I < Count && CurPtr < BufLen; ++I) SetCurPtr(NextChar(CurPtr), Select_Mode);
+}
+
+void TEditor::Remove_EOL_Spaces(uint8_t Select_Mode) {
+    const uint32_t C = CurPtr;
+    const uint32_t E = LineEnd(C);
+    const uint32_t S = LineStart(C);
+    uint32_t I = E;
+    while (I > S && BufChar(I - 1) == Blank) --I;
+    if (I < E) {
+        SetSelect(I, E, true);
+        DeleteSelect();
+        Update_Place_Markers(0, E - I, I, E);
+    }
+    if (C < CurPtr) SetCurPtr(C, Select_Mode);
+}
