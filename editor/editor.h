@@ -19,6 +19,16 @@ enum : uint8_t {
     smDouble = 2,  // widen the selection to whole lines
 };
 
+// Option bits of an editor's Flags.
+enum : uint16_t {
+    efCaseSensitive = 0x0001,    // letters must match in case
+    efWholeWordsOnly = 0x0002,   // a match must not touch a word character
+    efPromptOnReplace = 0x0004,  // ask before each replacement
+    efReplaceAll = 0x0008,       // go on after a replacement
+    efDoReplace = 0x0010,        // the search replaces
+    efBackupFiles = 0x0100,      // saving keeps the old file as name.bak
+};
+
 // Colours of the text: low byte normal, high byte selected. The palette
 // does not give these; the application sets its own pair at start-up.
 extern uint16_t CustomColor;

@@ -487,9 +487,9 @@ bool TEditorCore::SetBufSize(uint32_t NewSize) {
     if (Size < BufLen + DelCount) return false;
     uint32_t N = BufLen - CurPtr + DelCount;  // undo store and text after the gap
     if (Size > BufSize) {
-        if (!Buffer.Resize(Size)) return false;
-        uint8_t* D = Buffer.Data();
-        std::memmove(D + Size - N, D + BufSize - N, N);
+        // The new space opens in front of the undo store; in a large block
+        // the text behind it moves by whole pages, not byte by byte.
+        if (!Buffer.Open(BufSize - N, Size - BufSize)) return false;
     } else {
         uint8_t* D = Buffer.Data();
         std::memmove(D + Size - N, D + BufSize - N, N);

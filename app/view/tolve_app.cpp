@@ -1,10 +1,15 @@
 #include "app/view/tolve_app.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "app/view/commands.h"
 #include "app/view/output_window.h"
+#include "editor/edit_window.h"
+#include "editor/editor_dialog.h"
+#include "editor/editor_dialogs.h"
+#include "editor/file_editor.h"
 #include "tui/app/chdir_dialog.h"
 #include "tui/app/clock_view.h"
 #include "tui/app/desktop.h"
@@ -15,11 +20,27 @@
 #include "tui/app/status_line.h"
 #include "tui/core/palettes.h"
 
-TTOLVE::TTOLVE(Terminal& term) : TApplication(term) {
+namespace {
+// Editors use message boxes and file dialogs from before the first exists.
+Terminal& InstallEditorDialog(Terminal& term) {
+    EditorDialog = StdEditorDialog;
+    return term;
+}
+}  // namespace
+
+TTOLVE::TTOLVE(Terminal& term) : TApplication(InstallEditorDialog(term)) {
     InitScreenObjects();
     TRect r = GetExtent();
+    MaxLineChars = static_cast<uint16_t>(std::max(r.B.X - 3, 1));
+    CustomColor = 0x301E;
     Clock = Insert(std::make_unique<TClockView>(TRect(r.B.X - 9, r.B.Y - 1, r.B.X, r.B.Y)));
     Clock->GrowMode = gfGrowAll;
+    if (auto clip = ValidView(std::make_unique<TEditWindow>(r, "", wnNoNumber))) {
+        clip->Hide();
+        clip->Editor->CanUndo = false;
+        ClipboardWindow = DeskTop->Insert(std::move(clip));
+        Clipboard = ClipboardWindow->Editor;
+    }
     StatusWindow();
     NewEditWindow();
     ShowAboutBox();
@@ -132,16 +153,26 @@ void TTOLVE::StatusWindow() {
     DeskTop->Insert(std::move(w));
 }
 
+TRect TTOLVE::EditWindowBounds() {
+    TRect r = GetExtent();
+    return TRect(0, 0, r.B.X, r.B.Y - OutHeight);
+}
+
 void TTOLVE::NewEditWindow() {
+    auto w = std::make_unique<TEditWindow>(EditWindowBounds(), "", wnNoNumber);
     // Every shadow drawn from now on is one column wide.
     TView::ShadowSize = {1, 1};
+    w->Palette = wpBlueWindow;
+    InsertWindow(std::move(w));
 }
 
 void TTOLVE::OpenFile() {
     char fileName[256] = "*.c;*.h";
     auto d = std::make_unique<TFileDialog>("*.c;*.h", "Open file", "~F~ile name", fdOKButton | fdOpenButton, 1);
     if (ExecuteDialog(std::move(d), fileName) != cmCancel) {
-        // The edit window for the chosen file comes with the editor.
+        auto w = std::make_unique<TEditWindow>(EditWindowBounds(), fileName, wnNoNumber);
+        w->Palette = wpBlueWindow;
+        InsertWindow(std::move(w));
     }
 }
 

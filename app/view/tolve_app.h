@@ -7,6 +7,7 @@
 
 class TASCIIChart;
 class TClockView;
+class TEditWindow;
 class THeapView;
 
 class TTOLVE : public TApplication {
@@ -14,7 +15,7 @@ public:
     // Builds everything and returns once the user closed the about box.
     explicit TTOLVE(Terminal& term);
 
-    TWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
+    TEditWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
     TClockView* Clock = nullptr;
     THeapView* Heap = nullptr;
     TASCIIChart* AsciiChart = nullptr;  // the ASCII chart being opened (not owned)
@@ -47,6 +48,9 @@ public:
     void RS232WindowClose();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
+
+    // Where New and Open put editor windows: above the output window.
+    TRect EditWindowBounds();
 
     // Rows of the screen not given to editor windows: output window, menu
     // bar and status line.

@@ -102,6 +102,14 @@ TEST_F(AppTest, TileAndCascadeGreyWithoutTileableWindow) {
     term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
     TTOLVE app(term);
     app.Idle();
+    // The first edit window is tileable; the hidden clipboard window is not
+    // counted.
+    EXPECT_TRUE(TView::CommandEnabled(cmTile));
+    TEvent close = {};
+    close.What = evCommand;
+    close.Message.Command = cmClose;
+    app.HandleEvent(close);
+    app.Idle();
     EXPECT_FALSE(TView::CommandEnabled(cmTile));
     EXPECT_FALSE(TView::CommandEnabled(cmCascade));
     auto w = std::make_unique<TWindow>(TRect(0, 0, 20, 8), "T", 0);

@@ -1,0 +1,40 @@
+// TEditWindow: the desktop window around one file editor, with its scroll
+// bars and line:column indicator on the frame. One hidden edit window holds
+// the editor that serves as everybody's clipboard.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tui/widgets/window.h"
+
+class TFileEditor;
+
+enum : uint16_t {
+    // Broadcast: the front edit window puts its title into FocusedTitle.
+    cmSetFocusedTitle = 1200,
+};
+
+// The file name of the front edit window, as its last cmSetFocusedTitle
+// broadcast found it.
+extern std::string FocusedTitle;
+
+class TEditWindow : public TWindow {
+public:
+    // Longest title shown.
+    static constexpr size_t TitleMax = 80;
+
+    // An empty file name gives an untitled editor. When the file cannot be
+    // loaded the window is not valid and is discarded on insertion.
+    TEditWindow(const TRect& bounds, std::string_view FileName, int ANumber);
+
+    // The clipboard's window only hides.
+    void Close() override;
+    // "Clipboard", "Untitled" or the file name cut to TitleMax characters.
+    std::string GetTitle(int MaxSize) override;
+    void HandleEvent(TEvent& Event) override;
+    // At least 23 columns, so that the indicator and a scroll bar fit.
+    void SizeLimits(TPoint& Min, TPoint& Max) override;
+
+    TFileEditor* Editor = nullptr;
+};

@@ -1,0 +1,96 @@
+#include "editor/editor_dialogs.h"
+
+#include <string>
+
+#include "editor/editor_texts.h"
+#include "tui/widgets/button.h"
+#include "tui/widgets/dialog.h"
+#include "tui/widgets/history.h"
+#include "tui/widgets/input_line.h"
+#include "tui/widgets/radio_buttons.h"
+#include "tui/widgets/static_text.h"
+
+namespace {
+
+constexpr uint16_t hcDialogOK = 2803;
+constexpr uint16_t hcDialogCancel = 2801;
+constexpr uint16_t hcJumpLineInput = 2813;
+constexpr uint16_t hcReformatChoice = 2814;
+constexpr uint16_t hcRightMarginInput = 2816;
+constexpr uint16_t hcTabStopInput = 2817;
+
+constexpr uint8_t hlJumpLine = 12;
+constexpr uint8_t hlRightMargin = 13;
+constexpr uint8_t hlTabStops = 14;
+
+std::unique_ptr<TDialog> NewDialog(int Width, int Height, const char* Title) {
+    auto D = std::make_unique<TDialog>(TRect(0, 0, Width, Height), Title);
+    D->Options |= ofCentered;
+    return D;
+}
+
+void AddButtons(TDialog& D, TRect Ok, TRect Cancel) {
+    D.Insert(std::make_unique<TButton>(Ok, "O~k~", cmOK, bfDefault))->HelpCtx = hcDialogOK;
+    D.Insert(std::make_unique<TButton>(Cancel, "Cancel", cmCancel, bfNormal))->HelpCtx =
+        hcDialogCancel;
+}
+
+TInputLine* AddInput(TDialog& D, TRect Bounds, int MaxLen, uint16_t HelpCtx) {
+    auto* Input = D.Insert(std::make_unique<TInputLine>(Bounds, MaxLen));
+    Input->HelpCtx = HelpCtx;
+    return Input;
+}
+
+}  // namespace
+
+std::unique_ptr<TDialog> JumpLineDialog() {
+    auto D = NewDialog(26, 8, sJumpTo);
+    // A static text, not a label: its tildes are shown as they stand.
+    D->Insert(std::make_unique<TStaticText>(TRect(3, 2, 15, 3), slLineNumber));
+    auto* Input = AddInput(*D, TRect(15, 2, 21, 3), JumpLineDigits, hcJumpLineInput);
+    D->Insert(std::make_unique<THistory>(TRect(21, 2, 24, 3), Input, hlJumpLine));
+    AddButtons(*D, TRect(2, 5, 12, 7), TRect(14, 5, 24, 7));
+    D->SelectNext(false);
+    return D;
+}
+
+std::unique_ptr<TDialog> ReformDocDialog() {
+    auto D = NewDialog(32, 11, sReformatDocument);
+    D->Insert(std::make_unique<TStaticText>(TRect(2, 2, 30, 3), sSelectWhereToBegin));
+    D->Insert(std::make_unique<TStaticText>(TRect(3, 3, 29, 4), sReformattingTheDocument));
+    auto* Choice = D->Insert(std::make_unique<TRadioButtons>(
+        TRect(5, 5, 26, 7), std::vector<std::string>{slCurrentLine, slEntireDocument}));
+    Choice->HelpCtx = hcReformatChoice;
+    Choice->SetDataSize(2);
+    AddButtons(*D, TRect(4, 8, 14, 10), TRect(17, 8, 27, 10));
+    D->SelectNext(false);
+    return D;
+}
+
+std::unique_ptr<TDialog> RightMarginDialog() {
+    auto D = NewDialog(26, 8, sRightMargin);
+    D->Insert(std::make_unique<TStaticText>(TRect(5, 2, 13, 3), sSetting));
+    auto* Input = AddInput(*D, TRect(13, 2, 18, 3), 3, hcRightMarginInput);
+    D->Insert(std::make_unique<THistory>(TRect(18, 2, 21, 3), Input, hlRightMargin));
+    AddButtons(*D, TRect(2, 5, 12, 7), TRect(14, 5, 24, 7));
+    D->SelectNext(false);
+    return D;
+}
+
+std::unique_ptr<TDialog> TabStopDialog() {
+    auto D = NewDialog(80, 8, sTabSettings);
+    // A blank, then bars above tab-string columns 5, 10, ... 70.
+    std::string Ruler = " ";
+    for (int I = 0; I < 14; ++I) Ruler += "....|";
+    Ruler += "....";
+    D->Insert(std::make_unique<TStaticText>(TRect(2, 2, 77, 3), Ruler));
+    for (int K = 1; K <= 7; ++K)
+        D->Insert(std::make_unique<TStaticText>(TRect(10 * K + 1, 1, 10 * K + 3, 2),
+                                                std::to_string(10 * K)));
+    auto* Input =
+        AddInput(*D, TRect(2, 3, 78, 4), static_cast<int>(Tab_Stop_Length), hcTabStopInput);
+    D->Insert(std::make_unique<THistory>(TRect(38, 5, 41, 6), Input, hlTabStops));
+    AddButtons(*D, TRect(27, 5, 37, 7), TRect(42, 5, 52, 7));
+    D->SelectNext(false);
+    return D;
+}

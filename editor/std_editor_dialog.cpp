@@ -1,0 +1,105 @@
+// The standard dialog hook: message boxes, the save-as file dialog and the
+// editor's small dialogs, run on the application's desktop.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "editor/editor_dialog.h"
+#include "editor/editor_dialogs.h"
+#include "editor/editor_texts.h"
+#include "tui/app/desktop.h"
+#include "tui/app/file_dialog.h"
+#include "tui/app/message_box.h"
+#include "tui/app/program.h"
+#include "tui/widgets/dialog.h"
+
+namespace {
+
+constexpr uint8_t hlSaveAs = 101;
+
+uint16_t ErrorBox(const char* Text) {
+    return MessageBox(Text, mfError | mfOKButton);
+}
+
+uint16_t FileErrorBox(const char* Text, void* Info) {
+    const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
+    return MessageBox(Text, {Name}, mfError | mfOKButton);
+}
+
+uint16_t Question(const char* Text, const std::vector<TMessageArg>& Args) {
+    return MessageBox(Text, Args, mfInformation | mfYesNoCancel);
+}
+
+// Runs D with the record at Data; cmCancel when there is no application.
+uint16_t Run(std::unique_ptr<TDialog> D, void* Data) {
+    if (!TProgram::Application) return cmCancel;
+    return TProgram::Application->ExecuteDialog(std::move(D), Data);
+}
+
+// A dialog over a char[N] record, exchanged with a std::string.
+template <size_t N>
+uint16_t RunWithText(std::unique_ptr<TDialog> D, std::string& Text) {
+    char Rec[N] = {};
+    std::memcpy(Rec, Text.data(), std::min(Text.size(), N - 1));
+    const uint16_t Result = Run(std::move(D), Rec);
+    if (Result != cmCancel) Text.assign(Rec, strnlen(Rec, N));
+    return Result;
+}
+
+uint16_t SaveAsDialog(std::string& FileName) {
+    return RunWithText<TFileDialog::RecordSize>(
+        std::make_unique<TFileDialog>("*.*", "~S~ave file as", "~N~ame", fdOKButton, hlSaveAs),
+        FileName);
+}
+
+// A 40 x 7 box at the top of the desktop, or at its bottom when the found
+// text at Cursor (screen coordinates) would lie under it.
+uint16_t ReplacePrompt(const TPoint* Cursor) {
+    TRect R(0, 1, 40, 8);
+    TDeskTop* Desk = TProgram::DeskTop;
+    if (Desk) {
+        R.Move((Desk->Size.X - 40) / 2, 0);
+        TPoint T = Desk->MakeGlobal(R.B);
+        ++T.Y;
+        if (Cursor && Cursor->Y <= T.Y) R.Move(0, Desk->Size.Y - R.B.Y - 2);
+    }
+    return MessageBoxRect(R, sReplaceThisOccurence, mfInformation | mfYesNoCancel);
+}
+
+}  // namespace
+
+uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
+    switch (Dialog) {
+        case edOutOfMemory: return ErrorBox(sOutOfMemory);
+        case edReadError: return FileErrorBox(sFileReadError, Info);
+        case edWriteError: return FileErrorBox(sFileWriteError, Info);
+        case edCreateError: return FileErrorBox(sFileCreateError, Info);
+        case edSaveModify: {
+            const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
+            return Question(sModified, {Name});
+        }
+        case edSaveUntitled: return Question(sFileUntitled, {});
+        case edSaveAs:
+            if (!Info) return cmCancel;
+            return SaveAsDialog(*static_cast<std::string*>(Info));
+        case edFind:
+        case edReplace:
+            // Nothing to search with yet: as if cancelled.
+            return cmCancel;
+        case edSearchFailed: return ErrorBox(sSearchStringNotFound);
+        case edReplacePrompt: return ReplacePrompt(static_cast<const TPoint*>(Info));
+        case edJumpToLine:
+            if (!Info) return cmCancel;
+            return RunWithText<JumpLineDigits + 1>(JumpLineDialog(),
+                                                   *static_cast<std::string*>(Info));
+        case edPasteNotPossible: return ErrorBox(sPasteNotPossible);
+        case edReformatDocument: return Run(ReformDocDialog(), Info);
+        case edReformatNotAllowed: return ErrorBox(sWordWrapOff);
+        case edReformNotPossible: return ErrorBox(sReformatNotPossible);
+        case edReplaceNotPossible: return ErrorBox(sReplaceNotPossible);
+        case edRightMargin: return Run(RightMarginDialog(), Info);
+        case edSetTabStops: return Run(TabStopDialog(), Info);
+        case edWrapNotPossible: return ErrorBox(sWordWrapNotPossible);
+        default: return ErrorBox(sUnknownDialog);
+    }
+}
