@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editor/editor_commands.h"
+#include "serial/rs232_commands.h"
 
 enum : uint16_t {
     cmCalculator = 1005,
@@ -18,11 +19,8 @@ enum : uint16_t {
     cmLinkOption = 1014,
     cmResetMCU = 1015,
     cmOutputUpdate = 1020,
-    cmRcvRS232 = 1035,
     cmRSStart = 1037,
     cmRSStop = 1038,
-    cmRSClear = 1039,
-    cmRSUpdate = 1040,
     cmAbout = 1060,
     cmNothing = 1121,
 };

@@ -1,7 +1,92 @@
 // The serial monitor's commands and idle steps.
-#include "app/view/tolve_app.h"
+#include <chrono>
+#include <memory>
+#include <string>
 
-void TTOLVE::SetTermPara() {}
-void TTOLVE::RS232Window() {}
-void TTOLVE::RS232WindowClose() {}
-void TTOLVE::SerialIdle() {}
+#include "app/core/settings.h"
+#include "app/view/commands.h"
+#include "app/view/my_message.h"
+#include "app/view/tolve_app.h"
+#include "serial/rs232_window.h"
+#include "serial/term_set_dialog.h"
+#include "tui/app/desktop.h"
+#include "tui/app/message_box.h"
+#include "tui/core/palettes.h"
+
+namespace {
+
+// Hundredths of the current second of the wall clock, 0..99.
+int Hundredths() {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<int>(ms % 1000 / 10);
+}
+
+}  // namespace
+
+void TTOLVE::SetTermPara() {
+    if (TRS232Window::GetState()) {
+        MyMessage(
+            "Changing RS-232 settings\r\x03"
+            "can only be done if\r\x03Monitor is stopped");
+        return;
+    }
+    TermSetPara data = TermParams;
+    if (ExecuteDialog(std::make_unique<TTermSetDialog>(), &data) == cmOK) TermParams = data;
+}
+
+void TTOLVE::RS232Window() {
+    if (TRS232Window::GetState()) return;
+    TRS232Window::Screen.ZeilCnt = 0;
+    TRS232Window::Screen.SpalCnt = 1;
+    TRS232Window::Screen.ClearBuffer();
+    TRect r(0, 0, 80, 23);
+    r.Move(10, 5);
+    auto w = std::make_unique<TRS232Window>(r, "RS-232");
+    if (!w->PortFailure().empty()) {
+        std::string why = w->PortFailure();
+        w.reset();
+        MessageBox(why, mfError | mfOKButton);
+        return;
+    }
+    w->SetState(sfCursorVis, true);
+    w->Palette = wpGrayWindow;
+    OutWinP = DeskTop->Insert(std::move(w));
+}
+
+void TTOLVE::RS232WindowClose() {
+    TRS232Window* w = OutWinP;
+    if (!w) return;
+    TRS232Window::ResetState();
+    w->CloseSer();
+    OutWinP = nullptr;
+    if (w->Owner) w->Owner->Destroy(w);
+}
+
+void TTOLVE::SerialIdle() {
+    if (!TRS232Window::GetState() || !OutWinP) return;
+    auto command = [this](uint16_t c) {
+        TEvent ev;
+        ev.What = evCommand;
+        ev.Message.Command = c;
+        HandleEvent(ev);
+    };
+    const int h = Hundredths();
+    if (TRS232Window::Screen.CursorOff(h)) command(cmRSUpdate);
+    if (TRS232Window::Screen.CursorOn(h)) command(cmRSUpdate);
+    if (!OutWinP) return;
+    if (TBlockSerial* ser = OutWinP->Ser.get(); ser && OutWinP->PortFailure().empty()) {
+        const int waiting = ser->WaitingDataEx();
+        if (ser->LastError() != 0)
+            OutWinP->NotePortError("Lost");
+        else if (waiting > 0)
+            command(cmRcvRS232);
+    }
+    // A port that failed ends the monitor; the user is told why. The
+    // monitor is closed first, so the message's own idle calls find it gone.
+    if (OutWinP && !OutWinP->PortFailure().empty()) {
+        std::string why = OutWinP->PortFailure();
+        RS232WindowClose();
+        MessageBox(why + "\r\x03The monitor was closed.", mfError | mfOKButton);
+    }
+}

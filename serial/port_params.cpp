@@ -1,0 +1,19 @@
+#include "serial/port_params.h"
+
+#include "app/core/rooted_path.h"
+
+TPortParams MonitorPortParams(const TermSetPara& p) {
+    TPortParams r;
+    r.Device = "/dev/ttyS" + std::to_string(p.Port);
+    r.Path = RootedPath(r.Device);
+    r.Baud = p.Baud >= 0 && p.Baud < static_cast<int>(BRates.size())
+                 ? BRates[static_cast<size_t>(p.Baud)]
+                 : 0;
+    r.DataBits = p.DataB == 0 || p.DataB == 1 ? p.DataB + 7 : 0;
+    r.StopBits = p.StopB == 0 || p.StopB == 1 ? p.StopB + 1 : 0;
+    r.Parity = p.Parity == 0 ? 'N' : p.Parity == 1 ? 'E' : p.Parity == 2 ? 'O' : '?';
+    r.LocalEcho = (p.Misc & 1) != 0;
+    r.Feedback = (p.Misc & 2) != 0;
+    r.CRLF = p.RKey == 0;
+    return r;
+}

@@ -1,0 +1,27 @@
+// How the serial monitor's settings turn into the port it opens.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "app/core/settings.h"
+
+// The baud rates the settings offer, indexed by TermSetPara::Baud.
+inline constexpr std::array<int, 12> BRates{150,  300,   600,   1200,  2400,  4800,
+                                            9600, 19200, 28800, 38400, 57600, 115200};
+
+struct TPortParams {
+    std::string Device;  // as the user knows it: "/dev/ttyS0" .. "/dev/ttyS11"
+    std::string Path;    // what is opened: Device under $TOLVE_ROOT
+    int Baud;            // 0 when the setting lies outside the table
+    int DataBits;        // 7 or 8; 0 when the setting is neither
+    char Parity;         // 'N', 'E', 'O'; '?' when the setting is none of them
+    int StopBits;        // 1 or 2; 0 when the setting is neither
+    bool LocalEcho;
+    bool Feedback;
+    bool CRLF;  // Return sends CR LF; a received CR starts a new line
+};
+
+// Values outside their lists (a settings file is read as it stands) give
+// parameters the port refuses, never an index outside a table.
+TPortParams MonitorPortParams(const TermSetPara& p);

@@ -1,0 +1,57 @@
+// TRS232Buffer: the serial monitor's screen, kept apart from any terminal.
+// 151 lines of 132 characters with a cursor; the terminal rules (carriage
+// return, line feed, backspace, wrap before the last column, scrolling
+// after line 150) turn each received or echoed character into changes of
+// it, and the blink steps put and take away the cursor mark.
+//
+// The cursor is a mark inside the text: "_" stands at [ZeilCnt][SpalCnt]
+// and LastValue keeps the character it covers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// Lines kept: 0 to MaxAnz. Characters per line: ChAnz.
+inline constexpr int MaxAnz = 150;
+inline constexpr int ChAnz = 132;
+
+// One line, addressed by positions 1 to ChAnz.
+struct Str132 {
+    std::array<char, ChAnz> Ch;
+    char& operator[](int pos) { return Ch[static_cast<size_t>(pos - 1)]; }
+    char operator[](int pos) const { return Ch[static_cast<size_t>(pos - 1)]; }
+    std::string_view Text() const { return {Ch.data(), Ch.size()}; }
+};
+
+class TRS232Buffer {
+public:
+    TRS232Buffer() { ClearBuffer(); }
+
+    std::array<Str132, MaxAnz + 1> OWValue;  // line 0 is the oldest
+    int16_t ZeilCnt = 0;                     // cursor line, 0..MaxAnz
+    int16_t SpalCnt = 1;                     // cursor column, 1..SpalMax
+    int16_t SpalMax = 78;                    // last column the cursor reaches
+    char LastValue = ' ';                    // what the cursor mark covers
+    bool CRLFFlag = false;                   // a received CR also starts a new line
+    bool CUD1 = false;                       // edge flags of the blink
+    bool CUD2 = false;
+
+    // Applies one character by the terminal rules.
+    void AddChar(uint8_t Ch);
+    // All lines blank, the mark at line 0, column 1. ZeilCnt and SpalCnt
+    // are left alone: callers set them to 0 and 1.
+    void ClearBuffer();
+    // The last column the cursor may reach, kept within a line.
+    void SetSpalMax(int s);
+
+    // The blink steps for h, the hundredths of the current second (0..99).
+    // Each answers true when it changed the mark (a redraw is due).
+    bool CursorOff(int h);
+    bool CursorOn(int h);
+
+private:
+    char& At() { return OWValue[static_cast<size_t>(ZeilCnt)][SpalCnt]; }
+    void PutMark();
+    void NewLine();
+};

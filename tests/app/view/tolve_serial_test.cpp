@@ -1,0 +1,364 @@
+// The serial monitor in the whole application, with a pseudo-terminal
+// playing the device under $TOLVE_ROOT/dev/ttyS<n>: opening, receiving,
+// typing, clearing, closing, the settings dialog, and ports that fail.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/core/output_lines.h"
+#include "app/core/settings.h"
+#include "app/view/commands.h"
+#include "app/view/tolve_app.h"
+#include "scripted_terminal.h"
+#include "serial/exact_baud.h"
+#include "serial/pty_pair.h"
+#include "serial/rs232_window.h"
+#include "tui/app/desktop.h"
+
+namespace {
+
+// 100 x 30, so that the whole monitor (desktop rows 5..27) is in sight:
+// its interior starts at screen column 11, row 7.
+constexpr int IX = 11, IY = 7;
+
+TEvent Key(uint16_t code) {
+    TEvent e;
+    e.What = evKeyDown;
+    e.KeyDown.KeyCode = code;
+    return e;
+}
+
+TEvent Command(uint16_t c) {
+    TEvent e;
+    e.What = evCommand;
+    e.Message.Command = c;
+    return e;
+}
+
+// Descriptors of this process open on path.
+int OpenOn(const std::string& path) {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = readdir(d)) {
+        char buf[256];
+        std::string link = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t len = readlink(link.c_str(), buf, sizeof buf - 1);
+        if (len > 0 && std::string(buf, static_cast<size_t>(len)) == path) ++n;
+    }
+    closedir(d);
+    return n;
+}
+
+bool HasMonitorWindow() {
+    return TProgram::DeskTop->FirstThat(
+               [](TView* v) { return dynamic_cast<TRS232Window*>(v) != nullptr; }) != nullptr;
+}
+
+class SerialAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetStartupLines();
+        SetDefaultSettings();
+        ASSERT_TRUE(Pty.Ok());
+        Pty.Rooted(0);
+        Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });  // about box
+        App = std::make_unique<TTOLVE>(Term);
+    }
+    void TearDown() override {
+        App.reset();
+        EXPECT_FALSE(TRS232Window::GetState());
+        EXPECT_EQ(OutWinP, nullptr);
+    }
+
+    // Interior row y as shown, with the character under the blinking mark
+    // in its place and without trailing blanks.
+    std::string Shown(int y) {
+        App->Flush();
+        std::string s = Term.Row(IY + y).substr(IX, 78);
+        const TRS232Buffer& b = TRS232Window::Screen;
+        const int cursorRow = std::min<int>(b.ZeilCnt, 20);
+        if (y == cursorRow && s[static_cast<size_t>(b.SpalCnt - 1)] == '_')
+            s[static_cast<size_t>(b.SpalCnt - 1)] = b.LastValue;
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    // Lets written bytes arrive, then runs the idle work once.
+    void Poll() {
+        TPtyPair::Settle();
+        App->Idle();
+    }
+    void Open() {
+        App->RS232Window();
+        ASSERT_NE(OutWinP, nullptr);
+        ASSERT_TRUE(TRS232Window::GetState());
+    }
+    // Runs fn, answering the message box it shows; returns the screen seen.
+    std::string WithMessage(const std::function<void()>& fn) {
+        std::string seen;
+        Term.Then([&](TScriptedTerminal& t) {
+            seen = t.Text();
+            t.PushKey(kbEnter);
+        });
+        fn();
+        return seen;
+    }
+    void Link(int port, const std::string& target) {
+        std::string link = Pty.Root + "/dev/ttyS" + std::to_string(port);
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    }
+
+    TPtyPair Pty;
+    TScriptedTerminal Term{100, 30};
+    std::unique_ptr<TTOLVE> App;
+};
+
+}  // namespace
+
+TEST_F(SerialAppTest, OpensOnTheDefaultPortAndShowsWhatArrives) {
+    Open();
+    App->Flush();
+    EXPECT_NE(Term.Row(6).find("RS-232"), std::string::npos);
+    EXPECT_EQ(OutWinP->GetBounds(), TRect(10, 5, 90, 28));
+    EXPECT_EQ(OutWinP->Palette, 2);
+    EXPECT_TRUE(OutWinP->GetState(sfCursorVis));
+    EXPECT_EQ(OpenOn(Pty.SlavePath), 1);
+    // 9600 baud, 8N1, no flow control.
+    int in = 0, out = 0;
+    ASSERT_EQ(GetExactBaud(OutWinP->Ser->Handle(), in, out), 0);
+    EXPECT_EQ(out, 9600);
+    termios t{};
+    ASSERT_EQ(tcgetattr(OutWinP->Ser->Handle(), &t), 0);
+    EXPECT_EQ(t.c_cflag & (CSTOPB | CRTSCTS | PARENB), 0u);
+
+    Pty.Write("Hello\r\nWorld");
+    Poll();
+    EXPECT_EQ(Shown(0), "Hello");
+    EXPECT_EQ(Shown(1), "World");
+    EXPECT_EQ(Shown(2), "");
+    // A CR alone returns to the start of the line (Return sends CR only).
+    Pty.Write("\rJ");
+    Poll();
+    EXPECT_EQ(Shown(1), "Jorld");
+
+    // Enough lines to fill the 21 rows: the cursor line is the bottom row.
+    for (int i = 0; i < 30; ++i) Pty.Write("line " + std::to_string(i) + "\r\n");
+    Poll();
+    EXPECT_EQ(Shown(19), "line 29");
+    EXPECT_EQ(Shown(0), "line 10");
+}
+
+TEST_F(SerialAppTest, TypedKeysReachTheDevice) {
+    struct Case {
+        const char* Name;
+        int RKey, Misc;
+        std::string Sent;
+        const char* Line0;
+        const char* Line1;
+    };
+    const Case cases[] = {
+        {"Return sends CR", 1, 0, std::string("ab\r\0", 4), "", ""},
+        {"Return sends CR LF", 0, 0, std::string("ab\r\n\0", 5), "", ""},
+        {"local echo shows one new line", 0, 1, std::string("ab\r\n\0", 5), "ab", ""},
+        {"local echo with CR returns", 1, 1, std::string("ab\r\0", 4), "ab", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TermParams.RKey = c.RKey;
+        TermParams.Misc = c.Misc;
+        Open();
+        for (uint16_t k : {uint16_t('a'), uint16_t('b'), uint16_t(kbEnter), uint16_t(kbLeft)}) {
+            TEvent e = Key(k);
+            App->HandleEvent(e);
+        }
+        EXPECT_EQ(Pty.Read(), c.Sent);
+        EXPECT_EQ(Shown(0), c.Line0);
+        EXPECT_EQ(Shown(1), c.Line1);
+        if (c.Misc & 1) {
+            EXPECT_EQ(TRS232Window::Screen.ZeilCnt, c.RKey == 0 ? 1 : 0);
+        }
+        App->RS232WindowClose();
+        EXPECT_EQ(OpenOn(Pty.SlavePath), 0);
+    }
+}
+
+TEST_F(SerialAppTest, FeedbackSendsEveryReceivedByteBack) {
+    TermParams.Misc = 2;
+    Open();
+    Pty.Write("xyz\r\n\x01");
+    Poll();
+    EXPECT_EQ(Pty.Read(), "xyz\r\n\x01");
+    EXPECT_EQ(Shown(0), "xyz");
+}
+
+TEST_F(SerialAppTest, ClearDiscardsWaitingBytes) {
+    Open();
+    Pty.Write("shown");
+    Poll();
+    Pty.Write("junk");
+    TPtyPair::Settle();
+    TEvent e = Command(cmRSClear);
+    App->HandleEvent(e);
+    EXPECT_EQ(e.What, evNothing);
+    EXPECT_EQ(Shown(0), "");
+    EXPECT_EQ(TRS232Window::Screen.ZeilCnt, 0);
+    EXPECT_EQ(TRS232Window::Screen.SpalCnt, 1);
+    Pty.Write("ok");
+    Poll();
+    EXPECT_EQ(Shown(0), "ok");
+}
+
+TEST_F(SerialAppTest, ReadsOnlyWhileTheMonitorIsTheActiveWindow) {
+    Open();
+    App->Calculator();
+    ASSERT_FALSE(OutWinP->GetState(sfActive));
+    Pty.Write("later");
+    Poll();
+    Poll();
+    EXPECT_EQ(TRS232Window::Screen.OWValue[0].Text().substr(0, 5), "_    ");
+    OutWinP->Select();
+    Poll();
+    EXPECT_EQ(Shown(0), "later");
+}
+
+TEST_F(SerialAppTest, SettingsAreRefusedWhileTheMonitorIsOpen) {
+    Open();
+    TermParams.Baud = 3;
+    std::string seen = WithMessage([&] { App->SetTermPara(); });
+    EXPECT_NE(seen.find("Changing RS-232 settings"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("can only be done if"), std::string::npos);
+    EXPECT_NE(seen.find("Monitor is stopped"), std::string::npos);
+    EXPECT_EQ(seen.find("RS-232 Settings"), std::string::npos);
+    EXPECT_EQ(TermParams.Baud, 3);
+}
+
+TEST_F(SerialAppTest, SettingsDialogStoresOnOKOnlyAndTheNextOpeningUsesThem) {
+    const TermSetPara before = TermParams;
+    // Cancel (Esc) keeps everything, also what was changed in the dialog.
+    bool shown = false;
+    Term.Then([&](TScriptedTerminal& t) {
+        shown = t.Text().find("RS-232 Settings") != std::string::npos;
+        t.PushKey(kbDown);
+        t.PushKey(kbTab);
+        t.PushKey(kbDown);
+        t.PushKey(kbEsc);
+    });
+    App->SetTermPara();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TermParams, before);
+
+    // COM2, 28800 baud, 2 stop bits, then OK.
+    Term.Then([](TScriptedTerminal& t) {
+        t.PushKey(kbDown);  // port COM2
+        t.PushKey(kbTab);
+        t.PushKey(kbDown);  // 19200
+        t.PushKey(kbDown);  // 28800
+        t.PushKey(kbTab);   // data bits
+        t.PushKey(kbTab);   // stop bits
+        t.PushKey(kbDown);  // 2
+        t.PushKey(kbAltK);
+    });
+    App->SetTermPara();
+    EXPECT_EQ(TermParams.Port, 1);
+    EXPECT_EQ(TermParams.Baud, 8);
+    EXPECT_EQ(TermParams.StopB, 1);
+    EXPECT_EQ(TermParams.DataB, before.DataB);
+
+    Link(1, Pty.SlavePath);
+    Open();
+    int in = 0, out = 0;
+    ASSERT_EQ(GetExactBaud(OutWinP->Ser->Handle(), in, out), 0);
+    EXPECT_EQ(out, 28800);
+    termios t{};
+    ASSERT_EQ(tcgetattr(OutWinP->Ser->Handle(), &t), 0);
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+}
+
+TEST_F(SerialAppTest, ClosingReleasesThePortAndReopeningStartsEmpty) {
+    Open();
+    Pty.Write("before");
+    Poll();
+    EXPECT_EQ(Shown(0), "before");
+    // The window's own close (close box, Alt+F3).
+    TEvent e = Command(cmClose);
+    App->HandleEvent(e);
+    EXPECT_FALSE(TRS232Window::GetState());
+    EXPECT_EQ(OutWinP, nullptr);
+    EXPECT_FALSE(HasMonitorWindow());
+    EXPECT_EQ(OpenOn(Pty.SlavePath), 0);
+    App->RS232WindowClose();  // nothing left to close
+
+    Open();
+    EXPECT_EQ(Shown(0), "");
+    App->RS232Window();  // a second open does nothing
+    int monitors = 0;
+    TProgram::DeskTop->ForEach(
+        [&](TView* v) { monitors += dynamic_cast<TRS232Window*>(v) != nullptr; });
+    EXPECT_EQ(monitors, 1);
+    Pty.Write("again");
+    Poll();
+    EXPECT_EQ(Shown(0), "again");
+    App->RS232WindowClose();
+    EXPECT_FALSE(HasMonitorWindow());
+    EXPECT_EQ(OpenOn(Pty.SlavePath), 0);
+    EXPECT_FALSE(TRS232Window::GetState());
+}
+
+TEST_F(SerialAppTest, APortThatCannotBeOpenedIsReported) {
+    std::ofstream(Pty.Root + "/dev/ttyS6") << "not a terminal";
+    struct Case {
+        int Port, Baud;
+        const char* Said;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {5, 6, "Cannot open /dev/ttyS5:", "No such file or directory"},
+        {6, 6, "Cannot configure /dev/ttyS6:", "Inappropriate ioctl for device"},
+        {0, 12, "Cannot configure /dev/ttyS0:", "Invalid argument"},  // a rate past the list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Said);
+        TermParams.Port = c.Port;
+        TermParams.Baud = c.Baud;
+        std::string seen = WithMessage([&] { App->RS232Window(); });
+        EXPECT_NE(seen.find(c.Said), std::string::npos) << seen;
+        EXPECT_NE(seen.find(c.Why), std::string::npos) << seen;
+        EXPECT_FALSE(TRS232Window::GetState());
+        EXPECT_EQ(OutWinP, nullptr);
+        EXPECT_FALSE(HasMonitorWindow());
+    }
+    EXPECT_EQ(OpenOn(Pty.SlavePath), 0);
+    // The settings were the trouble: they can be changed now.
+    TermParams.Port = 0;
+    TermParams.Baud = 6;
+    Open();
+}
+
+TEST_F(SerialAppTest, AVanishedDeviceEndsTheMonitorCleanly) {
+    Open();
+    Pty.Write("bye");
+    Poll();
+    EXPECT_EQ(Shown(0), "bye");
+    Pty.CloseMaster();
+    std::string seen = WithMessage([&] { App->Idle(); });
+    EXPECT_NE(seen.find("Lost /dev/ttyS0:"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Input/output error"), std::string::npos) << seen;
+    EXPECT_FALSE(TRS232Window::GetState());
+    EXPECT_EQ(OutWinP, nullptr);
+    EXPECT_FALSE(HasMonitorWindow());
+    App->Idle();  // nothing left to poll
+
+    // A new device under the same name opens again.
+    TPtyPair again;
+    ASSERT_TRUE(again.Ok());
+    Link(0, again.SlavePath);
+    Open();
+    again.Write("back");
+    Poll();
+    EXPECT_EQ(Shown(0), "back");
+}

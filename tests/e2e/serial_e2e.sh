@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The serial monitor as a person uses it: opened on a pseudo-terminal that
+# a peer process plays, showing what the peer sends, sending what is typed,
+# refusing its settings while open; the settings survive a restart.
+. "$(dirname "$0")/lib.sh"
+
+peer_send() {
+    printf "$1" > "$E2E_ROOT/peer.out.tmp"
+    mv "$E2E_ROOT/peer.out.tmp" "$E2E_ROOT/peer.out"
+}
+
+# Waits until the peer has received the given bytes (as printf writes them).
+peer_wait_for() {
+    local want i
+    want=$(printf "$1" | od -An -c | tr -s ' ')
+    for i in $(seq 1 50); do
+        if od -An -c "$E2E_ROOT/peer.in" | tr -s ' ' | grep -qF -- "$want"; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: the peer did not receive: $1 (got: $(od -An -c "$E2E_ROOT/peer.in"))"
+    E2E_FAILS=$((E2E_FAILS + 1))
+}
+
+# Alt+R opens the RS232-Monitor menu; the letter picks the item.
+rs232_menu() {
+    e2e_keys M-r
+    e2e_wait_for "Open Monitor"
+    e2e_keys "$1"
+}
+
+mkdir -p "$E2E_ROOT/home"
+python3 "$(dirname "$0")/serial_peer.py" "$E2E_ROOT" &
+peer=$!
+trap 'touch "$E2E_ROOT/peer.stop"; wait $peer; e2e_cleanup' EXIT
+for i in $(seq 1 50); do [ -L "$E2E_ROOT/dev/ttyS0" ] && break; sleep 0.1; done
+
+e2e_start
+e2e_wait_for "Hinweis"
+e2e_keys Enter
+e2e_wait_for "AVR-Programming v0.002"
+e2e_keys Enter
+e2e_wait_for "Systeminformations"
+
+rs232_menu o
+e2e_wait_for "RS-232"
+peer_send 'Hello from the AVR\r\nsecond line'
+e2e_wait_for "Hello from the AVR"
+e2e_wait_for "second line"
+# The text starts the monitor's interior, right of its frame on the 8th row.
+e2e_check "first line in place" "$(e2e_screen | sed -n 8p | grep -c '║Hello from the AVR')" "1"
+e2e_check "second line in place" "$(e2e_screen | sed -n 9p | grep -c '║second line')" "1"
+
+e2e_keys -l "hi"
+e2e_keys Enter
+peer_wait_for 'hi\r'
+
+# Settings cannot change while the monitor runs.
+rs232_menu e
+e2e_wait_for "Monitor is stopped"
+e2e_check "no settings dialog" "$(e2e_screen | grep -c 'RS-232 Settings')" "0"
+e2e_keys Enter
+sleep 0.3
+
+# Clear empties the window.
+rs232_menu l
+sleep 0.3
+e2e_check "cleared" "$(e2e_screen | grep -c 'Hello from the AVR')" "0"
+
+rs232_menu c
+for i in $(seq 1 30); do e2e_screen | grep -qF "RS-232" || break; sleep 0.1; done
+e2e_check "monitor closed" "$(e2e_screen | grep -c 'RS-232')" "0"
+
+# Now the settings open: choose 19200 baud and "CR + LF", then OK.
+rs232_menu e
+e2e_wait_for "RS-232 Settings"
+e2e_keys Tab Down
+sleep 0.1
+e2e_keys Tab Tab Tab Tab Tab Up
+sleep 0.1
+e2e_keys M-k
+sleep 0.3
+e2e_check "dialog closed" "$(e2e_screen | grep -c 'RS-232 Settings')" "0"
+
+e2e_keys M-x
+e2e_check "exit status" "$(e2e_wait_exit)" "0"
+# Offsets 24 and 44 of the settings file: baud index 7 (19200), Return key 0.
+e2e_check "baud stored" "$(od -An -t d4 -j 24 -N 4 "$E2E_ROOT/home/tolve.conf" | tr -d ' ')" "7"
+e2e_check "return key stored" "$(od -An -t d4 -j 44 -N 4 "$E2E_ROOT/home/tolve.conf" | tr -d ' ')" "0"
+
+# A second run shows the stored choices and the monitor uses them.
+e2e_stop
+e2e_start
+e2e_wait_for "AVR-Programming v0.002"
+e2e_keys Enter
+e2e_wait_for "Systeminformations"
+rs232_menu e
+e2e_wait_for "RS-232 Settings"
+e2e_check "19200 marked" "$(e2e_screen | grep -c '(•) 19200')" "1"
+e2e_check "CR + LF marked" "$(e2e_screen | grep -c '(•) CR + LF')" "1"
+e2e_keys Escape
+sleep 0.3
+rs232_menu o
+e2e_wait_for "RS-232"
+: > "$E2E_ROOT/peer.in"
+e2e_keys -l "x"
+e2e_keys Enter
+peer_wait_for 'x\r\n'
+peer_send 'again'
+e2e_wait_for "again"
+
+e2e_keys M-x
+e2e_check "exit status" "$(e2e_wait_exit)" "0"
+e2e_finish
