@@ -3,6 +3,7 @@
 # a peer process plays, showing what the peer sends, sending what is typed,
 # refusing its settings while open; the settings survive a restart.
 . "$(dirname "$0")/lib.sh"
+: "${SERIAL_PEER:?SERIAL_PEER must name the serial_peer helper}"
 
 peer_send() {
     printf "$1" > "$E2E_ROOT/peer.out.tmp"
@@ -29,7 +30,7 @@ rs232_menu() {
 }
 
 mkdir -p "$E2E_ROOT/home"
-python3 "$(dirname "$0")/serial_peer.py" "$E2E_ROOT" &
+"$SERIAL_PEER" "$E2E_ROOT" &
 peer=$!
 trap 'touch "$E2E_ROOT/peer.stop"; wait $peer; e2e_cleanup' EXIT
 for i in $(seq 1 50); do [ -L "$E2E_ROOT/dev/ttyS0" ] && break; sleep 0.1; done
