@@ -166,7 +166,7 @@ bool TEditBuffer::OpenByPages(size_t At, size_t D) {
     if (Split > 0) NewSeams.push_back(Split);
     NewSeams.push_back(Split + D);
     for (size_t S : Seams) {
-        if (S > Split) NewSeams.push_back(S);
+        if (S > Split) NewSeams.push_back(S + D);
     }
     std::erase_if(NewSeams, [&](size_t S) { return S >= NewMapped; });
     Seams = std::move(NewSeams);
