@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "editor/editor_commands.h"
 #include "editor/editor_core.h"
 #include "tui/core/view.h"
 

@@ -72,7 +72,7 @@ bool TFileEditor::LoadFile() {
         return false;
     }
     struct stat St {};
-    if (fstat(Fd, &St) != 0) {
+    if (fstat(Fd, &St) != 0 || S_ISDIR(St.st_mode)) {
         close(Fd);
         EditorDialog(edReadError, &FileName);
         SetBufLen(0);
@@ -102,12 +102,14 @@ bool TFileEditor::SaveFile() {
     // The new file gets the old one's permissions.
     mode_t Mode = 0666;
     struct stat St {};
-    if (stat(FileName.c_str(), &St) == 0) Mode = St.st_mode & 07777;
+    const bool Exists = stat(FileName.c_str(), &St) == 0;
+    if (Exists) Mode = St.st_mode & 07777;
 
-    if (Flags & efBackupFiles) {
+    // Only a regular file is moved aside: never a directory or a device
+    // that happens to carry the name. A file that is its own backup name
+    // (x.bak) keeps its old content where it is until the new one is written.
+    if ((Flags & efBackupFiles) && Exists && S_ISREG(St.st_mode)) {
         const std::string Backup = BackupFileName(FileName);
-        // A file that is its own backup name (x.bak) keeps its old content
-        // where it is until the new one is written.
         if (Backup != FileName) {
             (void)unlink(Backup.c_str());
             (void)rename(FileName.c_str(), Backup.c_str());

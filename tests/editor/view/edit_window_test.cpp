@@ -1,0 +1,185 @@
+// Edit windows on the test screen and the editor's small dialogs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "editor/edit_window.h"
+#include "editor/editor_dialogs.h"
+#include "editor/file_editor.h"
+#include "editor/indicator.h"
+#include "tui/widgets/dialog.h"
+#include "tui/widgets/input_line.h"
+#include "tui/widgets/radio_buttons.h"
+#include "tui/widgets/scroll_bar.h"
+#include "tui/widgets/static_text.h"
+#include "tui/widgets/view_test_util.h"
+
+namespace {
+
+class EditWindowTest : public ::testing::Test {
+protected:
+    ~EditWindowTest() override {
+        Clipboard = nullptr;
+        TView::CurCommandSet.EnableAll();
+    }
+    TEditWindow* Add(std::string_view Name) {
+        return Root.Insert(std::make_unique<TEditWindow>(TRect(0, 0, 60, 13), Name, 0));
+    }
+    template <class T>
+    T* Find(TGroup& G) {
+        for (auto& V : G.Subviews())
+            if (auto* P = dynamic_cast<T*>(V.get())) return P;
+        return nullptr;
+    }
+
+    vt::TTestRoot Root{80, 25};
+};
+
+TEST_F(EditWindowTest, FrameCarriesBarsAndIndicatorWhileActive) {
+    TEditWindow* W = Add("");
+    vt::Redraw();
+    ASSERT_NE(W->Editor, nullptr);
+    EXPECT_EQ(W->Editor->GetBounds(), TRect(1, 1, 59, 12));
+    EXPECT_TRUE(W->Options & ofTileable);
+    TScrollBar* H = W->Editor->HScrollBar;
+    TScrollBar* V = W->Editor->VScrollBar;
+    ASSERT_TRUE(H && V && W->Editor->Indicator);
+    EXPECT_EQ(H->GetBounds(), TRect(18, 12, 58, 13));
+    EXPECT_EQ(V->GetBounds(), TRect(59, 1, 60, 12));
+    EXPECT_EQ(W->Editor->Indicator->GetBounds(), TRect(2, 12, 16, 13));
+    // Inserted last, the window is active: everything shows.
+    EXPECT_TRUE(H->GetState(sfVisible));
+    EXPECT_TRUE(V->GetState(sfVisible));
+    EXPECT_EQ(vt::TextUtf8(2, 12, 14), "I═════ 1:1 ═══");
+    // Behind a second window they hide.
+    Add("");
+    vt::Redraw();
+    EXPECT_FALSE(H->GetState(sfVisible));
+    EXPECT_FALSE(W->Editor->Indicator->GetState(sfVisible));
+}
+
+TEST_F(EditWindowTest, TitlesAreClipboardUntitledOrTheNameCutTo80) {
+    TEditWindow* W = Add("");
+    EXPECT_EQ(W->GetTitle(10), "Untitled");
+    vt::Redraw();
+    EXPECT_NE(vt::Row(0).find(" Untitled "), std::string::npos);
+
+    W->Editor->FileName = "/" + std::string(100, 'n');
+    EXPECT_EQ(W->GetTitle(10), W->Editor->FileName.substr(0, 80));
+
+    Clipboard = W->Editor;
+    EXPECT_EQ(W->GetTitle(10), "Clipboard");
+}
+
+TEST_F(EditWindowTest, TheFrontEditWindowAnswersTheTitleBroadcast) {
+    TEditWindow* Clip = Add("");
+    Clipboard = Clip->Editor;
+    TEditWindow* Back = Add("");
+    Back->Editor->FileName = "/x/back.c";
+    TEditWindow* Front = Add("");
+    Front->Editor->FileName = "/x/front.c";
+
+    FocusedTitle = "before";
+    Message(&Root, evBroadcast, cmSetFocusedTitle, nullptr);
+    EXPECT_EQ(FocusedTitle, "/x/front.c");
+
+    // The clipboard window first: it takes the broadcast and says nothing.
+    Clip->Select();
+    ASSERT_EQ(Root.Subviews().front().get(), Clip);
+    FocusedTitle = "before";
+    Message(&Root, evBroadcast, cmSetFocusedTitle, nullptr);
+    EXPECT_EQ(FocusedTitle, "before");
+}
+
+TEST_F(EditWindowTest, TheClipboardWindowOnlyHidesWhenClosed) {
+    TEditWindow* Clip = Add("");
+    Clipboard = Clip->Editor;
+    Clip->Close();
+    ASSERT_EQ(Root.Subviews().size(), 1u);
+    EXPECT_FALSE(Clip->GetState(sfVisible));
+
+    TEditWindow* Other = Add("");
+    (void)Other;
+    ASSERT_EQ(Root.Subviews().size(), 2u);
+    Message(&Root, evCommand, cmClose, nullptr);
+    EXPECT_EQ(Root.Subviews().size(), 1u);
+}
+
+TEST_F(EditWindowTest, AtLeast23ColumnsWide) {
+    TEditWindow* W = Add("");
+    TPoint Min, Max;
+    W->SizeLimits(Min, Max);
+    EXPECT_EQ(Min.X, 23);
+    EXPECT_EQ(Min.Y, TWindow::MinWinSize.Y);
+}
+
+// ------------------------------------------------------------- dialogs
+
+class EditorDialogs : public EditWindowTest {};
+
+TEST_F(EditorDialogs, JumpToLineTakesFourDigitsWithTheInputFocused) {
+    auto D = JumpLineDialog();
+    EXPECT_EQ(D->Size, (TPoint{26, 8}));
+    EXPECT_EQ(D->Title, "Jump To");
+    EXPECT_TRUE((D->Options & ofCentered) == ofCentered);
+    auto* Input = dynamic_cast<TInputLine*>(D->Current);
+    ASSERT_NE(Input, nullptr);
+    EXPECT_EQ(Input->GetBounds(), TRect(15, 2, 21, 3));
+    EXPECT_EQ(Input->HelpCtx, 2813);
+    EXPECT_EQ(D->DataSize(), size_t{JumpLineDigits + 1});
+    char Rec[JumpLineDigits + 1] = "12";
+    D->SetData(Rec);
+    std::memset(Rec, 'x', sizeof Rec);
+    D->GetData(Rec);
+    EXPECT_STREQ(Rec, "12");
+    // The label is a plain static text: its tildes are shown.
+    EXPECT_EQ(Find<TStaticText>(*D)->Text, "~L~ine number");
+}
+
+TEST_F(EditorDialogs, ReformatExchangesSixteenBits) {
+    auto D = ReformDocDialog();
+    EXPECT_EQ(D->Size, (TPoint{32, 11}));
+    EXPECT_EQ(D->DataSize(), sizeof(uint16_t));
+    struct {
+        uint16_t Option;
+        uint16_t Guard;
+    } Rec{1, 0xBEEF};
+    D->SetData(&Rec.Option);
+    EXPECT_EQ(Find<TRadioButtons>(*D)->Value, 1u);
+    Rec.Option = 7;
+    D->GetData(&Rec.Option);
+    EXPECT_EQ(Rec.Option, 1);
+    EXPECT_EQ(Rec.Guard, 0xBEEF);
+    EXPECT_NE(dynamic_cast<TRadioButtons*>(D->Current), nullptr);
+}
+
+TEST_F(EditorDialogs, RightMarginAndTabSettings) {
+    auto M = RightMarginDialog();
+    EXPECT_EQ(M->Size, (TPoint{26, 8}));
+    EXPECT_EQ(M->DataSize(), sizeof(TRightMarginRec));
+
+    auto T = TabStopDialog();
+    EXPECT_EQ(T->Size, (TPoint{80, 8}));
+    EXPECT_EQ(T->DataSize(), sizeof(TTabStopRec));
+    TStaticText* Ruler = nullptr;
+    for (auto& V : T->Subviews())
+        if (auto* S = dynamic_cast<TStaticText*>(V.get()); S && S->GetBounds() == TRect(2, 2, 77, 3))
+            Ruler = S;
+    ASSERT_NE(Ruler, nullptr);
+    ASSERT_EQ(Ruler->Text.size(), 75u);
+    // Ruler character K stands above tab-string character K: bars at 5, 10, ... 70.
+    for (size_t K = 1; K < 75; ++K) EXPECT_EQ(Ruler->Text[K] == '|', K % 5 == 0) << K;
+    auto* Input = dynamic_cast<TInputLine*>(T->Current);
+    ASSERT_NE(Input, nullptr);
+    EXPECT_EQ(Input->GetBounds(), TRect(2, 3, 78, 4));
+    TTabStopRec Rec;
+    std::memset(Rec.Tab_String, 'x', Tab_Stop_Length);
+    Rec.Tab_String[Tab_Stop_Length] = 0;
+    T->SetData(&Rec);
+    T->GetData(&Rec);
+    EXPECT_EQ(std::strlen(Rec.Tab_String), Tab_Stop_Length);
+}
+
+}  // namespace
