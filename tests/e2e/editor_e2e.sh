@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The editor as a person uses it: open an existing file with F3, type, copy
+# a block with Ctrl+K B/K/C, undo, save with F2 (the old file is kept as
+# .bak, line ends and tabs untouched); closing a modified untitled window
+# asks to save it; Alt+X with a modified file asks, and Yes saves it.
+. "$(dirname "$0")/lib.sh"
+
+mkdir -p "$E2E_ROOT/home"
+original=$'int main(void)\r\n{\r\n\treturn 0;\r\n}\r\n'
+printf '%s' "$original" >"$E2E_ROOT/prog.c"
+
+e2e_start
+e2e_wait_for "Hinweis"
+e2e_keys Enter
+e2e_wait_for "AVR-Programming v0.002"
+e2e_keys Enter
+e2e_wait_for "Systeminformations"
+
+# --- open, type, block copy, undo, save
+e2e_keys F3
+e2e_wait_for "Open file"
+e2e_keys "$E2E_ROOT/prog.c" Enter
+e2e_wait_for " $E2E_ROOT/prog.c "
+# Screen rows (1-based): 2 the top frame, 3.. the text, 14 the bottom frame.
+row() { e2e_screen | sed -n "$1p"; }
+has() { grep -cF -- "$1"; }
+e2e_check "file shown" "$(row 5 | has '║        return 0;   ')" "1"
+
+e2e_keys Down End " x"
+e2e_wait_for "{ x"
+e2e_check "indicator" "$(row 14 | has '╚═IM════ 2:4 ═')" "1"
+
+# The first line as a block, copied to the end of the text.
+e2e_keys C-q r C-k b Down C-k k C-q c C-k c
+e2e_wait_for "6:1"
+e2e_check "pasted line" "$(row 7 | has '║int main(void) ')" "1"
+
+# Typed text after a cursor move is one undo group.
+e2e_keys Up C-q c zz
+e2e_wait_for "6:3"
+e2e_keys C-u
+e2e_wait_for "6:1"
+e2e_check "undo removed the typing" "$(e2e_screen | grep -c 'zz')" "0"
+
+e2e_keys F2
+sleep 0.5
+want=$'int main(void)\r\n{ x\r\n\treturn 0;\r\n}\r\nint main(void)\r\n'
+e2e_check "saved bytes" "$(od -An -c "$E2E_ROOT/prog.c")" "$(printf '%s' "$want" | od -An -c)"
+e2e_check "backup bytes" "$(od -An -c "$E2E_ROOT/prog.bak")" "$(printf '%s' "$original" | od -An -c)"
+e2e_check "not modified after saving" "$(row 14 | has '╚═I═════ 6:1 ')" "1"
+
+# --- a modified untitled window asks before it closes
+e2e_keys F4
+sleep 0.3
+e2e_keys abc
+e2e_wait_for "1:4"
+e2e_keys M-F3
+e2e_wait_for "Save untitled file?"
+e2e_keys Escape
+sleep 0.3
+e2e_check "Cancel keeps the window" "$(row 3 | has '║abc ')" "1"
+e2e_keys M-F3
+e2e_wait_for "Save untitled file?"
+e2e_keys n
+e2e_wait_for " $E2E_ROOT/prog.c "
+e2e_check "No closes without a file" "$(ls "$E2E_ROOT" | grep -vc -e home -e prog)" "0"
+
+# --- Alt+X with a modified file: the question, then Yes saves and quits
+e2e_keys C-q r "// "
+e2e_wait_for "// int main"
+e2e_keys M-x
+e2e_wait_for "has been modified.  Save?"
+e2e_check "file named in the question" "$(e2e_screen | grep -c "$E2E_ROOT/prog.c  *║")" "1"
+e2e_keys Enter
+e2e_check "exit status" "$(e2e_wait_exit)" "0"
+e2e_check "saved on exit" "$(head -c 17 "$E2E_ROOT/prog.c")" "// int main(void)"
+e2e_check "backup of the first save" "$(od -An -c "$E2E_ROOT/prog.bak")" "$(printf '%s' "$want" | od -An -c)"
+
+e2e_finish
