@@ -22,6 +22,7 @@ struct Str132 {
     char& operator[](int pos) { return Ch[static_cast<size_t>(pos - 1)]; }
     char operator[](int pos) const { return Ch[static_cast<size_t>(pos - 1)]; }
     std::string_view Text() const { return {Ch.data(), Ch.size()}; }
+    friend bool operator==(const Str132&, const Str132&) = default;
 };
 
 class TRS232Buffer {

@@ -45,10 +45,9 @@ TRS232Window::~TRS232Window() {
 
 void TRS232Window::NotePortError(std::string_view what) {
     if (!Failure.empty()) return;
-    Failure = "\x03";
-    Failure += what;
-    Failure += " " + Device + ":\r\x03";
-    Failure += Ser ? Ser->LastErrorDesc() : "not open";
+    const std::string why = Ser ? Ser->LastErrorDesc() : "not open";
+    Failure.append("\x03").append(what).append(" ").append(Device);
+    Failure.append(":\r\x03").append(why);
 }
 
 void TRS232Window::Close() {

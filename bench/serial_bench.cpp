@@ -1,0 +1,204 @@
+// The serial monitor receiving through a pseudo-terminal, in the real event
+// loop of the whole application: the terminal waits for input as the real
+// one does (20 ms at a time), so the monitor reads only from the idle work.
+// Figures: throughput of a 1 MB burst and the share of a core the program
+// uses while a device sends at 115200 baud and at 100 kB/s. The baseline
+// reads the same burst from the same kind of port in a plain read loop.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/core/output_lines.h"
+#include "app/core/settings.h"
+#include "app/view/tolve_app.h"
+#include "serial/rs232_window.h"
+#include "tui/terminal/memory_terminal.h"
+
+namespace {
+
+constexpr size_t Burst = 1 << 20;
+
+// A pseudo-terminal under a private $TOLVE_ROOT as /dev/ttyS0.
+struct TDevice {
+    int Master = posix_openpt(O_RDWR | O_NOCTTY);
+    std::string Root;
+    TDevice() {
+        grantpt(Master);
+        unlockpt(Master);
+        char tmpl[] = "/tmp/tolve-bench-XXXXXX";
+        Root = mkdtemp(tmpl);
+        std::filesystem::create_directories(Root + "/dev");
+        std::filesystem::create_symlink(ptsname(Master), Root + "/dev/ttyS0");
+        setenv("TOLVE_ROOT", Root.c_str(), 1);
+    }
+    ~TDevice() {
+        close(Master);
+        std::filesystem::remove_all(Root);
+        unsetenv("TOLVE_ROOT");
+    }
+    void Write(const char* p, size_t n) const {
+        while (n > 0) {
+            ssize_t w = write(Master, p, n);
+            if (w > 0) {
+                p += w;
+                n -= static_cast<size_t>(w);
+            } else {
+                pollfd f{Master, POLLOUT, 0};
+                poll(&f, 1, 10);
+            }
+        }
+    }
+};
+
+// What a device says: printable bytes with a line end now and then.
+std::string Traffic(size_t n) {
+    std::mt19937 rng(7);
+    std::string s(n, ' ');
+    for (char& c : s) {
+        unsigned v = rng() % 230;
+        c = static_cast<char>(v < 2 ? (v == 0 ? '\r' : '\n') : 32 + v);
+    }
+    return s;
+}
+
+// An idle terminal: no input ever, each wait lasts its full timeout. It
+// ends the program once the monitor has taken `until` bytes.
+class TIdleTerminal : public TMemoryTerminal {
+public:
+    uint64_t Until = 0;
+    bool TimedOut = false;
+    std::chrono::steady_clock::time_point Deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(120);
+
+    bool GetEvent(TEvent& ev, int timeoutMs) override {
+        if (TMemoryTerminal::GetEvent(ev, 0)) return true;
+        bool done = OutWinP && OutWinP->Ser && OutWinP->Ser->Received() >= Until;
+        if (!done && std::chrono::steady_clock::now() > Deadline) TimedOut = done = true;
+        if (done) {
+            PushKey(kbAltX);
+            return TMemoryTerminal::GetEvent(ev, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return false;
+    }
+};
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the application with the monitor open while the device sends data
+// at bytesPerSecond (0: all at once). Sets the counters.
+void RunMonitor(benchmark::State& state, const std::string& data, double bytesPerSecond) {
+    TDevice dev;
+    ResetStartupLines();
+    SetDefaultSettings();
+    TermParams.Baud = 11;  // 115200
+    TIdleTerminal term;
+    term.Until = data.size();
+    term.PushKey(kbEnter);  // the about box
+    TTOLVE app(term);
+    app.RS232Window();
+    if (!OutWinP) {
+        state.SkipWithError("the monitor did not open");
+        return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::thread device([&] {
+        if (bytesPerSecond <= 0) {
+            dev.Write(data.data(), data.size());
+            return;
+        }
+        // 10 ms slices at the given rate.
+        const size_t slice = static_cast<size_t>(bytesPerSecond / 100);
+        for (size_t at = 0; at < data.size(); at += slice) {
+            dev.Write(data.data() + at, std::min(slice, data.size() - at));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (at / slice + 1)));
+        }
+    });
+    double cpu0 = ThreadCpuSeconds();
+    app.Run();
+    double cpu = ThreadCpuSeconds() - cpu0;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    device.join();
+    state.SetIterationTime(wall);
+
+    // Every byte must have gone through the terminal rules: the screen is
+    // what the whole stream gives.
+    TRS232Buffer want;
+    for (char c : data) want.AddChar(static_cast<uint8_t>(c));
+    bool same = want.OWValue == TRS232Window::Screen.OWValue &&
+                want.ZeilCnt == TRS232Window::Screen.ZeilCnt &&
+                want.SpalCnt == TRS232Window::Screen.SpalCnt;
+    if (term.TimedOut)
+        state.SkipWithError("the monitor did not take every byte in time");
+    else if (!same)
+        state.SkipWithError("the screen is not what the stream gives");
+    state.counters["kB/s"] = static_cast<double>(data.size()) / wall / 1000.0;
+    state.counters["cpu_%"] = 100.0 * cpu / wall;
+}
+
+void BM_MonitorBurst1MB(benchmark::State& state) {
+    const std::string data = Traffic(Burst);
+    for (auto _ : state) RunMonitor(state, data, 0);
+}
+BENCHMARK(BM_MonitorBurst1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MonitorAt115200(benchmark::State& state) {
+    const std::string data = Traffic(11520 * 5);  // five seconds
+    for (auto _ : state) RunMonitor(state, data, 11520);
+}
+BENCHMARK(BM_MonitorAt115200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MonitorAt100kBps(benchmark::State& state) {
+    const std::string data = Traffic(100000 * 5);
+    for (auto _ : state) RunMonitor(state, data, 100000);
+}
+BENCHMARK(BM_MonitorAt100kBps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor: the same burst through the same kind of port, read in a
+// plain loop as fast as it comes.
+void BM_RawPtyReadBaseline(benchmark::State& state) {
+    const std::string data = Traffic(Burst);
+    for (auto _ : state) {
+        TDevice dev;
+        int fd = open(ptsname(dev.Master), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        auto start = std::chrono::steady_clock::now();
+        std::thread device([&] { dev.Write(data.data(), data.size()); });
+        size_t got = 0;
+        char buf[4096];
+        while (got < data.size()) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) got += static_cast<size_t>(n);
+        }
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        device.join();
+        close(fd);
+        state.SetIterationTime(wall);
+        state.counters["kB/s"] = static_cast<double>(data.size()) / wall / 1000.0;
+    }
+}
+BENCHMARK(BM_RawPtyReadBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
