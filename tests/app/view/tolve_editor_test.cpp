@@ -1,0 +1,90 @@
+// Editor windows in the whole application: what start-up sets up, where New
+// puts windows, and where the standard dialog hook places its boxes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "app/core/output_lines.h"
+#include "app/view/tolve_app.h"
+#include "editor/edit_window.h"
+#include "editor/editor_dialog.h"
+#include "editor/editor_dialogs.h"
+#include "editor/file_editor.h"
+#include "scripted_terminal.h"
+#include "tui/app/desktop.h"
+#include "tui/core/palettes.h"
+
+namespace {
+
+class AppEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetStartupLines(); }
+    void TearDown() override { EditorDialog = DefEditorDialog; }
+};
+
+TEST_F(AppEditorTest, StartUpMakesTheClipboardAndTheFirstEditWindow) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+
+    EXPECT_EQ(EditorDialog, &StdEditorDialog);
+    EXPECT_EQ(MaxLineChars, 77);
+    EXPECT_EQ(CustomColor, 0x301E);
+    ASSERT_NE(app.ClipboardWindow, nullptr);
+    EXPECT_FALSE(app.ClipboardWindow->GetState(sfVisible));
+    EXPECT_EQ(Clipboard, app.ClipboardWindow->Editor);
+    EXPECT_FALSE(app.ClipboardWindow->Editor->CanUndo);
+    EXPECT_EQ(app.ClipboardWindow->Size, (TPoint{80, 25}));
+
+    // The front window is the untitled editor above the output window.
+    auto* w = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetBounds(), TRect(0, 0, 80, 13));
+    EXPECT_EQ(w->GetTitle(80), "Untitled");
+    EXPECT_EQ(w->Palette, wpBlueWindow);
+}
+
+TEST_F(AppEditorTest, TwoNewWindowsLieOnTopOfEachOther) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbF4); });
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
+    app.Run();
+    int editWindows = 0;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (auto* e = dynamic_cast<TEditWindow*>(v); e && e != app.ClipboardWindow) {
+            ++editWindows;
+            EXPECT_EQ(e->GetBounds(), TRect(0, 0, 80, 13));
+        }
+    });
+    EXPECT_EQ(editWindows, 2);
+}
+
+TEST_F(AppEditorTest, TheReplacePromptStaysClearOfTheFoundText) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    // 80x25: the desktop holds screen rows 1..23. The box is 40 wide at
+    // column 20: at the top (rows 2..8) unless the cursor row is 10 or
+    // above, then at the bottom (rows 15..21).
+    const std::pair<int, int> Cases[] = {{20, 2}, {11, 2}, {10, 15}, {3, 15}};
+    for (auto [cursorRow, boxTop] : Cases) {
+        SCOPED_TRACE(cursorRow);
+        int seenTop = -1;
+        term.Then([&](TScriptedTerminal& t) {
+            for (int y = 0; y < 25; ++y)
+                if (t.RowUtf8(y).find("Information") != std::string::npos) seenTop = y;
+            ASSERT_GE(seenTop, 0);
+            EXPECT_EQ(t.Row(seenTop).substr(20, 1), "\xC9");  // the frame's corner
+            EXPECT_NE(t.Text().find("Replace this occurence?"), std::string::npos);
+            t.PushKey(kbEsc);
+        });
+        TPoint cursor{5, cursorRow};
+        EXPECT_EQ(EditorDialog(edReplacePrompt, &cursor), cmCancel);
+        EXPECT_EQ(seenTop, boxTop);
+    }
+}
+
+}  // namespace
