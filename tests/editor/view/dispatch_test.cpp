@@ -271,3 +271,18 @@ TEST_F(EditorDispatch, UnboundKeysAndOtherCommandsGoOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorDispatch, TheWheelScrollsTheTextThroughTheScrollBar) {
+    std::string Text;
+    for (int I = 0; I < 100; ++I) Text += "L" + std::to_string(I) + "\n";
+    Load(Text);
+    Root.Queue = {vt::Wheel({10, 5}, 1)};
+    Root.Run();
+    EXPECT_EQ(Editor->Delta.Y, 3);
+    EXPECT_EQ(EditorRow(0).substr(0, 3), "L3 ");
+    EXPECT_EQ(Editor->CurPos.Y, 0);  // the cursor stays where it was
+}
+
+}  // namespace
