@@ -41,17 +41,27 @@ TInputLine* AddInput(TDialog& D, TRect Bounds, int MaxLen, uint16_t HelpCtx) {
     return Input;
 }
 
-}  // namespace
-
-std::unique_ptr<TDialog> JumpLineDialog() {
-    auto D = NewDialog(26, 8, sJumpTo);
-    // A static text, not a label: its tildes are shown as they stand.
-    D->Insert(std::make_unique<TStaticText>(TRect(3, 2, 15, 3), slLineNumber));
-    auto* Input = AddInput(*D, TRect(15, 2, 21, 3), JumpLineDigits, hcJumpLineInput);
-    D->Insert(std::make_unique<THistory>(TRect(21, 2, 24, 3), Input, hlJumpLine));
+// A 26 x 8 dialog with a text, an input line with its history list and the
+// two buttons: the go-to-line and right-margin dialogs.
+std::unique_ptr<TDialog> SmallInputDialog(const char* Title, TRect TextBounds, const char* Text,
+                                          int InputLeft, int MaxLen, uint16_t HelpCtx,
+                                          uint8_t HistoryId) {
+    auto D = NewDialog(26, 8, Title);
+    D->Insert(std::make_unique<TStaticText>(TextBounds, Text));
+    const int InputRight = InputLeft + MaxLen + 2;
+    auto* Input = AddInput(*D, TRect(InputLeft, 2, InputRight, 3), MaxLen, HelpCtx);
+    D->Insert(std::make_unique<THistory>(TRect(InputRight, 2, InputRight + 3, 3), Input, HistoryId));
     AddButtons(*D, TRect(2, 5, 12, 7), TRect(14, 5, 24, 7));
     D->SelectNext(false);
     return D;
+}
+
+}  // namespace
+
+std::unique_ptr<TDialog> JumpLineDialog() {
+    // A static text, not a label: its tildes are shown as they stand.
+    return SmallInputDialog(sJumpTo, TRect(3, 2, 15, 3), slLineNumber, 15, JumpLineDigits,
+                            hcJumpLineInput, hlJumpLine);
 }
 
 std::unique_ptr<TDialog> ReformDocDialog() {
@@ -68,13 +78,8 @@ std::unique_ptr<TDialog> ReformDocDialog() {
 }
 
 std::unique_ptr<TDialog> RightMarginDialog() {
-    auto D = NewDialog(26, 8, sRightMargin);
-    D->Insert(std::make_unique<TStaticText>(TRect(5, 2, 13, 3), sSetting));
-    auto* Input = AddInput(*D, TRect(13, 2, 18, 3), 3, hcRightMarginInput);
-    D->Insert(std::make_unique<THistory>(TRect(18, 2, 21, 3), Input, hlRightMargin));
-    AddButtons(*D, TRect(2, 5, 12, 7), TRect(14, 5, 24, 7));
-    D->SelectNext(false);
-    return D;
+    return SmallInputDialog(sRightMargin, TRect(5, 2, 13, 3), sSetting, 13, 3, hcRightMarginInput,
+                            hlRightMargin);
 }
 
 std::unique_ptr<TDialog> TabStopDialog() {

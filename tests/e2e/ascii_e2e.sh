@@ -8,13 +8,7 @@
 report() { e2e_screen | sed -n 12p; }
 cursor() { tmux -L "$E2E_SOCK" display -p -t main '#{cursor_x},#{cursor_y}'; }
 
-mkdir -p "$E2E_ROOT/home"
-e2e_start
-e2e_wait_for "Hinweis"
-e2e_keys Enter
-e2e_wait_for "AVR-Programming v0.002"
-e2e_keys Enter
-e2e_wait_for "Systeminformations"
+e2e_start_at_desktop
 
 e2e_keys F10
 sleep 0.2

@@ -23,13 +23,7 @@ open_calc() {
     sleep 0.4
 }
 
-mkdir -p "$E2E_ROOT/home"
-e2e_start
-e2e_wait_for "Hinweis"
-e2e_keys Enter
-e2e_wait_for "AVR-Programming v0.002"
-e2e_keys Enter
-for i in $(seq 1 50); do e2e_screen | grep -qF "AVR-Programming" || break; sleep 0.1; done
+e2e_start_at_desktop
 
 # System menu > Calculator: the dialog with its buttons and a 0.
 open_calc

@@ -23,13 +23,7 @@ open_calendar() {
 # below its frame in row 4.
 heading_row() { e2e_screen | sed -n 5p; }
 
-mkdir -p "$E2E_ROOT/home"
-e2e_start
-e2e_wait_for "Hinweis"
-e2e_keys Enter
-e2e_wait_for "AVR-Programming v0.002"
-e2e_keys Enter
-e2e_wait_for "Systeminformations"
+e2e_start_at_desktop
 
 open_calendar
 e2e_wait_for "Su Mo Tu We Th Fr Sa"

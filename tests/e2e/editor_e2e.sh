@@ -5,16 +5,10 @@
 # asks to save it; Alt+X with a modified file asks, and Yes saves it.
 . "$(dirname "$0")/lib.sh"
 
-mkdir -p "$E2E_ROOT/home"
 original=$'int main(void)\r\n{\r\n\treturn 0;\r\n}\r\n'
 printf '%s' "$original" >"$E2E_ROOT/prog.c"
 
-e2e_start
-e2e_wait_for "Hinweis"
-e2e_keys Enter
-e2e_wait_for "AVR-Programming v0.002"
-e2e_keys Enter
-e2e_wait_for "Systeminformations"
+e2e_start_at_desktop
 
 # --- open, type, block copy, undo, save
 e2e_keys F3

@@ -21,6 +21,25 @@ e2e_start() {
     tmux -L "$E2E_SOCK" set-option -g status off >/dev/null
 }
 
+# A first start (fresh home): waits past the first-run notice and the about
+# box until the desktop is there.
+e2e_start_at_desktop() {
+    local i
+    mkdir -p "$E2E_ROOT/home"
+    e2e_start
+    e2e_wait_for "Hinweis" || return 1
+    e2e_keys Enter
+    e2e_wait_for "AVR-Programming v0.002" || return 1
+    e2e_keys Enter
+    for i in $(seq 1 100); do
+        e2e_screen | grep -qF "AVR-Programming" || return 0
+        sleep 0.1
+    done
+    echo "FAIL: the about box does not close"
+    E2E_FAILS=$((E2E_FAILS + 1))
+    return 1
+}
+
 e2e_keys() { tmux -L "$E2E_SOCK" send-keys -t main "$@"; }
 
 # A left click at column x, row y (1-based), as the terminal reports it.

@@ -37,6 +37,13 @@ struct Keys {
     }
 };
 
+// "L0\nL1\n..." up to L(N-1).
+std::string NumberedLines(int N) {
+    std::string Text;
+    for (int I = 0; I < N; ++I) Text += "L" + std::to_string(I) + "\n";
+    return Text;
+}
+
 class EditorDispatch : public EditorView {
 protected:
     ~EditorDispatch() override {
@@ -206,9 +213,7 @@ TEST_F(EditorDispatch, CopyCutAndPasteGoThroughTheClipboard) {
 namespace {
 
 TEST_F(EditorDispatch, ScrollingByALineKeepsTheCursorOnItsTextLine) {
-    std::string Text;
-    for (int I = 0; I < 100; ++I) Text += "L" + std::to_string(I) + "\n";
-    Load(Text);
+    Load(NumberedLines(100));
     // On the top row the cursor is pushed down with the text.
     Press({Ctrl('Z')});
     EXPECT_EQ(Editor->Delta.Y, 1);
@@ -275,9 +280,7 @@ TEST_F(EditorDispatch, UnboundKeysAndOtherCommandsGoOn) {
 namespace {
 
 TEST_F(EditorDispatch, TheWheelScrollsTheTextThroughTheScrollBar) {
-    std::string Text;
-    for (int I = 0; I < 100; ++I) Text += "L" + std::to_string(I) + "\n";
-    Load(Text);
+    Load(NumberedLines(100));
     Root.Queue = {vt::Wheel({10, 5}, 1)};
     Root.Run();
     EXPECT_EQ(Editor->Delta.Y, 3);
