@@ -1,5 +1,7 @@
 #include "serial/rs232_interior.h"
 
+#include <algorithm>
+
 TRS232_Interior::TRS232_Interior(const TRect& bounds, const TRS232Buffer& buffer)
     : TView(bounds), Buffer(buffer) {
     GrowMode = gfGrowHiX | gfGrowHiY;

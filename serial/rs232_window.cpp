@@ -72,8 +72,12 @@ void TRS232Window::Receive() {
         int ch = Ser->RecvByte(1);
         if (ch < 0) break;
         AddChar(static_cast<uint8_t>(ch));
-        if (Feedback && !Ser->SendByte(static_cast<uint8_t>(ch))) break;
+        if (Feedback && !Ser->SendByte(static_cast<uint8_t>(ch))) {
+            NotePortError("Cannot write to");
+            break;
+        }
     }
+    // A byte that was announced and did not come is no failure of the port.
     const int err = Ser->LastError();
     if (err != 0 && err != ETIMEDOUT) NotePortError("Lost");
     Interior->DrawView();

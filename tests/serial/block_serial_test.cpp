@@ -209,3 +209,16 @@ TEST(BlockSerial, AHungUpDeviceIsAnError) {
     EXPECT_FALSE(s.SendByte('x'));
     EXPECT_NE(s.LastError(), 0);
 }
+
+TEST(BlockSerial, AnOutputQueueThatNeverDrainsFailsTheWrite) {
+    TPtyPair pty;  // nobody reads the master side
+    ASSERT_TRUE(pty.Ok());
+    TBlockSerial s;
+    ASSERT_TRUE(s.Connect(pty.SlavePath));
+    ASSERT_TRUE(s.Config(115200, 8, 'N', 1, false, false));
+    int sent = 0;
+    while (s.SendByte('x') && sent < 10'000'000) ++sent;
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, 10'000'000);
+    EXPECT_EQ(s.LastError(), ETIMEDOUT);
+}

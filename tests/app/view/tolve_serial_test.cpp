@@ -348,12 +348,14 @@ TEST_F(SerialAppTest, AVanishedDeviceEndsTheMonitorCleanly) {
     std::string seen = WithMessage([&] { App->Idle(); });
     EXPECT_NE(seen.find("Lost /dev/ttyS0:"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Input/output error"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("The monitor was closed."), std::string::npos) << seen;
     EXPECT_FALSE(TRS232Window::GetState());
     EXPECT_EQ(OutWinP, nullptr);
     EXPECT_FALSE(HasMonitorWindow());
     App->Idle();  // nothing left to poll
 
-    // A new device under the same name opens again.
+    // A new device under the same name opens again; this one goes away
+    // while a key is being sent.
     TPtyPair again;
     ASSERT_TRUE(again.Ok());
     Link(0, again.SlavePath);
@@ -361,4 +363,11 @@ TEST_F(SerialAppTest, AVanishedDeviceEndsTheMonitorCleanly) {
     again.Write("back");
     Poll();
     EXPECT_EQ(Shown(0), "back");
+    again.CloseMaster();
+    TEvent e = Key('k');
+    App->HandleEvent(e);
+    seen = WithMessage([&] { App->Idle(); });
+    EXPECT_NE(seen.find("Cannot write to /dev/ttyS0:"), std::string::npos) << seen;
+    EXPECT_FALSE(TRS232Window::GetState());
+    EXPECT_FALSE(HasMonitorWindow());
 }
