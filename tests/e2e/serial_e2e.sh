@@ -109,6 +109,14 @@ peer_wait_for 'x\r\n'
 peer_send 'again'
 e2e_wait_for "again"
 
+# The close box (row 7, columns 13 to 15) ends the monitor too; it opens again.
+e2e_click 14 7
+for i in $(seq 1 30); do e2e_screen | grep -qF "RS-232" || break; sleep 0.1; done
+e2e_check "closed by its close box" "$(e2e_screen | grep -c 'RS-232')" "0"
+rs232_menu o
+e2e_wait_for "RS-232"
+e2e_check "reopened empty" "$(e2e_screen | grep -c 'again')" "0"
+
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
 e2e_finish

@@ -1,0 +1,53 @@
+// From the monitor's settings to the port it opens.
+#include "serial/port_params.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+TEST(PortParams, SettingsTurnIntoPortParameters) {
+    struct Case {
+        TermSetPara In;
+        const char* Device;
+        int Baud, Bits;
+        char Parity;
+        int Stop;
+        bool Echo, Feedback, CRLF;
+    };
+    const Case cases[] = {
+        {{0, 6, 1, 0, 0, 0, 1}, "/dev/ttyS0", 9600, 8, 'N', 1, false, false, false},  // defaults
+        {{11, 0, 0, 1, 1, 1, 0}, "/dev/ttyS11", 150, 7, 'E', 2, true, false, true},
+        {{3, 8, 1, 0, 2, 2, 0}, "/dev/ttyS3", 28800, 8, 'O', 1, false, true, true},
+        {{1, 11, 1, 0, 0, 3, 1}, "/dev/ttyS1", 115200, 8, 'N', 1, true, true, false},
+        // Values a settings file may hold that no list has: refused by the port.
+        {{0, 12, 2, 2, 3, 0, 1}, "/dev/ttyS0", 0, 0, '?', 0, false, false, false},
+        {{0, -1, -1, -1, -1, 0, 7}, "/dev/ttyS0", 0, 0, '?', 0, false, false, false},
+        {{0, 2147483647, 2147483647, 2147483647, 0, 0, 1},
+         "/dev/ttyS0",
+         0,
+         0,
+         'N',
+         0,
+         false,
+         false,
+         false},
+    };
+    unsetenv("TOLVE_ROOT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Device + std::string(" baud index ") + std::to_string(c.In.Baud));
+        TPortParams p = MonitorPortParams(c.In);
+        EXPECT_EQ(p.Device, c.Device);
+        EXPECT_EQ(p.Path, c.Device);
+        EXPECT_EQ(p.Baud, c.Baud);
+        EXPECT_EQ(p.DataBits, c.Bits);
+        EXPECT_EQ(p.Parity, c.Parity);
+        EXPECT_EQ(p.StopBits, c.Stop);
+        EXPECT_EQ(p.LocalEcho, c.Echo);
+        EXPECT_EQ(p.Feedback, c.Feedback);
+        EXPECT_EQ(p.CRLF, c.CRLF);
+    }
+    setenv("TOLVE_ROOT", "/tmp/root/", 1);
+    TPortParams p = MonitorPortParams({4, 6, 1, 0, 0, 0, 1});
+    EXPECT_EQ(p.Device, "/dev/ttyS4");
+    EXPECT_EQ(p.Path, "/tmp/root/dev/ttyS4");
+    unsetenv("TOLVE_ROOT");
+}
