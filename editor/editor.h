@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "editor/editor_commands.h"
 #include "editor/editor_core.h"
@@ -38,6 +39,9 @@ extern uint16_t EditorFlags;
 // The longest line, in bytes, that typing may make. The application sets it
 // to the screen width minus 3.
 extern uint16_t MaxLineChars;
+
+// Whether reformatting may switch word wrap on by itself.
+extern bool Allow_Reformat;
 
 // The view's palette (entries 6 and 7 of the owner's).
 inline constexpr TPalette CEditor{"\x06\x07", 2};
@@ -103,6 +107,35 @@ public:
     void Tab_Key(uint8_t Select_Mode);
     // Removes the blanks (not tabs) at the end of the cursor's line.
     void Remove_EOL_Spaces(uint8_t Select_Mode);
+
+    // --- Formatting and place markers.
+    // Wraps the cursor's line when the cursor has passed Right_Margin.
+    void Check_For_Word_Wrap(uint8_t Select_Mode, bool Center_Cursor);
+    // Breaks the cursor's line before the last word that still fits.
+    bool Do_Word_Wrap(uint8_t Select_Mode, bool Center_Cursor);
+    // Joins the lines of the paragraph from the cursor's line on and wraps
+    // them at Right_Margin; the cursor ends on the line after it.
+    bool Reformat_Paragraph(uint8_t Select_Mode, bool Center_Cursor);
+    // Reformats paragraph after paragraph, from the cursor or the start.
+    void Reformat_Document(uint8_t Select_Mode, bool Center_Cursor);
+    void Center_Text(uint8_t Select_Mode);
+    void Set_Right_Margin();
+    void Set_Tabs();
+    // Selects from the cursor to the end of its word and copies that.
+    void Select_Word();
+    // Slots 1..10.
+    void Set_Place_Marker(int Slot);
+    void Jump_Place_Marker(int Slot, uint8_t Select_Mode);
+    void Jump_To_Line(uint8_t Select_Mode);
+
+    // --- Search and replace.
+    // Selects the next match of S from the cursor on; false when there is
+    // none (nothing changes then).
+    bool Search(std::string_view S, uint16_t Opts);
+    // One find, or the replace loop, with FindStr, ReplaceStr and Flags.
+    void DoSearchReplace();
+    void Find();
+    void Replace();
 
     // Enables or disables the edit commands for the current text.
     virtual void UpdateCommands();

@@ -1,12 +1,17 @@
 #include "editor/editor_dialogs.h"
 
 #include <string>
+#include <vector>
+
+#include "editor/search.h"
 
 #include "editor/editor_texts.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/dialog.h"
 #include "tui/widgets/history.h"
+#include "tui/widgets/check_boxes.h"
 #include "tui/widgets/input_line.h"
+#include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
 #include "tui/widgets/static_text.h"
 
@@ -14,11 +19,16 @@ namespace {
 
 constexpr uint16_t hcDialogOK = 2803;
 constexpr uint16_t hcDialogCancel = 2801;
+constexpr uint16_t hcFindInput = 2812;
+constexpr uint16_t hcReplaceInput = 2815;
+constexpr uint16_t hcSearchOptions = 2900;
 constexpr uint16_t hcJumpLineInput = 2813;
 constexpr uint16_t hcReformatChoice = 2814;
 constexpr uint16_t hcRightMarginInput = 2816;
 constexpr uint16_t hcTabStopInput = 2817;
 
+constexpr uint8_t hlFind = 10;
+constexpr uint8_t hlReplace = 11;
 constexpr uint8_t hlJumpLine = 12;
 constexpr uint8_t hlRightMargin = 13;
 constexpr uint8_t hlTabStops = 14;
@@ -41,6 +51,23 @@ TInputLine* AddInput(TDialog& D, TRect Bounds, int MaxLen, uint16_t HelpCtx) {
     return Input;
 }
 
+// An input line for a search text with its label above and history list
+// to the right.
+TInputLine* AddSearchLine(TDialog& D, int Y, int Right, const char* Label, int LabelRight,
+                          uint16_t HelpCtx, uint8_t HistoryId) {
+    auto* Input = AddInput(D, TRect(3, Y, Right, Y + 1), static_cast<int>(SearchStrMax), HelpCtx);
+    D.Insert(std::make_unique<TLabel>(TRect(2, Y - 1, LabelRight, Y), Label, Input));
+    D.Insert(std::make_unique<THistory>(TRect(Right, Y, Right + 3, Y + 1), Input, HistoryId));
+    return Input;
+}
+
+// Check boxes for the low option bits; the others pass through.
+void AddOptions(TDialog& D, TRect Bounds, std::vector<std::string> Items) {
+    auto* Boxes = D.Insert(std::make_unique<TCheckBoxes>(Bounds, std::move(Items)));
+    Boxes->HelpCtx = hcSearchOptions;
+    Boxes->SetDataSize(2);
+}
+
 // A 26 x 8 dialog with a text, an input line with its history list and the
 // two buttons: the go-to-line and right-margin dialogs.
 std::unique_ptr<TDialog> SmallInputDialog(const char* Title, TRect TextBounds, const char* Text,
@@ -57,6 +84,26 @@ std::unique_ptr<TDialog> SmallInputDialog(const char* Title, TRect TextBounds, c
 }
 
 }  // namespace
+
+std::unique_ptr<TDialog> CreateFindDialog() {
+    auto D = NewDialog(38, 12, sFind);
+    AddSearchLine(*D, 3, 32, slTextToFind, 15, hcFindInput, hlFind);
+    AddOptions(*D, TRect(3, 5, 35, 7), {slCaseSensitive, slWholeWordsOnly});
+    AddButtons(*D, TRect(14, 9, 24, 11), TRect(26, 9, 36, 11));
+    D->SelectNext(false);
+    return D;
+}
+
+std::unique_ptr<TDialog> CreateReplaceDialog() {
+    auto D = NewDialog(40, 16, slReplace);
+    AddSearchLine(*D, 3, 34, slTextToFind, 15, hcFindInput, hlFind);
+    AddSearchLine(*D, 6, 34, slNewText, 12, hcReplaceInput, hlReplace);
+    AddOptions(*D, TRect(3, 8, 37, 12),
+               {slCaseSensitive, slWholeWordsOnly, slPromptOnReplace, slReplaceAll});
+    AddButtons(*D, TRect(8, 13, 18, 15), TRect(22, 13, 32, 15));
+    D->SelectNext(false);
+    return D;
+}
 
 std::unique_ptr<TDialog> JumpLineDialog() {
     // A static text, not a label: its tildes are shown as they stand.

@@ -9,6 +9,19 @@
 
 class TDialog;
 
+// Data of the find dialog: the text and the option bits (ef*).
+struct TFindDialogRec {
+    char Find[80 + 1] = {};
+    uint16_t Options = 0;
+};
+
+// Data of the replace dialog.
+struct TReplaceDialogRec {
+    char Find[80 + 1] = {};
+    char Replace[80 + 1] = {};
+    uint16_t Options = 0;
+};
+
 // Data of the right-margin dialog: the input line's text.
 struct TRightMarginRec {
     char Margin_Position[3 + 1] = {};
@@ -25,6 +38,8 @@ inline constexpr int JumpLineDigits = 4;
 // New modal dialogs, centred, not yet run. The go-to-line dialog exchanges
 // a char[JumpLineDigits + 1], the reformat dialog a uint16_t (0 current
 // line, 1 entire document).
+std::unique_ptr<TDialog> CreateFindDialog();
+std::unique_ptr<TDialog> CreateReplaceDialog();
 std::unique_ptr<TDialog> JumpLineDialog();
 std::unique_ptr<TDialog> ReformDocDialog();
 std::unique_ptr<TDialog> RightMarginDialog();
@@ -32,7 +47,7 @@ std::unique_ptr<TDialog> TabStopDialog();
 
 // Shows what an editor asks for with message boxes, the save-as file
 // dialog and the dialogs above, on the application's desktop. Info is, by
-// code: a std::string* file name (read, write, create errors, edSaveModify,
+// code: a TFindDialogRec* or TReplaceDialogRec*, a std::string* file name (read, write, create errors, edSaveModify,
 // edSaveAs: the proposal in, the chosen name out), a TPoint* cursor in
 // screen coordinates (edReplacePrompt), the editor's Line_Number as a
 // std::string* (edJumpToLine), a uint16_t* (edReformatDocument), a

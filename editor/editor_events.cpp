@@ -72,6 +72,14 @@ void TEditor::HandleEvent(TEvent& Event) {
             return;
         case evCommand: {
             const uint16_t Command = Event.Message.Command;
+            // Searching locks and tracks for itself.
+            if (Command == cmFind || Command == cmReplace || Command == cmSearchAgain) {
+                ClearEvent(Event);
+                if (Command == cmFind) Find();
+                if (Command == cmReplace) Replace();
+                if (Command == cmSearchAgain) DoSearchReplace();
+                return;
+            }
             Lock();
             if (!ExecuteCommand(Command, SelectMode, CenterCursor)) {
                 Unlock();
@@ -105,16 +113,25 @@ void TEditor::HandleEvent(TEvent& Event) {
     }
 }
 
-void TEditor::TypeChar(uint8_t C, uint8_t /*SelectMode*/, bool CenterCursor) {
+void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {
     if (LineEnd(CurPtr) - LineStart(CurPtr) >= MaxLineChars) return;
     Lock();
     if (Overwrite && !HasSelection() && CurPtr != LineEnd(CurPtr)) SelEnd = NextChar(CurPtr);
     InsertText(&C, 1, false);
+    if (Word_Wrap) Check_For_Word_Wrap(SelectMode, CenterCursor);
     TrackCursor(CenterCursor);
     Unlock();
 }
 
-bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool /*CenterCursor*/) {
+bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCursor) {
+    if (Command >= cmJumpMark0 && Command <= cmJumpMark9) {
+        Jump_Place_Marker(Command == cmJumpMark0 ? 10 : Command - cmJumpMark0, SelectMode);
+        return true;
+    }
+    if (Command >= cmSetMark0 && Command <= cmSetMark9) {
+        Set_Place_Marker(Command == cmSetMark0 ? 10 : Command - cmSetMark0);
+        return true;
+    }
     switch (Command) {
         case cmCut: ClipCut(); break;
         case cmCopy: ClipCopy(); break;
@@ -159,6 +176,13 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool /*Center
             Word_Wrap = !Word_Wrap;
             Update(ufStats);
             break;
+        case cmReformPara: Reformat_Paragraph(SelectMode, CenterCursor); break;
+        case cmReformDoc: Reformat_Document(SelectMode, CenterCursor); break;
+        case cmCenterText: Center_Text(SelectMode); break;
+        case cmSetTabs: Set_Tabs(); break;
+        case cmRightMargin: Set_Right_Margin(); break;
+        case cmSelectWord: Select_Word(); break;
+        case cmJumpLine: Jump_To_Line(SelectMode); break;
         default: return false;
     }
     return true;
@@ -271,18 +295,4 @@ void TEditor::Tab_Key(uint8_t Select_Mode) {
         return;
     }
     for (int32_t I = 0; I < Count && CurPtr < BufLen; ++I) SetCurPtr(NextChar(CurPtr), Select_Mode);
-}
-
-void TEditor::Remove_EOL_Spaces(uint8_t Select_Mode) {
-    const uint32_t C = CurPtr;
-    const uint32_t E = LineEnd(C);
-    const uint32_t S = LineStart(C);
-    uint32_t I = E;
-    while (I > S && BufChar(I - 1) == Blank) --I;
-    if (I < E) {
-        SetSelect(I, E, true);
-        DeleteSelect();
-        Update_Place_Markers(0, E - I, I, E);
-    }
-    if (C < CurPtr) SetCurPtr(C, Select_Mode);
 }

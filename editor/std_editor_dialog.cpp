@@ -46,6 +46,35 @@ uint16_t RunWithText(std::unique_ptr<TDialog> D, std::string& Text) {
     return Result;
 }
 
+// The dialogs' controls exchange their values back to back (text lines,
+// then two bytes of options); the records are laid out for C++. Copy across.
+template <class TRec>
+uint16_t RunSearchDialog(std::unique_ptr<TDialog> D, TRec& Rec) {
+    uint8_t Data[sizeof Rec.Find * 2 + sizeof Rec.Options] = {};
+    size_t At = 0;
+    auto Text = [&](char* Field, size_t N, bool In) {
+        if (In)
+            std::memcpy(Data + At, Field, N);
+        else
+            std::memcpy(Field, Data + At, N);
+        Field[N - 1] = 0;
+        At += N;
+    };
+    auto Exchange = [&](bool In) {
+        At = 0;
+        Text(Rec.Find, sizeof Rec.Find, In);
+        if constexpr (requires { Rec.Replace; }) Text(Rec.Replace, sizeof Rec.Replace, In);
+        if (In)
+            std::memcpy(Data + At, &Rec.Options, sizeof Rec.Options);
+        else
+            std::memcpy(&Rec.Options, Data + At, sizeof Rec.Options);
+    };
+    Exchange(true);
+    const uint16_t Result = Run(std::move(D), Data);
+    if (Result != cmCancel) Exchange(false);
+    return Result;
+}
+
 uint16_t SaveAsDialog(std::string& FileName) {
     return RunWithText<TFileDialog::RecordSize>(
         std::make_unique<TFileDialog>("*.*", "~S~ave file as", "~N~ame", fdOKButton, hlSaveAs),
@@ -83,9 +112,11 @@ uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
             if (!Info) return cmCancel;
             return SaveAsDialog(*static_cast<std::string*>(Info));
         case edFind:
+            if (!Info) return cmCancel;
+            return RunSearchDialog(CreateFindDialog(), *static_cast<TFindDialogRec*>(Info));
         case edReplace:
-            // Nothing to search with yet: as if cancelled.
-            return cmCancel;
+            if (!Info) return cmCancel;
+            return RunSearchDialog(CreateReplaceDialog(), *static_cast<TReplaceDialogRec*>(Info));
         case edSearchFailed: return ErrorBox(sSearchStringNotFound);
         case edReplacePrompt: return ReplacePrompt(static_cast<const TPoint*>(Info));
         case edJumpToLine:

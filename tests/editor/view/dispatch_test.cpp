@@ -51,42 +51,6 @@ protected:
         MaxLineChars = 80;
     }
 
-    // Loads Marked without its markers and puts the cursor and selection
-    // where they stand.
-    void Set(std::string_view Marked) {
-        std::string Text;
-        uint32_t Cursor = 0, SelA = UINT32_MAX, SelB = UINT32_MAX;
-        for (char C : Marked) {
-            if (C == '|')
-                Cursor = static_cast<uint32_t>(Text.size());
-            else if (C == '[')
-                SelA = static_cast<uint32_t>(Text.size());
-            else if (C == ']')
-                SelB = static_cast<uint32_t>(Text.size());
-            else
-                Text.push_back(C);
-        }
-        Load(Text);
-        // Modes toggled by an earlier case start over.
-        if (Editor->Overwrite) Editor->ToggleInsMode();
-        Editor->AutoIndent = true;
-        if (SelA != UINT32_MAX)
-            Editor->SetSelect(SelA, SelB, Cursor == SelA);
-        else
-            Editor->SetCurPtr(Cursor, 0);
-    }
-
-    static std::string Marked(const TEditor& E) {
-        std::string S;
-        for (uint32_t P = 0; P <= E.BufLen; ++P) {
-            if (E.HasSelection() && P == E.SelEnd) S += ']';
-            if (P == E.CurPtr) S += '|';
-            if (E.HasSelection() && P == E.SelStart) S += '[';
-            if (P < E.BufLen) S += static_cast<char>(E.BufChar(P));
-        }
-        return S;
-    }
-
     std::string Press(const Keys& K) {
         Root.Queue.assign(K.Events.begin(), K.Events.end());
         Root.Run();

@@ -8,6 +8,7 @@
 #include "editor/edit_window.h"
 #include "editor/editor_dialogs.h"
 #include "editor/file_editor.h"
+#include "editor/editor.h"
 #include "editor/indicator.h"
 #include "tui/widgets/dialog.h"
 #include "tui/widgets/input_line.h"
@@ -118,6 +119,35 @@ TEST_F(EditWindowTest, AtLeast23ColumnsWide) {
 // ------------------------------------------------------------- dialogs
 
 class EditorDialogs : public EditWindowTest {};
+
+TEST_F(EditorDialogs, FindAndReplaceExchangeTextsThenSixteenOptionBits) {
+    auto F = CreateFindDialog();
+    EXPECT_EQ(F->Size, (TPoint{38, 12}));
+    EXPECT_EQ(F->Title, "Find");
+    EXPECT_EQ(F->DataSize(), size_t{81 + 2});
+    auto* Input = dynamic_cast<TInputLine*>(F->Current);
+    ASSERT_NE(Input, nullptr);
+    EXPECT_EQ(Input->GetBounds(), TRect(3, 3, 32, 4));
+    // Bits without a box (here the backup and replace-all bits) pass through.
+    uint8_t Rec[83] = "needle";
+    const uint16_t Options = efCaseSensitive | efReplaceAll | efBackupFiles;
+    std::memcpy(Rec + 81, &Options, 2);
+    F->SetData(Rec);
+    std::memset(Rec, 0, sizeof Rec);
+    F->GetData(Rec);
+    EXPECT_STREQ(reinterpret_cast<char*>(Rec), "needle");
+    uint16_t Back;
+    std::memcpy(&Back, Rec + 81, 2);
+    EXPECT_EQ(Back, Options);
+
+    auto R = CreateReplaceDialog();
+    EXPECT_EQ(R->Size, (TPoint{40, 16}));
+    EXPECT_EQ(R->Title, "~R~eplace");
+    EXPECT_EQ(R->DataSize(), size_t{81 + 81 + 2});
+    Input = dynamic_cast<TInputLine*>(R->Current);
+    ASSERT_NE(Input, nullptr);
+    EXPECT_EQ(Input->GetBounds(), TRect(3, 3, 34, 4));
+}
 
 TEST_F(EditorDialogs, JumpToLineTakesFourDigitsWithTheInputFocused) {
     auto D = JumpLineDialog();

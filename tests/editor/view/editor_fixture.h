@@ -1,6 +1,7 @@
 // An editor in an edit window on the test screen: the window is 80 x 25 at
 // the top left, so the editor shows 78 columns and 23 rows from screen cell
 // (1, 1); the indicator sits in the bottom frame line from cell 2.
+// Texts with markers: "|" is the cursor, "[" and "]" enclose the selection.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,6 +44,42 @@ protected:
                         Text.size());
         Editor->SetBufLen(static_cast<uint32_t>(Text.size()));
         vt::Redraw();
+    }
+
+    // Loads Marked without its markers and puts the cursor and selection
+    // where they stand.
+    void Set(std::string_view Marked) {
+        std::string Text;
+        uint32_t Cursor = 0, SelA = UINT32_MAX, SelB = UINT32_MAX;
+        for (char C : Marked) {
+            if (C == '|')
+                Cursor = static_cast<uint32_t>(Text.size());
+            else if (C == '[')
+                SelA = static_cast<uint32_t>(Text.size());
+            else if (C == ']')
+                SelB = static_cast<uint32_t>(Text.size());
+            else
+                Text.push_back(C);
+        }
+        Load(Text);
+        // Modes toggled by an earlier case start over.
+        if (Editor->Overwrite) Editor->ToggleInsMode();
+        Editor->AutoIndent = true;
+        if (SelA != UINT32_MAX)
+            Editor->SetSelect(SelA, SelB, Cursor == SelA);
+        else
+            Editor->SetCurPtr(Cursor, 0);
+    }
+
+    static std::string Marked(const TEditor& E) {
+        std::string S;
+        for (uint32_t P = 0; P <= E.BufLen; ++P) {
+            if (E.HasSelection() && P == E.SelEnd) S += ']';
+            if (P == E.CurPtr) S += '|';
+            if (E.HasSelection() && P == E.SelStart) S += '[';
+            if (P < E.BufLen) S += static_cast<char>(E.BufChar(P));
+        }
+        return S;
     }
 
     // Text row R of the editor as shown on the screen (78 cells).
