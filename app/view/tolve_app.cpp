@@ -193,13 +193,3 @@ void TTOLVE::SendOutputUpdate() {
     // The tools block the loop next: what the window shows must be out now.
     Flush();
 }
-
-// Commands whose work comes with later parts of the program.
-void TTOLVE::SetMCU() {}
-void TTOLVE::SetPort() {}
-void TTOLVE::SetFuse() {}
-void TTOLVE::FlashFuse() {}
-void TTOLVE::CompileMake() {}
-void TTOLVE::FlashMCU() {}
-void TTOLVE::ResetMCU() {}
-void TTOLVE::LinkerOptions() {}

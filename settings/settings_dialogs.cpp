@@ -1,0 +1,63 @@
+#include "settings/settings_dialogs.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/settings.h"
+#include "tui/widgets/button.h"
+#include "tui/widgets/label.h"
+#include "tui/widgets/radio_buttons.h"
+#include "tui/widgets/static_text.h"
+
+namespace {
+
+using Items = std::vector<std::string>;
+
+const Items Controllers{"ATtiny2313", "ATmega8", "ATmega168", "ATmega328"};
+const Items Programmers{"USBtinyisp", "USBasp", "serial cable"};
+
+// A radio cluster and, after it, its label.
+void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect& labelBounds,
+                std::string_view label) {
+    TView* cluster = d.Insert(std::make_unique<TRadioButtons>(bounds, items));
+    d.Insert(std::make_unique<TLabel>(labelBounds, label, cluster));
+}
+
+}  // namespace
+
+static_assert(sizeof(McuDataVal) == 8 && sizeof(FuseDatVal) == 12,
+              "the dialogs' data records are the settings variables");
+
+TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 61, 12), "Controller & Programmers") {
+    AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
+    AddCluster(*this, TRect(22, 3, 40, 6), Programmers, TRect(21, 2, 32, 3), "Programmer");
+    Insert(std::make_unique<TButton>(TRect(31, 7, 41, 9), "O~K~", cmOK, bfDefault));
+    SelectNext(false);
+}
+
+TPortDialog::TPortDialog() : TDialog(TRect(31, 2, 49, 17), "") {
+    Insert(std::make_unique<TButton>(TRect(4, 12, 14, 14), "O~K~", cmOK, bfDefault));
+    AddCluster(*this, TRect(4, 2, 14, 11),
+               Items{"USB", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"},
+               TRect(1, 1, 17, 2), "Programmer-Port");
+}
+
+TLinkerDialog::TLinkerDialog() : TDialog(TRect(34, 5, 67, 16), "Linker Options") {
+    Insert(std::make_unique<TRadioButtons>(
+        TRect(2, 3, 31, 7), Items{"nothing", "floating point", "printf & floating point"}));
+    Insert(std::make_unique<TStaticText>(TRect(2, 2, 13, 3), "Libraries"));
+    Insert(std::make_unique<TButton>(TRect(12, 8, 22, 10), "O~K~", cmOK, bfDefault));
+    SelectNext(false);
+}
+
+TFuseDialog::TFuseDialog() : TDialog(TRect(16, 2, 62, 17), "Fuses") {
+    AddCluster(*this, TRect(3, 3, 20, 7), Controllers, TRect(2, 2, 13, 3), "Controller");
+    AddCluster(*this, TRect(3, 9, 27, 12),
+               Items{"Clock intern 1MHz", "Clock intern 8MHz", "Crystal > 8 MHz"}, TRect(2, 8, 8, 9),
+               "Clock");
+    AddCluster(*this, TRect(23, 3, 41, 6), Programmers, TRect(22, 2, 33, 3), "Programmer");
+    Insert(std::make_unique<TButton>(TRect(30, 8, 42, 10), "~F~lash", cmCancel, bfNormal));
+    Insert(std::make_unique<TButton>(TRect(30, 11, 42, 13), "E~x~it", cmOK, bfNormal));
+}

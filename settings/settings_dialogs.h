@@ -1,0 +1,36 @@
+// The settings dialogs. Each one's data record has the layout of the
+// settings variable it edits, so the caller loads the variable into it and
+// copies it back on the confirming command. A stored value outside a list
+// shows with no item marked and stays as it is unless the user marks one.
+#pragma once
+
+#include "tui/widgets/dialog.h"
+
+// "Controller & Programmers": McuDataVal (controller, programmer). Opens
+// with the focus on the controller list.
+class TMcuDialog : public TDialog {
+public:
+    TMcuDialog();
+};
+
+// The programmer port: ProgPortSetting ("USB", "COM1".."COM8"). Opens with
+// the focus on the port list.
+class TPortDialog : public TDialog {
+public:
+    TPortDialog();
+};
+
+// "Linker Options": LinkerSettings (the extra libraries). Opens with the
+// focus on the library list.
+class TLinkerDialog : public TDialog {
+public:
+    TLinkerDialog();
+};
+
+// "Fuses": FuseDatVal (controller, clock preset, programmer). "~F~lash"
+// ends it with cmCancel, as Esc and the close box do, and "E~x~it" with
+// cmOK; it opens with the focus on "E~x~it".
+class TFuseDialog : public TDialog {
+public:
+    TFuseDialog();
+};

@@ -1,0 +1,179 @@
+// Command lines and header lines of compile, flash, reset and fuses for
+// every controller, programmer, port, linker option and clock preset, and
+// the refusal of settings outside their lists.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolchain/build_plan.h"
+#include "toolchain/programmer_plan.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const Strings Mcu{"attiny2313", "atmega8", "atmega168", "atmega328p"};
+const Strings Part{"t2313", "m8", "m168", "m328p"};
+const Strings Programmer{"usbtiny", "usbasp", "ponyser"};
+const Strings Title{"USBtiny", "USBasp", "PonySer"};
+
+TEST(BuildPlan, TheDocumentedExample) {
+    TBuildPlan p = MakeBuildPlan("/home/u/blink.c", 1, 2);
+    EXPECT_EQ(p.Problem, "");
+    EXPECT_EQ(p.Header, "Compile: blink.c   Target-Controller: atmega8");
+    EXPECT_EQ(p.Compile.Text(), "avr-gcc /home/u/blink.c -c -std=c99 -o /home/u/blink.o -Os -mmcu=atmega8");
+    EXPECT_EQ(p.Link.Text(),
+              "avr-gcc -mmcu=atmega8 -Wl,-u,vfprintf -Wl,-Map=/home/u/blink.map /home/u/blink.o "
+              "-lprintf_flt -lm -o /home/u/blink.elf");
+    EXPECT_EQ(p.Copy.Text(), "avr-objcopy -j .text -j .data -O ihex /home/u/blink.elf /home/u/blink.hex");
+    EXPECT_EQ(p.Size.Text(), "avr-size -C /home/u/blink.elf --mcu=atmega8");
+    EXPECT_EQ(p.ElfLine, "Generate .elf file from: blink.o");
+    EXPECT_EQ(p.HexLine, "Generate .hex file from: blink.elf");
+}
+
+TEST(BuildPlan, EveryControllerAndLinkerOption) {
+    const std::string src = "/w/src/main.c", stem = "/w/src/main.";
+    for (int mcu = 0; mcu < 4; ++mcu) {
+        for (int linker = 0; linker < 3; ++linker) {
+            SCOPED_TRACE(testing::Message() << "mcu " << mcu << " linker " << linker);
+            const std::string m = Mcu[mcu];
+            const std::string link[] = {
+                "avr-gcc " + stem + "o -o " + stem + "elf -mmcu=" + m,
+                "avr-gcc -mmcu=" + m + " -Wl,-Map=" + stem + "map " + stem + "o -lprintf_flt -lm -o " + stem + "elf",
+                "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + stem + "map " + stem +
+                    "o -lprintf_flt -lm -o " + stem + "elf"};
+            TBuildPlan p = MakeBuildPlan(src, mcu, linker);
+            EXPECT_EQ(p.Header, "Compile: main.c   Target-Controller: " + m);
+            EXPECT_EQ(p.Compile.Text(), "avr-gcc " + src + " -c -std=c99 -o " + stem + "o -Os -mmcu=" + m);
+            EXPECT_EQ(p.Link.Text(), link[linker]);
+            EXPECT_EQ(p.Copy.Text(), "avr-objcopy -j .text -j .data -O ihex " + stem + "elf " + stem + "hex");
+            EXPECT_EQ(p.Size.Text(), "avr-size -C " + stem + "elf --mcu=" + m);
+        }
+    }
+}
+
+TEST(BuildPlan, APathWithBlanksStaysOneArgumentAndLongLinesStayWhole) {
+    const std::string dir = "/home/u/my projects/" + std::string(200, 'd') + "/";
+    TBuildPlan p = MakeBuildPlan(dir + "a b.c", 3, 2);
+    EXPECT_EQ(p.Header, "Compile: a b.c   Target-Controller: atmega328p");
+    EXPECT_EQ(p.Compile.Argv[1], dir + "a b.c");
+    EXPECT_EQ(p.Link.Argv[3], "-Wl,-Map=" + dir + "a b.map");
+    EXPECT_EQ(p.Link.Argv[4], dir + "a b.o");
+    EXPECT_GT(p.Link.Text().size(), 600u);
+}
+
+TEST(BuildPlan, RefusesSettingsOutsideTheirLists) {
+    const struct {
+        int Mcu, Linker;
+        std::string Problem;
+    } Cases[] = {
+        {4, 0, "\x03Unknown controller setting (4).\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\"."},
+        {-1, 0, "\x03Unknown controller setting (-1).\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\"."},
+        {2, 3, "\x03Unknown linker setting (3).\r\x03Please choose again in\r\x03\"Linker\"."},
+        {2, -7, "\x03Unknown linker setting (-7).\r\x03Please choose again in\r\x03\"Linker\"."},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Problem);
+        TBuildPlan p = MakeBuildPlan("/home/u/blink.c", c.Mcu, c.Linker);
+        EXPECT_EQ(p.Problem, c.Problem);
+        EXPECT_TRUE(p.Compile.Argv.empty());
+    }
+}
+
+TEST(ProgrammerPlan, TheDocumentedExamples) {
+    EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {3, 1}, 1).Command.Text(),
+              "avrdude -c usbasp -p m328p -V -B 20 -U /home/u/blink.hex");
+    EXPECT_EQ(MakeResetPlan({3, 1}, 1).Command.Text(), "avrdude -c usbasp -p m328p");
+    EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {1, 2}, 2).Command.Text(),
+              "avrdude -c ponyser -p m8 -P /dev/ttyS1 -V -U /home/u/blink.hex");
+    TProgrammerPlan fuse = MakeFusePlan({1, 1, 1}, 1);
+    EXPECT_EQ(fuse.Header, Strings({"Set fuses using USBasp: ",
+                                    "avrdude -c usbasp -p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m"}));
+    EXPECT_EQ(MakeFusePlan({1, 1, 2}, 1).Command.Text(),
+              "avrdude -c ponyser -P /dev/ttyS0 -p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m");
+}
+
+TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
+    const std::string hex = "/home/u/blink.hex";
+    for (int mcu = 0; mcu < 4; ++mcu) {
+        for (int flasher = 0; flasher < 3; ++flasher) {
+            for (int port = 0; port <= 8; ++port) {
+                SCOPED_TRACE(testing::Message() << mcu << " " << flasher << " " << port);
+                TProgrammerPlan flash = MakeFlashPlan(hex, {mcu, flasher}, port);
+                TProgrammerPlan reset = MakeResetPlan({mcu, flasher}, port);
+                EXPECT_EQ(flash.Problem, "");
+                EXPECT_EQ(reset.Problem, "");
+                if (flasher == 2 && port == 0) {
+                    EXPECT_TRUE(flash.PortIsUSB);
+                    EXPECT_TRUE(reset.PortIsUSB);
+                    EXPECT_TRUE(flash.Command.Argv.empty());
+                    continue;
+                }
+                // The USB programmers ignore the port setting.
+                EXPECT_FALSE(flash.PortIsUSB);
+                const std::string base = "avrdude -c " + Programmer[flasher] + " -p " + Part[mcu];
+                const std::string dev = flasher == 2 ? " -P /dev/ttyS" + std::to_string(port - 1) : "";
+                const std::string speed = flasher == 1 ? " -B 20" : "";
+                EXPECT_EQ(flash.Command.Text(), base + dev + " -V" + speed + " -U " + hex);
+                EXPECT_EQ(flash.Header, Strings{"Flashes Controller using " + Title[flasher] + ": " + hex});
+                EXPECT_EQ(reset.Command.Text(), base + dev);
+                EXPECT_EQ(reset.Header, Strings{" AVRDUDE is reading signature (performs a reset)"});
+            }
+        }
+    }
+}
+
+TEST(ProgrammerPlan, TheFusePresetTable) {
+    const char* Table[4][3] = {
+        {"-p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m", "-p t2313 -U lfuse:w:0xd4:m -U hfuse:w:0xdb:m",
+         "-p t2313 -U lfuse:w:0xfe:m -U hfuse:w:0xdb:m"},
+        {"-p m8 -U lfuse:w:0xd1:m -U hfuse:w:0xd9:m", "-p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m",
+         "-p m8 -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m"},
+        {"-p m168 -U lfuse:w:0x52:m -U hfuse:w:0xdf:m -U efuse:w:0x01:m",
+         "-p m168 -U lfuse:w:0xd2:m -U hfuse:w:0xdf:m -U efuse:w:0x01:m",
+         "-p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m"},
+        {"-p m328p -U lfuse:w:0x52:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m",
+         "-p m328p -U lfuse:w:0xd2:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m",
+         "-p m328p -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m"},
+    };
+    const Strings Header{"Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
+    for (int mcu = 0; mcu < 4; ++mcu) {
+        for (int clock = 0; clock < 3; ++clock) {
+            for (int flasher = 0; flasher < 3; ++flasher) {
+                for (int port : {0, 1, 8}) {
+                    SCOPED_TRACE(testing::Message() << mcu << " " << clock << " " << flasher << " " << port);
+                    TProgrammerPlan p = MakeFusePlan({mcu, clock, flasher}, port);
+                    if (flasher == 2 && port == 0) {
+                        EXPECT_TRUE(p.PortIsUSB);
+                        continue;
+                    }
+                    const std::string dev = flasher == 2 ? "-P /dev/ttyS" + std::to_string(port - 1) + " " : "";
+                    const std::string line = "avrdude -c " + Programmer[flasher] + " " + dev + Table[mcu][clock];
+                    EXPECT_EQ(p.Command.Text(), line);
+                    EXPECT_EQ(p.Header, (Strings{Header[flasher], line}));
+                }
+            }
+        }
+    }
+}
+
+TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
+    const std::string mcuDialog = "\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\".";
+    const std::string portDialog = "\r\x03Please choose again in\r\x03\"Programmer-Port\".";
+    const std::string fuseDialog = "\r\x03Please choose again in\r\x03\"Fuses\".";
+    EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1).Problem, "\x03Unknown controller setting (4)." + mcuDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 3}, 1).Problem, "\x03Unknown programmer setting (3)." + mcuDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem, "\x03Unknown programmer port setting (9)." + portDialog);
+    EXPECT_EQ(MakeResetPlan({-2, 0}, 1).Problem, "\x03Unknown controller setting (-2)." + mcuDialog);
+    EXPECT_EQ(MakeResetPlan({0, 2}, -1).Problem, "\x03Unknown programmer port setting (-1)." + portDialog);
+    EXPECT_EQ(MakeFusePlan({2, 3, 0}, 1).Problem, "\x03Unknown clock setting (3)." + fuseDialog);
+    EXPECT_EQ(MakeFusePlan({5, 0, 0}, 1).Problem, "\x03Unknown controller setting (5)." + fuseDialog);
+    EXPECT_EQ(MakeFusePlan({0, 0, 7}, 1).Problem, "\x03Unknown programmer setting (7)." + fuseDialog);
+    // A port out of range does not matter to the USB programmers.
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 1}, 42).Problem, "");
+    EXPECT_FALSE(FusePreset(4, 0));
+    EXPECT_FALSE(FusePreset(0, 3));
+}
+
+}  // namespace

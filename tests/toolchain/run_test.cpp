@@ -1,0 +1,139 @@
+// Running a build and a programmer command against the fake tools, and the
+// report landing in the output line buffer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/output_lines.h"
+#include "toolchain/build_plan.h"
+#include "toolchain/fake_tools.h"
+#include "toolchain/programmer_plan.h"
+#include "toolchain/tool_output.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string SizeReport =
+    "AVR Memory Usage\n----------------\nDevice: atmega8\n\nProgram:     100 bytes (1.2% Full)\n"
+    "(.text + .data + .bootloader)\n\nData:          0 bytes (0.0% Full)\n(.data + .bss + .noinit)\n\n\n";
+
+class RunBuildTest : public ::testing::Test {
+protected:
+    TFakeTools Fake;
+    TBuildPlan Plan = MakeBuildPlan("/home/u/blink.c", 1, 0);
+};
+
+TEST_F(RunBuildTest, AGoodBuildShowsEveryStepAndTheSizeReportWithoutItsLastTwoLines) {
+    Fake.Play("avr-gcc.1", "err", "blink.c:3: warning: unused variable\n");
+    Fake.Play("avr-gcc", "out", "not shown: compiler stdout\n");
+    Fake.Play("avr-objcopy", "out", "not shown: objcopy stdout\n");
+    Fake.Play("avr-size", "err", "not shown: size stderr\n");
+    Fake.Play("avr-size", "out", SizeReport);
+    EXPECT_EQ(RunBuild(Plan),
+              Strings({"Compile: blink.c   Target-Controller: atmega8", "blink.c:3: warning: unused variable",
+                       "Generate .elf file from: blink.o", "Generate .hex file from: blink.elf",
+                       "----------------", "AVR Memory Usage", "----------------", "Device: atmega8", "",
+                       "Program:     100 bytes (1.2% Full)", "(.text + .data + .bootloader)", "",
+                       "Data:          0 bytes (0.0% Full)", "(.data + .bss + .noinit)"}));
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], Plan.Compile.Argv);
+    EXPECT_EQ(calls[1], Plan.Link.Argv);
+    EXPECT_EQ(calls[2], Plan.Copy.Argv);
+    EXPECT_EQ(calls[3], Plan.Size.Argv);
+}
+
+TEST_F(RunBuildTest, AFailingStepEndsTheBuildWithItsOwnMessages) {
+    const struct {
+        std::string Tool;  // as the fake's files name it
+        size_t Calls;
+        Strings Tail;  // the report after the header
+    } Cases[] = {
+        {"avr-gcc.1", 1, {"blink.c:1: error: expected ';'"}},
+        {"avr-gcc.2", 2, {"Generate .elf file from: blink.o", "blink.c:1: error: expected ';'"}},
+        {"avr-objcopy", 3,
+         {"Generate .elf file from: blink.o", "Generate .hex file from: blink.elf", "blink.c:1: error: expected ';'"}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Tool);
+        TFakeTools fake;
+        fake.Play(c.Tool, "err", "blink.c:1: error: expected ';'\n");
+        fake.Play(c.Tool, "exit", "1");
+        Strings want{Plan.Header};
+        want.insert(want.end(), c.Tail.begin(), c.Tail.end());
+        EXPECT_EQ(RunBuild(Plan), want);
+        EXPECT_EQ(fake.Calls().size(), c.Calls);
+    }
+}
+
+TEST_F(RunBuildTest, AFailingSizeStepKeepsItsWholeReport) {
+    Fake.Play("avr-size", "out", "line 1\n\n\n");
+    Fake.Play("avr-size", "exit", "1");
+    Strings report = RunBuild(Plan);
+    ASSERT_EQ(report.size(), 7u);
+    EXPECT_EQ(Strings(report.end() - 4, report.end()), Strings({"----------------", "line 1", "", ""}));
+}
+
+TEST_F(RunBuildTest, TheTrimNeverReachesBeforeTheSizeReport) {
+    Fake.Play("avr-size", "out", "only line\n");
+    Strings report = RunBuild(Plan);
+    EXPECT_EQ(report.back(), "----------------");
+    EXPECT_EQ(report.size(), 4u);
+}
+
+TEST_F(RunBuildTest, AMissingCompilerIsReportedAndStopsTheBuild) {
+    TBuildPlan plan = Plan;
+    plan.Compile.Argv[0] = "avr-gcc-missing";
+    EXPECT_EQ(RunBuild(plan), Strings({Plan.Header, "Cannot start avr-gcc-missing: No such file or directory"}));
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST(RunProgrammer, ShowsTheHeaderAndAvrdudesMessagesWhateverItsStatus) {
+    for (const char* status : {"0", "1"}) {
+        SCOPED_TRACE(status);
+        TFakeTools fake;
+        fake.Play("avrdude", "err", "avrdude: error: could not find USB device\n");
+        fake.Play("avrdude", "out", "not shown\n");
+        fake.Play("avrdude", "exit", status);
+        TProgrammerPlan plan = MakeFusePlan({0, 0, 0}, 1);
+        EXPECT_EQ(RunProgrammer(plan),
+                  Strings({"Set fuses using USBtiny:", "avrdude -c usbtiny -p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",
+                           "avrdude: error: could not find USB device"}));
+        EXPECT_EQ(fake.Calls(), std::vector<Strings>{plan.Command.Argv});
+    }
+}
+
+TEST(PublishToolLines, KeepsEveryLineThatFitsCutTo255) {
+    const std::string longLine = std::string(255, 'a') + "bcd";
+    PublishToolLines({"header", "", longLine});
+    EXPECT_EQ(LineCount, 3);
+    EXPECT_EQ(Lines[0], "header");
+    EXPECT_EQ(Lines[1], "");
+    EXPECT_EQ(Lines[2], std::string(255, 'a'));
+    EXPECT_EQ(Lines[3], "");
+}
+
+TEST(PublishToolLines, SaysHowManyLinesDidNotFit) {
+    const struct {
+        size_t Count;
+        std::string Last;
+    } Cases[] = {
+        {299, "line 298"},
+        {300, "line 299"},
+        {301, "... 2 more lines left out (the output holds 300)"},
+        {5000, "... 4701 more lines left out (the output holds 300)"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Count);
+        Strings report;
+        for (size_t i = 0; i < c.Count; ++i) report.push_back("line " + std::to_string(i));
+        PublishToolLines(report);
+        EXPECT_EQ(LineCount, static_cast<int16_t>(std::min<size_t>(c.Count, 300)));
+        EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 1], c.Last);
+        EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 2], "line " + std::to_string(LineCount - 2));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Compile-Build: the four command lines for a C source file, the header and
+// progress lines, and running them one after the other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolchain/tool_command.h"
+
+struct TBuildPlan {
+    // Empty when the settings are usable; else the message-box text.
+    std::string Problem;
+    std::string Header;  // "Compile: blink.c   Target-Controller: atmega8"
+    TToolCommand Compile, Link, Copy, Size;
+    std::string ElfLine;  // "Generate .elf file from: blink.o"
+    std::string HexLine;  // "Generate .hex file from: blink.elf"
+};
+
+// source ends in ".c"; its object, ELF, map and HEX files go next to it.
+TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t linker);
+
+// Runs the plan's steps until one fails and returns the report: the header,
+// each tool's messages with the progress lines between them and, after a
+// good build, the size report without the two empty lines it ends with.
+std::vector<std::string> RunBuild(const TBuildPlan& plan);
+
+inline constexpr const char* SizeSeparator = "----------------";

@@ -1,0 +1,122 @@
+#include "toolchain/programmer_plan.h"
+
+#include <array>
+
+#include "toolchain/command_runner.h"
+#include "toolchain/settings_check.h"
+
+namespace {
+
+constexpr const char* McuDialog = "Microcontroller & Programmer";
+constexpr const char* PortDialog = "Programmer-Port";
+constexpr const char* FuseDialog = "Fuses";
+
+// Programmer names as the header lines show them.
+constexpr std::array<const char*, 3> ProgrammerTitle{"USBtiny", "USBasp", "PonySer"};
+
+struct TFuseRow {
+    const char* Low[3];  // by clock preset: internal 1 MHz, internal 8 MHz, crystal
+    const char* High[3];
+    const char* Extended;  // null: not written
+};
+constexpr std::array<TFuseRow, 4> FuseTable{{
+    {{"0x54", "0xd4", "0xfe"}, {"0xdb", "0xdb", "0xdb"}, nullptr},
+    {{"0xd1", "0xd4", "0xcf"}, {"0xd9", "0xd9", "0xd9"}, nullptr},
+    {{"0x52", "0xd2", "0xcf"}, {"0xdf", "0xdf", "0xd5"}, "0x01"},
+    {{"0x52", "0xd2", "0xcf"}, {"0xd9", "0xd9", "0xd9"}, "0x01"},
+}};
+
+// Checks controller, programmer and (for the serial cable) port; fills the
+// "-c programmer" and "-P device" parts of the command.
+bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_t port,
+                  const char* mcuDialog, std::vector<std::string>& argv) {
+    const auto programmer = ProgrammerName(flasher);
+    if (!PartName(mcuTyp)) {
+        plan.Problem = SettingProblem("controller", mcuTyp, mcuDialog);
+        return false;
+    }
+    if (!programmer) {
+        plan.Problem = SettingProblem("programmer", flasher, mcuDialog);
+        return false;
+    }
+    argv = {"avrdude", "-c", *programmer};
+    if (flasher != FlasherSerialCable) return true;
+    if (port == 0) {
+        plan.PortIsUSB = true;
+        return false;
+    }
+    const auto device = SerialDevice(port);
+    if (!device) {
+        plan.Problem = SettingProblem("programmer port", port, PortDialog);
+        return false;
+    }
+    argv.insert(argv.end(), {"-P", *device});
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock) {
+    const auto part = PartName(mcuTyp);
+    if (!part || clock < 0 || clock > 2) return std::nullopt;
+    const TFuseRow& row = FuseTable[static_cast<size_t>(mcuTyp)];
+    const auto c = static_cast<size_t>(clock);
+    std::vector<std::string> args{"-p", *part, "-U", std::string("lfuse:w:") + row.Low[c] + ":m",
+                                  "-U", std::string("hfuse:w:") + row.High[c] + ":m"};
+    if (row.Extended) args.insert(args.end(), {"-U", std::string("efuse:w:") + row.Extended + ":m"});
+    return args;
+}
+
+TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port) {
+    TProgrammerPlan plan;
+    std::vector<std::string> argv;
+    if (!StartCommand(plan, mcu.McuTyp, mcu.Flasher, port, McuDialog, argv)) return plan;
+    // The serial cable names its port before the part; the USB programmers
+    // have none, and USBasp is slowed down for controllers on a slow clock.
+    const std::vector<std::string> part{"-p", *PartName(mcu.McuTyp)};
+    argv.insert(mcu.Flasher == FlasherSerialCable ? argv.end() - 2 : argv.end(), part.begin(),
+                part.end());
+    argv.push_back("-V");
+    if (mcu.Flasher == 1) argv.insert(argv.end(), {"-B", "20"});
+    argv.insert(argv.end(), {"-U", hexFile});
+    plan.Command.Argv = std::move(argv);
+    plan.Header = {std::string("Flashes Controller using ") +
+                   ProgrammerTitle[static_cast<size_t>(mcu.Flasher)] + ": " + hexFile};
+    return plan;
+}
+
+TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port) {
+    TProgrammerPlan plan;
+    std::vector<std::string> argv;
+    if (!StartCommand(plan, mcu.McuTyp, mcu.Flasher, port, McuDialog, argv)) return plan;
+    const std::vector<std::string> part{"-p", *PartName(mcu.McuTyp)};
+    argv.insert(mcu.Flasher == FlasherSerialCable ? argv.end() - 2 : argv.end(), part.begin(),
+                part.end());
+    plan.Command.Argv = std::move(argv);
+    plan.Header = {" AVRDUDE is reading signature (performs a reset)"};
+    return plan;
+}
+
+TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
+    TProgrammerPlan plan;
+    if (fuse.Clock < 0 || fuse.Clock > 2) {
+        plan.Problem = SettingProblem("clock", fuse.Clock, FuseDialog);
+        return plan;
+    }
+    std::vector<std::string> argv;
+    if (!StartCommand(plan, fuse.McuTyp, fuse.Flasher, port, FuseDialog, argv)) return plan;
+    const auto preset = FusePreset(fuse.McuTyp, fuse.Clock);
+    argv.insert(argv.end(), preset->begin(), preset->end());
+    plan.Command.Argv = std::move(argv);
+    static constexpr std::array<const char*, 3> Headers{
+        "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
+    plan.Header = {Headers[static_cast<size_t>(fuse.Flasher)], plan.Command.Text()};
+    return plan;
+}
+
+std::vector<std::string> RunProgrammer(const TProgrammerPlan& plan) {
+    std::vector<std::string> report = plan.Header;
+    TStepResult r = RunToolStep(plan.Command, TToolStream::StdErr);
+    report.insert(report.end(), r.Lines.begin(), r.Lines.end());
+    return report;
+}

@@ -1,0 +1,41 @@
+#include "toolchain/settings_check.h"
+
+#include <array>
+
+#include "app/core/rooted_path.h"
+
+namespace {
+
+template <size_t N>
+std::optional<std::string> Pick(const std::array<const char*, N>& names, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= N) return std::nullopt;
+    return std::string(names[static_cast<size_t>(index)]);
+}
+
+}  // namespace
+
+std::optional<std::string> McuName(int32_t mcuTyp) {
+    static constexpr std::array<const char*, 4> Names{"attiny2313", "atmega8", "atmega168",
+                                                      "atmega328p"};
+    return Pick(Names, mcuTyp);
+}
+
+std::optional<std::string> PartName(int32_t mcuTyp) {
+    static constexpr std::array<const char*, 4> Names{"t2313", "m8", "m168", "m328p"};
+    return Pick(Names, mcuTyp);
+}
+
+std::optional<std::string> ProgrammerName(int32_t flasher) {
+    static constexpr std::array<const char*, 3> Names{"usbtiny", "usbasp", "ponyser"};
+    return Pick(Names, flasher);
+}
+
+std::optional<std::string> SerialDevice(int32_t port) {
+    if (port < 1 || port > 8) return std::nullopt;
+    return RootedPath("/dev/ttyS" + std::to_string(port - 1));
+}
+
+std::string SettingProblem(const std::string& what, int32_t value, const std::string& dialog) {
+    return "\x03Unknown " + what + " setting (" + std::to_string(value) +
+           ").\r\x03Please choose again in\r\x03\"" + dialog + "\".";
+}

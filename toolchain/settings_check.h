@@ -1,0 +1,24 @@
+// Settings values become tool arguments only through these lists. A value
+// outside its list (a damaged settings file) gives no name; the commands
+// then refuse to run and say which setting to choose again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// "attiny2313", "atmega8", "atmega168", "atmega328p" (compiler, avr-size).
+std::optional<std::string> McuName(int32_t mcuTyp);
+// "t2313", "m8", "m168", "m328p" (avrdude -p).
+std::optional<std::string> PartName(int32_t mcuTyp);
+// "usbtiny", "usbasp", "ponyser" (avrdude -c).
+std::optional<std::string> ProgrammerName(int32_t flasher);
+// 1..8: "/dev/ttyS0".."/dev/ttyS7" (as the fixed path is rooted); 0 (USB)
+// and anything else: none.
+std::optional<std::string> SerialDevice(int32_t port);
+
+inline constexpr int32_t FlasherSerialCable = 2;
+
+// The message-box text for a setting outside its list: what it is, its
+// value and the dialog where it is chosen.
+std::string SettingProblem(const std::string& what, int32_t value, const std::string& dialog);

@@ -1,0 +1,17 @@
+// Moving a tool command's report into the output line buffer. The report is
+// gathered whole first; the buffer gets at most MaxLines of it: when there
+// are more, the first MaxLines - 1 and, in the last slot, how many were left
+// out. Every line is cut to MaxLineLength characters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr size_t MaxLineLength = 255;
+
+// Kill_Lines, then the report into Lines[0..], LineCount set. The caller
+// announces the change (SendOutputUpdate).
+void PublishToolLines(const std::vector<std::string>& report);
+
+// What the last slot says when n lines did not fit.
+std::string LeftOutLine(size_t n);
