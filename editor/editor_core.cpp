@@ -1,7 +1,13 @@
 #include "editor/editor_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/editor_dialog.h"
 
@@ -20,16 +26,16 @@ bool IsBreakPair(uint8_t A, uint8_t B) {
     return IsBreak(A) && A + B == 23;
 }
 
-// Greedy line-break count over raw bytes. State carries the last break byte
-// that may still pair with the next byte, so that counting a text in pieces
-// gives the same total as counting it whole.
-uint32_t CountRaw(const uint8_t* P, size_t N, uint8_t& State) {
+// Greedy line-break count over raw bytes, one byte at a time. State carries
+// the last break byte that may still pair with the next byte, so that
+// counting a text in pieces gives the same total as counting it whole.
+uint32_t CountBytes(const uint8_t* P, size_t N, uint8_t& State) {
     uint32_t Lines = 0;
     const uint8_t* End = P + N;
     while (P < End) {
         if (State == 0) {
             // The common case: ordinary text, nothing to pair with.
-            while (P<End&& * P> CR) ++P;
+            while (P != End && *P > CR) ++P;
             if (P == End) break;
         }
         uint8_t C = *P++;
@@ -43,6 +49,139 @@ uint32_t CountRaw(const uint8_t* P, size_t N, uint8_t& State) {
         }
     }
     return Lines;
+}
+
+// Texts are counted 64 bytes at a time, with one bit per byte. A block in
+// which no LF stands right before a CR (every LF-only, CR LF or CR-only
+// text) is settled by bit arithmetic: each break counts except an LF that
+// completes a CR LF pair. Blocks with LF CR in them go byte by byte, which
+// gives the greedy pairing of long CR/LF runs.
+constexpr size_t BlockBytes = 64;
+
+struct TBreakBits {
+    uint64_t Lf = 0;
+    uint64_t Cr = 0;
+};
+
+[[gnu::always_inline]] inline TBreakBits BreakBits(const uint8_t* P) {
+    TBreakBits B;
+#if defined(__SSE2__)
+    const __m128i L = _mm_set1_epi8(LF), C = _mm_set1_epi8(CR);
+    for (int I = 0; I < 4; ++I) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * I));
+        B.Lf |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(V, L)))) << (16 * I);
+        B.Cr |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(V, C)))) << (16 * I);
+    }
+#else
+    for (size_t I = 0; I < BlockBytes; ++I) {
+        B.Lf |= uint64_t(P[I] == LF) << I;
+        B.Cr |= uint64_t(P[I] == CR) << I;
+    }
+#endif
+    return B;
+}
+
+// The breaks of one block that count, or false when the block needs the
+// byte-by-byte parse. Updates State for the next block.
+[[gnu::always_inline]] inline bool CountedBreaks(const TBreakBits& B, uint8_t& State,
+                                                 uint64_t& Counted) {
+    const uint64_t PrevLf = (B.Lf << 1) | (State == LF);
+    if (PrevLf & B.Cr) return false;
+    const uint64_t PrevCr = (B.Cr << 1) | (State == CR);
+    Counted = (B.Lf & ~PrevCr) | B.Cr;
+    if (Counted >> 63)
+        State = (B.Cr >> 63) ? CR : LF;
+    else
+        State = 0;
+    return true;
+}
+
+// Line breaks in the whole blocks of N bytes at P, block by block; HadCr
+// tells whether any CR was among them.
+uint32_t CountBlocks(const uint8_t* P, size_t N, uint8_t& State, bool& HadCr) {
+    uint32_t Lines = 0;
+    HadCr = false;
+    for (; N >= BlockBytes; P += BlockBytes, N -= BlockBytes) {
+        const TBreakBits B = BreakBits(P);
+        uint64_t Counted;
+        HadCr = HadCr || B.Cr != 0;
+        if ((B.Lf | B.Cr) == 0)
+            State = 0;
+        else if (CountedBreaks(B, State, Counted))
+            Lines += static_cast<uint32_t>(std::popcount(Counted));
+        else
+            Lines += CountBytes(P, BlockBytes, State);
+    }
+    return Lines;
+}
+
+// Most texts have no CR at all. Their stretches are counted by adding up
+// LF bytes in byte-wide counters, which cannot overflow within a stretch;
+// a stretch with a CR in it goes through the blocks instead, and so do the
+// stretches after it for as long as they have CRs too.
+constexpr size_t Stretch = 63 * BlockBytes;
+
+#if defined(__SSE2__)
+// The LF bytes of a stretch, or nothing when it holds a CR.
+std::optional<uint32_t> CountLfOnly(const uint8_t* P) {
+    const __m128i L = _mm_set1_epi8(LF), C = _mm_set1_epi8(CR);
+    __m128i Lf0 = _mm_setzero_si128(), Lf1 = Lf0, AnyCr = Lf0;
+    for (size_t I = 0; I < Stretch; I += 32) {
+        const __m128i V0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+        const __m128i V1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I + 16));
+        Lf0 = _mm_sub_epi8(Lf0, _mm_cmpeq_epi8(V0, L));
+        Lf1 = _mm_sub_epi8(Lf1, _mm_cmpeq_epi8(V1, L));
+        AnyCr = _mm_or_si128(AnyCr, _mm_or_si128(_mm_cmpeq_epi8(V0, C), _mm_cmpeq_epi8(V1, C)));
+    }
+    if (_mm_movemask_epi8(AnyCr)) return std::nullopt;
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i Sum = _mm_add_epi64(_mm_sad_epu8(Lf0, Zero), _mm_sad_epu8(Lf1, Zero));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(Sum) + _mm_extract_epi16(Sum, 4));
+}
+#else
+std::optional<uint32_t> CountLfOnly(const uint8_t* P) {
+    if (std::memchr(P, CR, Stretch)) return std::nullopt;
+    return static_cast<uint32_t>(std::count(P, P + Stretch, LF));
+}
+#endif
+
+uint32_t CountRaw(const uint8_t* P, size_t N, uint8_t& State) {
+    uint32_t Lines = 0;
+    bool HadCr = false;
+    for (; N >= Stretch; P += Stretch, N -= Stretch) {
+        std::optional<uint32_t> Lf;
+        if (!HadCr) Lf = CountLfOnly(P);
+        if (Lf) {
+            // An LF first completes a CR left over from before.
+            Lines += *Lf - (State == CR && P[0] == LF);
+            State = P[Stretch - 1] == LF ? LF : 0;
+        } else {
+            Lines += CountBlocks(P, Stretch, State, HadCr);
+        }
+    }
+    const size_t Blocks = N / BlockBytes * BlockBytes;
+    Lines += CountBlocks(P, Blocks, State, HadCr);
+    return Lines + CountBytes(P + Blocks, N - Blocks, State);
+}
+
+// GetLimits' parse, one byte at a time: Len is the length of the line so
+// far, Longest the longest line ended by a break.
+void LimitBytes(const uint8_t* P, size_t N, uint8_t& State, uint32_t& Lines, uint32_t& Len,
+                uint32_t& Longest) {
+    for (const uint8_t* End = P + N; P < End; ++P) {
+        uint8_t C = *P;
+        if (!IsBreak(C)) {
+            State = 0;
+            ++Len;
+        } else if (State != 0 && State + C == 23) {
+            State = 0;
+        } else {
+            ++Lines;
+            Longest = std::max(Longest, Len);
+            Len = 0;
+            State = C;
+        }
+    }
 }
 
 bool HasBreakByte(const uint8_t* P, size_t N) {
@@ -77,20 +216,32 @@ uint32_t CountLines(const uint8_t* Buf, uint32_t Count) {
 void GetLimits(const uint8_t* Buf, uint32_t Count, TPoint& Lim) {
     uint32_t Lines = 0, Len = 0, Longest = 0;
     uint8_t State = 0;
-    for (uint32_t I = 0; I < Count; ++I) {
-        uint8_t C = Buf[I];
-        if (!IsBreak(C)) {
+    const uint8_t* P = Buf;
+    size_t N = Count;
+    for (; N >= BlockBytes; P += BlockBytes, N -= BlockBytes) {
+        const TBreakBits B = BreakBits(P);
+        uint64_t Counted;
+        if ((B.Lf | B.Cr) == 0) {
             State = 0;
-            ++Len;
-        } else if (State != 0 && State + C == 23) {
-            State = 0;
+            Len += BlockBytes;
+        } else if (CountedBreaks(B, State, Counted)) {
+            // Line lengths count the bytes that are not breaks.
+            const uint64_t Text = ~(B.Lf | B.Cr);
+            uint64_t From = ~uint64_t{0};  // bits from the last counted break on
+            Lines += static_cast<uint32_t>(std::popcount(Counted));
+            for (uint64_t C = Counted; C; C &= C - 1) {
+                const uint64_t Before = (C & -C) - 1;  // bits below this break
+                Len += static_cast<uint32_t>(std::popcount(Text & From & Before));
+                Longest = std::max(Longest, Len);
+                Len = 0;
+                From = ~Before << 1;
+            }
+            Len += static_cast<uint32_t>(std::popcount(Text & From));
         } else {
-            ++Lines;
-            Longest = std::max(Longest, Len);
-            Len = 0;
-            State = C;
+            LimitBytes(P, BlockBytes, State, Lines, Len, Longest);
         }
     }
+    LimitBytes(P, N, State, Lines, Len, Longest);
     Lim.X = static_cast<int>(Longest);
     Lim.Y = static_cast<int>(Lines);
 }

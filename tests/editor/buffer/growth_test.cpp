@@ -66,8 +66,8 @@ std::vector<TGrowCase> GrowCases() {
     // it opens 100 bytes after it.
     for (uint32_t Size : {5 * Page, 5 * Page - 100, 768 * Page, 768 * Page - 100}) {
         const uint32_t Mid = Size / Page / 2 * Page;
-        for (uint32_t Cursor : {0u, 1u, Page - 101, Page - 100, Page - 1, Page, Page + 1,
-                                Mid - 1, Mid, Mid + 1, Size - Page, Size - 1, Size})
+        for (uint32_t Cursor : {0u, 1u, Page - 101, Page - 100, Page - 1, Page, Page + 1, Mid - 1,
+                                Mid, Mid + 1, Size - Page, Size - 1, Size})
             for (uint32_t Deleted : {0u, 1u, 5000u})
                 if (Cursor + Deleted <= Size) Cases.push_back({Size, Cursor, Deleted});
     }
@@ -96,7 +96,8 @@ TEST_P(GrowthTest, TextAndUndoStoreSurviveGrowth) {
         EXPECT_EQ(E.GapLen, E.BufSize - E.BufLen);
         EXPECT_EQ(E.Buffer.Size(), E.BufSize);
         EXPECT_EQ(E.CurPtr, C.Cursor);
-        EXPECT_EQ(Mismatch(E, {Before, After}), std::string_view::npos) << "after growing by " << More;
+        EXPECT_EQ(Mismatch(E, {Before, After}), std::string_view::npos)
+            << "after growing by " << More;
         EXPECT_EQ(E.UndoStore(), Store) << "after growing by " << More;
     }
 
