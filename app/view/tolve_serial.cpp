@@ -1,4 +1,5 @@
 // The serial monitor's commands and idle steps.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -42,6 +43,12 @@ void TTOLVE::RS232Window() {
     TRS232Window::Screen.ClearBuffer();
     TRect r(0, 0, 80, 23);
     r.Move(10, 5);
+    // A desktop too small for that place (an 80 x 25 terminal) would hide
+    // the newest lines below its edge: the window then moves up and left as
+    // far as needed to be seen whole. Its size stays.
+    const TPoint desk = DeskTop->Size;
+    r.Move(std::max(-r.A.X, std::min(0, desk.X - r.B.X)),
+           std::max(-r.A.Y, std::min(0, desk.Y - r.B.Y)));
     auto w = std::make_unique<TRS232Window>(r, "RS-232");
     if (!w->PortFailure().empty()) {
         std::string why = w->PortFailure();

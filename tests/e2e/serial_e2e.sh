@@ -47,9 +47,10 @@ e2e_wait_for "RS-232"
 peer_send 'Hello from the AVR\r\nsecond line'
 e2e_wait_for "Hello from the AVR"
 e2e_wait_for "second line"
-# The text starts the monitor's interior, right of its frame on the 8th row.
-e2e_check "first line in place" "$(e2e_screen | sed -n 8p | grep -c '║Hello from the AVR')" "1"
-e2e_check "second line in place" "$(e2e_screen | sed -n 9p | grep -c '║second line')" "1"
+# On 80 x 25 the monitor fills the desktop: the text starts its interior,
+# right of its frame on the 3rd row.
+e2e_check "first line in place" "$(e2e_screen | sed -n 3p | grep -c '^║Hello from the AVR')" "1"
+e2e_check "second line in place" "$(e2e_screen | sed -n 4p | grep -c '^║second line')" "1"
 
 e2e_keys -l "hi"
 e2e_keys Enter
@@ -109,8 +110,8 @@ peer_wait_for 'x\r\n'
 peer_send 'again'
 e2e_wait_for "again"
 
-# The close box (row 7, columns 13 to 15) ends the monitor too; it opens again.
-e2e_click 14 7
+# The close box (row 2, columns 3 to 5) ends the monitor too; it opens again.
+e2e_click 4 2
 for i in $(seq 1 30); do e2e_screen | grep -qF "RS-232" || break; sleep 0.1; done
 e2e_check "closed by its close box" "$(e2e_screen | grep -c 'RS-232')" "0"
 rs232_menu o

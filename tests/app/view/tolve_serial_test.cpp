@@ -153,6 +153,45 @@ TEST_F(SerialAppTest, OpensOnTheDefaultPortAndShowsWhatArrives) {
     EXPECT_EQ(Shown(0), "line 10");
 }
 
+TEST(SerialAppPlace, OnASmallScreenTheMonitorMovesIntoView) {
+    struct Case {
+        int W, H;
+        TRect Want;
+    };
+    const Case cases[] = {
+        {100, 30, TRect(10, 5, 90, 28)},  // room enough: the usual place
+        {80, 25, TRect(0, 0, 80, 23)},    // moved up and left, same size
+        {85, 26, TRect(5, 1, 85, 24)},
+        {70, 20, TRect(0, 0, 80, 23)},  // too small even so: top left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+        ResetStartupLines();
+        SetDefaultSettings();
+        TPtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        pty.Rooted(0);
+        TScriptedTerminal term(c.W, c.H);
+        term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+        TTOLVE app(term);
+        app.RS232Window();
+        ASSERT_NE(OutWinP, nullptr);
+        EXPECT_EQ(OutWinP->GetBounds(), c.Want);
+        if (c.W == 80) {
+            // The cursor line is the bottom row of the interior, in sight.
+            for (int i = 0; i < 40; ++i) pty.Write("n" + std::to_string(i) + "\r\n");
+            pty.Write("last");
+            TPtyPair::Settle();
+            app.Idle();
+            app.Flush();
+            EXPECT_EQ(term.Row(22).substr(0, 5),
+                      "\xBA"
+                      "last")
+                << term.Text();
+        }
+    }
+}
+
 TEST_F(SerialAppTest, TypedKeysReachTheDevice) {
     struct Case {
         const char* Name;
