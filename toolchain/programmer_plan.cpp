@@ -47,7 +47,7 @@ bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_
     }
     const auto device = SerialDevice(port);
     if (!device) {
-        plan.Problem = SettingProblem("programmer port", port, PortDialog);
+        plan.Problem = SettingProblem("port", port, PortDialog);
         return false;
     }
     argv.insert(argv.end(), {"-P", *device});

@@ -164,9 +164,9 @@ TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
     const std::string fuseDialog = "\r\x03Please choose again in\r\x03\"Fuses\".";
     EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1).Problem, "\x03Unknown controller setting (4)." + mcuDialog);
     EXPECT_EQ(MakeFlashPlan("b.hex", {0, 3}, 1).Problem, "\x03Unknown programmer setting (3)." + mcuDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem, "\x03Unknown programmer port setting (9)." + portDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem, "\x03Unknown port setting (9)." + portDialog);
     EXPECT_EQ(MakeResetPlan({-2, 0}, 1).Problem, "\x03Unknown controller setting (-2)." + mcuDialog);
-    EXPECT_EQ(MakeResetPlan({0, 2}, -1).Problem, "\x03Unknown programmer port setting (-1)." + portDialog);
+    EXPECT_EQ(MakeResetPlan({0, 2}, -1).Problem, "\x03Unknown port setting (-1)." + portDialog);
     EXPECT_EQ(MakeFusePlan({2, 3, 0}, 1).Problem, "\x03Unknown clock setting (3)." + fuseDialog);
     EXPECT_EQ(MakeFusePlan({5, 0, 0}, 1).Problem, "\x03Unknown controller setting (5)." + fuseDialog);
     EXPECT_EQ(MakeFusePlan({0, 0, 7}, 1).Problem, "\x03Unknown programmer setting (7)." + fuseDialog);

@@ -1,0 +1,339 @@
+// The tool commands in the whole application: Compile-Build, Flash, Reset
+// and the fuse dialog with its confirmation, against the fake tools, and a
+// real build for every controller with the installed AVR tools.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/output_lines.h"
+#include "app/core/settings.h"
+#include "app/view/tolve_app.h"
+#include "editor/edit_window.h"
+#include "editor/file_editor.h"
+#include "scripted_terminal.h"
+#include "toolchain/fake_tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+Strings Shown() { return Strings(Lines.begin(), Lines.begin() + LineCount); }
+
+class ToolAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetStartupLines();
+        SetDefaultSettings();
+        FocusedTitle.clear();
+        std::string pattern = (fs::temp_directory_path() / "tolve-tool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Dir = pattern;
+        Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+        App = std::make_unique<TTOLVE>(Term);
+    }
+    void TearDown() override {
+        App.reset();
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+
+    // Writes the file and opens it in a new front edit window.
+    TEditWindow* Open(const std::string& name, const std::string& text = "int main(void) { return 0; }\n") {
+        std::ofstream(Dir / name, std::ios::binary) << text;
+        auto* w = static_cast<TEditWindow*>(App->InsertWindow(
+            std::make_unique<TEditWindow>(App->EditWindowBounds(), (Dir / name).string(), wnNoNumber)));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+
+    // Answers the next message box with key, keeping the screen it showed.
+    void Answer(uint16_t key, std::string& screen) {
+        Term.Then([key, &screen](TScriptedTerminal& t) {
+            screen = t.Text();
+            t.PushKey(key);
+        });
+    }
+
+    // The rows of the output window's interior (screen rows 15..22).
+    std::string OutputRows() const {
+        std::string rows;
+        for (int y = 15; y <= 22; ++y) rows += Term.Row(y) + "\n";
+        return rows;
+    }
+
+    fs::path Dir;
+    TScriptedTerminal Term;
+    std::unique_ptr<TTOLVE> App;
+};
+
+class FakeToolAppTest : public ToolAppTest {
+protected:
+    TFakeTools Fake;
+};
+
+TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
+    TEditWindow* w = Open("my prog.c");
+    w->Editor->InsertText("// new\n", 7, false);
+    Fake.Play("avr-gcc.1", "err", "my prog.c:1: warning: something\n");
+    Fake.Play("avr-size", "out", "AVR Memory Usage\n----------------\nDevice: atmega168\n\nProgram: 64 bytes\n\n\n");
+    App->CompileMake();
+
+    EXPECT_EQ(ReadFile(Dir / "my prog.c"), "// new\nint main(void) { return 0; }\n");
+    const std::string stem = (Dir / "my prog.").string();
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], Strings({"avr-gcc", stem + "c", "-c", "-std=c99", "-o", stem + "o", "-Os", "-mmcu=atmega168"}));
+    EXPECT_EQ(calls[3], Strings({"avr-size", "-C", stem + "elf", "--mcu=atmega168"}));
+    EXPECT_EQ(Shown(), Strings({"Compile: my prog.c   Target-Controller: atmega168", "my prog.c:1: warning: something",
+                                "Generate .elf file from: my prog.o", "Generate .hex file from: my prog.elf",
+                                "----------------", "AVR Memory Usage", "----------------", "Device: atmega168", "",
+                                "Program: 64 bytes"}));
+    // The window is scrolled to the end: the last eight lines fill it.
+    EXPECT_NE(Term.Row(15).find("Generate .elf file from: my prog.o"), std::string::npos) << OutputRows();
+    EXPECT_NE(Term.Row(22).find("Program: 64 bytes"), std::string::npos) << OutputRows();
+}
+
+TEST_F(FakeToolAppTest, ACompilerErrorEndsTheBuildWithItsMessages) {
+    Open("bad.c");
+    Fake.Play("avr-gcc", "err", "bad.c:1:5: error: expected ';' before '}' token\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->CompileMake();
+    EXPECT_EQ(Shown(), Strings({"Compile: bad.c   Target-Controller: atmega168",
+                                "bad.c:1:5: error: expected ';' before '}' token"}));
+    EXPECT_EQ(Fake.Calls().size(), 1u);
+    EXPECT_NE(Term.Row(16).find("error: expected ';'"), std::string::npos) << OutputRows();
+}
+
+TEST_F(FakeToolAppTest, CompileBuildNeedsANamedCFile) {
+    // The untitled editor in front: nothing at all.
+    App->CompileMake();
+    EXPECT_EQ(FocusedTitle, "Untitled");
+    EXPECT_EQ(LineCount, 299);
+    EXPECT_EQ(Lines[0], "Systeminformations");
+
+    for (const char* name : {"prog.C", "prog.cpp", "prog.h"}) {
+        SCOPED_TRACE(name);
+        Open(name);
+        std::string box;
+        Answer(kbEnter, box);
+        App->CompileMake();
+        EXPECT_NE(box.find("Wrong file or filename"), std::string::npos);
+        EXPECT_NE(box.find("File-Extension must be .c"), std::string::npos);
+        EXPECT_EQ(LineCount, 299);
+    }
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(FakeToolAppTest, SettingsOutsideTheirListsAreRefusedWithAMessage) {
+    Open("prog.c");
+    McuSettings.McuTyp = 9;
+    std::string box;
+    Answer(kbEnter, box);
+    App->CompileMake();
+    EXPECT_NE(box.find("Unknown controller setting (9)."), std::string::npos) << box;
+    McuSettings = {2, 2};
+    ProgPortSetting = 12;
+    Answer(kbEnter, box);
+    App->ResetMCU();
+    EXPECT_NE(box.find("Unknown port setting (12)."), std::string::npos) << box;
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Lines[0], "Systeminformations");
+}
+
+TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
+    const struct {
+        std::string Name;
+        McuDataVal Mcu;
+        Strings Argv;  // after "avrdude"; HEX is the HEX file
+        std::string Header;
+    } Cases[] = {
+        {"blink.c", {3, 1}, {"-c", "usbasp", "-p", "m328p", "-V", "-B", "20", "-U", "HEX"},
+         "Flashes Controller using USBasp: HEX"},
+        {"notes.txt", {0, 0}, {"-c", "usbtiny", "-p", "t2313", "-V", "-U", "HEX"},
+         "Flashes Controller using USBtiny: HEX"},
+        {"b.c", {1, 2}, {"-c", "ponyser", "-p", "m8", "-P", "/dev/ttyS0", "-V", "-U", "HEX"},
+         "Flashes Controller using PonySer: HEX"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeTools fake;
+        fake.Play("avrdude", "err", "avrdude: error: could not find USB device\n");
+        fake.Play("avrdude", "exit", "1");
+        Open(c.Name);
+        McuSettings = c.Mcu;
+        App->FlashMCU();
+        const std::string hex = (Dir / c.Name).string().substr(0, (Dir / c.Name).string().size() - 1) + "hex";
+        Strings argv{"avrdude"};
+        for (const std::string& a : c.Argv) argv.push_back(a == "HEX" ? hex : a);
+        EXPECT_EQ(fake.Calls(), std::vector<Strings>{argv});
+        std::string header = c.Header;
+        header.replace(header.find("HEX"), 3, hex);
+        EXPECT_EQ(Shown(), Strings({header, "avrdude: error: could not find USB device"}));
+    }
+}
+
+TEST_F(FakeToolAppTest, FlashWithAnUntitledEditorDoesNothing) {
+    App->FlashMCU();
+    EXPECT_EQ(LineCount, 299);
+    EXPECT_EQ(Lines[0], "Systeminformations");
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(FakeToolAppTest, TheSerialCableCannotUseUSB) {
+    Open("blink.c");
+    McuSettings = {2, 2};
+    ProgPortSetting = 0;
+    for (void (TTOLVE::*command)() : {&TTOLVE::FlashMCU, &TTOLVE::ResetMCU}) {
+        std::string box;
+        Answer(kbEnter, box);
+        (App.get()->*command)();
+        EXPECT_NE(box.find("Error in Programmerport!"), std::string::npos) << box;
+        EXPECT_NE(box.find("PonySer can not use USB !!"), std::string::npos);
+        EXPECT_EQ(LineCount, 0) << "the buffer is left empty";
+    }
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(FakeToolAppTest, ResetReadsTheSignatureWithAnyWindowInFront) {
+    McuSettings = {3, 1};
+    Fake.Play("avrdude", "err", "avrdude: Device signature = 0x1e950f\n");
+    App->ResetMCU();
+    EXPECT_EQ(Fake.Calls(), std::vector<Strings>{Strings({"avrdude", "-c", "usbasp", "-p", "m328p"})});
+    EXPECT_EQ(Shown(), Strings({" AVRDUDE is reading signature (performs a reset)",
+                                "avrdude: Device signature = 0x1e950f"}));
+}
+
+TEST_F(FakeToolAppTest, FuseDialogCancelledAtTheWarning) {
+    // Tab from "E~x~it" to the controller list, Down marks ATmega328, Esc
+    // ends the dialog: the choice is stored and the warning asks.
+    std::string dialog, warning;
+    Term.Then([&](TScriptedTerminal& t) {
+        dialog = t.Text();
+        t.PushKey(kbTab);
+        t.PushKey(kbDown);
+        t.PushKey(kbEsc);
+    });
+    Answer(kbEsc, warning);
+    App->SetFuse();
+    EXPECT_NE(dialog.find("Crystal > 8 MHz"), std::string::npos);
+    EXPECT_NE(warning.find("Warning"), std::string::npos);
+    EXPECT_NE(warning.find("Flashing the fuse with incorrect"), std::string::npos);
+    EXPECT_NE(warning.find("parameter can damage the"), std::string::npos);
+    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
+    EXPECT_EQ(FuseSettings, (FuseDatVal{3, 2, 0}));
+    EXPECT_EQ(McuSettings, (McuDataVal{2, 0})) << "the fuse choice is its own";
+    EXPECT_EQ(Shown(), Strings{"Flash fuses was canceld"});
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(FakeToolAppTest, FuseDialogExitStoresWithoutProgramming) {
+    // Shift+Tab from "E~x~it" reaches "~F~lash", then the programmer list;
+    // Down marks USBasp; "x" presses "E~x~it" (Alt+X is the status line's).
+    Term.Then([](TScriptedTerminal& t) {
+        t.PushKey(kbShiftTab);
+        t.PushKey(kbShiftTab);
+        t.PushKey(kbDown);
+        t.PushKey('x');
+    });
+    App->SetFuse();
+    EXPECT_EQ(FuseSettings, (FuseDatVal{2, 2, 1}));
+    EXPECT_EQ(Lines[0], "Systeminformations");
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(FakeToolAppTest, FuseDialogFlashAndYesProgramsThePreset) {
+    Fake.Play("avrdude", "err", "avrdude: writing lfuse (1 bytes)\n");
+    std::string warning;
+    Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
+    Answer(kbEnter, warning);  // Yes is the default
+    App->SetFuse();
+    const Strings argv{"avrdude", "-c", "usbtiny", "-p", "m168", "-U", "lfuse:w:0xcf:m",
+                       "-U", "hfuse:w:0xd5:m", "-U", "efuse:w:0x01:m"};
+    EXPECT_EQ(Fake.Calls(), std::vector<Strings>{argv});
+    EXPECT_EQ(Shown(), Strings({"Set fuses using USBtiny:",
+                                "avrdude -c usbtiny -p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m",
+                                "avrdude: writing lfuse (1 bytes)"}));
+}
+
+TEST_F(FakeToolAppTest, SettingsDialogsStoreOnlyWhenConfirmed) {
+    const struct {
+        void (TTOLVE::*Command)();
+        uint16_t End;
+        McuDataVal Mcu;
+        int32_t Port, Linker;
+    } Cases[] = {
+        {&TTOLVE::SetMCU, kbEsc, {2, 0}, 1, 0},
+        {&TTOLVE::SetMCU, kbEnter, {3, 0}, 1, 0},
+        {&TTOLVE::SetPort, kbEnter, {2, 0}, 2, 0},
+        {&TTOLVE::LinkerOptions, kbEsc, {2, 0}, 1, 0},
+        {&TTOLVE::LinkerOptions, kbEnter, {2, 0}, 1, 1},
+    };
+    for (const auto& c : Cases) {
+        SetDefaultSettings();
+        Term.Then([&c](TScriptedTerminal& t) {
+            t.PushKey(kbDown);
+            t.PushKey(c.End);
+        });
+        (App.get()->*c.Command)();
+        EXPECT_EQ(McuSettings, c.Mcu);
+        EXPECT_EQ(ProgPortSetting, c.Port);
+        EXPECT_EQ(LinkerSettings, c.Linker);
+    }
+}
+
+// The real avr-gcc, avr-objcopy and avr-size: a build through Compile-Build
+// gives the HEX file that the same commands give when run by hand.
+class RealToolAppTest : public ToolAppTest {};
+
+TEST_F(RealToolAppTest, BuildsForEveryController) {
+    const std::string program =
+        "#include <avr/io.h>\nint main(void) {\n  DDRB = 1;\n  for (;;) PORTB ^= 1;\n}\n";
+    const char* Mcus[] = {"attiny2313", "atmega8", "atmega168", "atmega328p"};
+    const fs::path byHand = Dir / "by-hand";
+    fs::create_directory(byHand);
+    std::ofstream(byHand / "blink.c") << program;
+    for (int mcu = 0; mcu < 4; ++mcu) {
+        SCOPED_TRACE(Mcus[mcu]);
+        McuSettings.McuTyp = mcu;
+        LinkerSettings = mcu % 3;
+        Open("blink.c", program);
+        App->CompileMake();
+        const Strings shown = Shown();
+        ASSERT_GE(shown.size(), 5u);
+        EXPECT_EQ(shown[0], std::string("Compile: blink.c   Target-Controller: ") + Mcus[mcu]);
+        EXPECT_EQ(shown[3], "----------------") << testing::PrintToString(shown);
+        EXPECT_EQ(shown[4], "AVR Memory Usage");
+        EXPECT_NE(std::find(shown.begin(), shown.end(), std::string("Device: ") + Mcus[mcu]), shown.end());
+        EXPECT_EQ(shown.back(), "(.data + .bss + .noinit)");
+        EXPECT_EQ(fs::exists(Dir / "blink.map"), LinkerSettings != 0);
+
+        const std::string m = Mcus[mcu], d = byHand.string() + "/";
+        const std::string link[] = {
+            "avr-gcc " + d + "blink.o -o " + d + "blink.elf -mmcu=" + m,
+            "avr-gcc -mmcu=" + m + " -Wl,-Map=" + d + "blink.map " + d + "blink.o -lprintf_flt -lm -o " + d + "blink.elf",
+            "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + d + "blink.map " + d +
+                "blink.o -lprintf_flt -lm -o " + d + "blink.elf"};
+        const std::string commands = "avr-gcc " + d + "blink.c -c -std=c99 -o " + d + "blink.o -Os -mmcu=" + m +
+                                     " && " + link[LinkerSettings] + " && avr-objcopy -j .text -j .data -O ihex " +
+                                     d + "blink.elf " + d + "blink.hex";
+        ASSERT_EQ(std::system(commands.c_str()), 0);
+        const std::string hex = ReadFile(Dir / "blink.hex");
+        EXPECT_NE(hex.find(":00000001FF"), std::string::npos);
+        EXPECT_EQ(hex, ReadFile(byHand / "blink.hex"));
+        fs::remove(Dir / "blink.map");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The settings dialogs: what they show where, their data records in the
+// order of the settings variables, where the focus starts, and values
+// outside the lists.
+#include "settings/settings_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/settings.h"
+#include "tui/widgets/button.h"
+#include "tui/widgets/cluster.h"
+#include "tui/widgets/view_test_util.h"
+
+namespace {
+
+// The dialog's clusters in insertion order.
+std::vector<TCluster*> Clusters(TDialog& d) {
+    std::vector<TCluster*> clusters;
+    for (auto it = d.Subviews().rbegin(); it != d.Subviews().rend(); ++it)
+        if (auto* c = dynamic_cast<TCluster*>(it->get())) clusters.push_back(c);
+    return clusters;
+}
+
+struct TShown {
+    int X, Y;  // dialog coordinates
+    std::string Text;
+};
+
+void ExpectShown(TDialog& d, const std::string& title, const std::vector<TShown>& shown) {
+    vt::Redraw();
+    const TPoint o = d.Origin;
+    const std::string top = vt::Text(o.X, o.Y, d.Size.X);
+    EXPECT_NE(top.find(title.empty() ? std::string(8, '\xCD') : " " + title + " "), std::string::npos) << top;
+    for (const TShown& s : shown)
+        EXPECT_EQ(vt::Text(o.X + s.X, o.Y + s.Y, static_cast<int>(s.Text.size())), s.Text)
+            << s.X << "," << s.Y;
+}
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    vt::TTestRoot Root{80, 25};
+};
+
+TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
+    auto* d = Root.Insert(std::make_unique<TMcuDialog>());
+    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 61, 12));
+    EXPECT_EQ(d->DataSize(), sizeof(McuDataVal));
+    const McuDataVal in{2, 0};
+    d->SetData(&in);
+    ExpectShown(*d, "Controller & Programmers", {{3, 2, "Microcontroller"}, {22, 2, "Programmer"},
+                     {3, 3, " ( ) ATtiny2313"}, {3, 4, " ( ) ATmega8"}, {3, 5, " (\x07) ATmega168"},
+                     {3, 6, " ( ) ATmega328"}, {22, 3, " (\x07) USBtinyisp"}, {22, 4, " ( ) USBasp"},
+                     {22, 5, " ( ) serial cable"}, {35, 7, "OK"}});
+    auto clusters = Clusters(*d);
+    ASSERT_EQ(clusters.size(), 2u);
+    EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
+    clusters[0]->Value = 3;
+    clusters[1]->Value = 2;
+    McuDataVal out{};
+    d->GetData(&out);
+    EXPECT_EQ(out, (McuDataVal{3, 2}));
+}
+
+TEST_F(SettingsDialogTest, ProgrammerPort) {
+    auto* d = Root.Insert(std::make_unique<TPortDialog>());
+    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 49, 17));
+    EXPECT_EQ(d->DataSize(), sizeof(int32_t));
+    const int32_t in = 1;
+    d->SetData(&in);
+    ExpectShown(*d, "", {{2, 1, "Programmer-Port"}, {4, 2, " ( ) USB"}, {4, 3, " (\x07) COM1"},
+                     {4, 10, " ( ) COM8"}, {8, 12, "OK"}});
+    auto clusters = Clusters(*d);
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0]->Count(), 9);
+    EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the port list";
+}
+
+TEST_F(SettingsDialogTest, LinkerOptions) {
+    auto* d = Root.Insert(std::make_unique<TLinkerDialog>());
+    EXPECT_EQ(d->GetBounds(), TRect(34, 5, 67, 16));
+    const int32_t in = 2;
+    d->SetData(&in);
+    ExpectShown(*d, "Linker Options", {{2, 2, "Libraries"}, {2, 3, " ( ) nothing"},
+                     {2, 4, " ( ) floating point"}, {2, 5, " (\x07) printf & floating point"},
+                     {16, 8, "OK"}});
+    auto clusters = Clusters(*d);
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the library list";
+}
+
+TEST_F(SettingsDialogTest, Fuses) {
+    auto* d = Root.Insert(std::make_unique<TFuseDialog>());
+    EXPECT_EQ(d->GetBounds(), TRect(16, 2, 62, 17));
+    EXPECT_EQ(d->DataSize(), sizeof(FuseDatVal));
+    const FuseDatVal in{0, 1, 2};
+    d->SetData(&in);
+    ExpectShown(*d, "Fuses", {{3, 2, "Controller"}, {3, 8, "Clock"}, {23, 2, "Programmer"},
+                     {3, 3, " (\x07) ATtiny2313"}, {3, 9, " ( ) Clock intern 1MHz"},
+                     {3, 10, " (\x07) Clock intern 8MHz"}, {3, 11, " ( ) Crystal > 8 MHz"},
+                     {23, 5, " (\x07) serial cable"}});
+    FuseDatVal out{};
+    d->GetData(&out);
+    EXPECT_EQ(out, in);
+    // "~F~lash" ends with cmCancel, "E~x~it" with cmOK; neither is the
+    // default, and the dialog opens on "E~x~it".
+    std::vector<TButton*> buttons;
+    for (auto it = d->Subviews().rbegin(); it != d->Subviews().rend(); ++it)
+        if (auto* b = dynamic_cast<TButton*>(it->get())) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->Title, "~F~lash");
+    EXPECT_EQ(buttons[0]->Command, cmCancel);
+    EXPECT_EQ(buttons[1]->Title, "E~x~it");
+    EXPECT_EQ(buttons[1]->Command, cmOK);
+    EXPECT_EQ(buttons[0]->Flags & bfDefault, 0);
+    EXPECT_EQ(buttons[1]->Flags & bfDefault, 0);
+    EXPECT_TRUE(buttons[1]->GetState(sfFocused));
+}
+
+TEST_F(SettingsDialogTest, AValueOutsideTheListMarksNothingAndStays) {
+    auto* d = Root.Insert(std::make_unique<TMcuDialog>());
+    const McuDataVal in{7, -1};
+    d->SetData(&in);
+    vt::Redraw();
+    for (int y = 0; y < 25; ++y) EXPECT_EQ(vt::Row(y).find("(\x07)"), std::string::npos) << y;
+    McuDataVal out{};
+    d->GetData(&out);
+    EXPECT_EQ(out, in);
+}
+
+}  // namespace
