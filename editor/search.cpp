@@ -1,11 +1,12 @@
-// The scans look for candidates where both the first and the last byte of
-// the pattern line up, 32 positions at a time with AVX2 where the processor
+// The scans look for candidates where the first, the last and the rarest
+// byte of the pattern line up, 32 positions at a time with AVX2 where the processor
 // has it (16 with SSE2 otherwise), and compare the whole pattern only
 // there. The skip-table loop finishes what is too short for a vector. All
 // give the first match at or after the block start.
 #include "editor/search.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -16,6 +17,7 @@
 std::string FindStr;
 std::string ReplaceStr;
 TSkipTable BTable;
+bool SearchWithoutAvx2 = false;
 
 namespace {
 
@@ -62,60 +64,143 @@ uint32_t SkipLoop(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t 
     return sfSearchFailed;
 }
 
+// How common a byte is in program text, roughly: the filter checks the
+// pattern's first and last bytes and its rarest byte in between, so that
+// few windows need the full comparison.
+int Commonness(uint8_t C, bool Folded) {
+    if (Folded && C >= 'A' && C <= 'Z') C = static_cast<uint8_t>(C + 32);
+    if (C == ' ' || C == '\n') return 10;
+    if (C >= 'a' && C <= 'z') {
+        static const char Frequent[] = "etaoinsrhl";
+        static const char Middling[] = "dcumfpgwyb";
+        if (std::strchr(Frequent, C)) return 9;
+        if (std::strchr(Middling, C)) return 6;
+        return 3;
+    }
+    if (C == '\t' || C == '(' || C == ')' || C == ';' || C == '_' || C == ',') return 5;
+    if ((C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9')) return 3;
+    if (C < 32 || C >= 128) return 1;
+    return 2;
+}
+
+// Offsets in the pattern that the filter compares.
+struct TProbe {
+    size_t At[3];
+};
+
+// The rarest two come first: the third is looked at only where they match.
+TProbe ChooseProbe(const uint8_t* P, size_t L, bool Folded) {
+    TProbe Probe{{0, L - 1, L - 1}};
+    int Best = 100;
+    for (size_t I = 1; I + 1 < L; ++I) {
+        const int C = Commonness(P[I], Folded);
+        if (C < Best) {
+            Best = C;
+            Probe.At[2] = I;
+        }
+    }
+    std::stable_sort(std::begin(Probe.At), std::end(Probe.At), [&](size_t A, size_t B) {
+        return Commonness(P[A], Folded) < Commonness(P[B], Folded);
+    });
+    return Probe;
+}
+
 #ifdef TOLVE_SEARCH_X86
-
-// Bits set where the 32 bytes at A equal X (and, folded, X's small letter).
-template <bool Folded>
-__attribute__((target("avx2"))) inline uint32_t Equal32(__m256i A, uint8_t X) {
-    __m256i M = _mm256_cmpeq_epi8(A, _mm256_set1_epi8(static_cast<char>(X)));
-    if (Folded && X >= 'A' && X <= 'Z')
-        M = _mm256_or_si256(M, _mm256_cmpeq_epi8(A, _mm256_set1_epi8(static_cast<char>(X + 32))));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(M));
-}
-
-template <bool Folded>
-inline uint32_t Equal16(__m128i A, uint8_t X) {
-    __m128i M = _mm_cmpeq_epi8(A, _mm_set1_epi8(static_cast<char>(X)));
-    if (Folded && X >= 'A' && X <= 'Z')
-        M = _mm_or_si128(M, _mm_cmpeq_epi8(A, _mm_set1_epi8(static_cast<char>(X + 32))));
-    return static_cast<uint32_t>(_mm_movemask_epi8(M));
-}
 
 template <bool Folded>
 bool Verify(const uint8_t* W, const uint8_t* P, size_t L) {
     return Folded ? InnerMatchesFolded(W, P, L) : InnerMatches(W, P, L);
 }
 
-// Window starts I with I + L + 31 <= Size are looked at here; Next gets
-// the first start not looked at.
+// What one probe compares: the window byte at At, with OrMask set in it,
+// against Byte. Folded, a capital letter is compared as a small one with
+// 20h set in the window byte: only "A".."Z" and "a".."z" become a small
+// letter that way, so one compare takes both cases.
+struct TProbeByte {
+    size_t At;
+    char Byte, OrMask;
+};
+
+template <bool Folded>
+TProbeByte ProbeByte(const uint8_t* P, size_t At) {
+    const uint8_t X = P[At];
+    if (Folded && X >= 'A' && X <= 'Z') return {At, static_cast<char>(X + 32), 0x20};
+    return {At, static_cast<char>(X), 0};
+}
+
+// The filter runs over window starts I with I + L + Width - 1 <= Size;
+// Next gets the first start not looked at.
 template <bool Folded>
 __attribute__((target("avx2"))) uint32_t Filter32(const uint8_t* Block, uint32_t Size,
-                                                  const uint8_t* P, size_t L, size_t& Next) {
-    size_t I = 0;
-    for (; I + L + 31 <= Size; I += 32) {
-        const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Block + I));
-        const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Block + I + L - 1));
-        uint32_t Mask = Equal32<Folded>(A, P[0]) & Equal32<Folded>(B, P[L - 1]);
+                                                  const uint8_t* P, size_t L,
+                                                  const TProbe& Probe, size_t& Next) {
+    __m256i Want[3], Or[3];
+    size_t At[3];
+    for (int J = 0; J < 3; ++J) {
+        const TProbeByte B = ProbeByte<Folded>(P, Probe.At[J]);
+        Want[J] = _mm256_set1_epi8(B.Byte);
+        Or[J] = _mm256_set1_epi8(B.OrMask);
+        At[J] = B.At;
+    }
+    auto Equal = [&](const uint8_t* W, int J) __attribute__((target("avx2"))) {
+        __m256i V = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + At[J]));
+        if (Folded) V = _mm256_or_si256(V, Or[J]);
+        return _mm256_cmpeq_epi8(V, Want[J]);
+    };
+    auto Candidates = [&](const uint8_t* W) __attribute__((target("avx2"))) {
+        return _mm256_and_si256(_mm256_and_si256(Equal(W, 0), Equal(W, 1)), Equal(W, 2));
+    };
+    auto Check = [&](size_t I, __m256i All, uint32_t& Found) __attribute__((target("avx2"))) {
+        uint32_t Mask = static_cast<uint32_t>(_mm256_movemask_epi8(All));
         while (Mask) {
             const unsigned Bit = static_cast<unsigned>(__builtin_ctz(Mask));
-            if (Verify<Folded>(Block + I + Bit, P, L)) return static_cast<uint32_t>(I + Bit);
+            if (Verify<Folded>(Block + I + Bit, P, L)) {
+                Found = static_cast<uint32_t>(I + Bit);
+                return true;
+            }
             Mask &= Mask - 1;
         }
+        return false;
+    };
+    size_t I = 0;
+    uint32_t Found = sfSearchFailed;
+    // Two vectors a round: one test tells whether either has a candidate.
+    for (; I + L + 63 <= Size; I += 64) {
+        const __m256i A = Candidates(Block + I);
+        const __m256i B = Candidates(Block + I + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(A, B), _mm256_or_si256(A, B))) continue;
+        if (Check(I, A, Found) || Check(I + 32, B, Found)) return Found;
     }
+    for (; I + L + 31 <= Size; I += 32)
+        if (Check(I, Candidates(Block + I), Found)) return Found;
     Next = I;
     return sfSearchFailed;
 }
 
 template <bool Folded>
-uint32_t Filter16(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t L, size_t& Next) {
+uint32_t Filter16(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t L,
+                  const TProbe& Probe, size_t& Next) {
+    __m128i Want[3], Or[3];
+    size_t At[3];
+    for (int J = 0; J < 3; ++J) {
+        const TProbeByte B = ProbeByte<Folded>(P, Probe.At[J]);
+        Want[J] = _mm_set1_epi8(B.Byte);
+        Or[J] = _mm_set1_epi8(B.OrMask);
+        At[J] = B.At;
+    }
+    auto Equal = [&](const uint8_t* W, int J) {
+        __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + At[J]));
+        if (Folded) V = _mm_or_si128(V, Or[J]);
+        return _mm_cmpeq_epi8(V, Want[J]);
+    };
     size_t I = 0;
     for (; I + L + 15 <= Size; I += 16) {
-        const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + I));
-        const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + I + L - 1));
-        uint32_t Mask = Equal16<Folded>(A, P[0]) & Equal16<Folded>(B, P[L - 1]);
+        const uint8_t* W = Block + I;
+        const __m128i All = _mm_and_si128(_mm_and_si128(Equal(W, 0), Equal(W, 1)), Equal(W, 2));
+        uint32_t Mask = static_cast<uint32_t>(_mm_movemask_epi8(All));
         while (Mask) {
             const unsigned Bit = static_cast<unsigned>(__builtin_ctz(Mask));
-            if (Verify<Folded>(Block + I + Bit, P, L)) return static_cast<uint32_t>(I + Bit);
+            if (Verify<Folded>(W + Bit, P, L)) return static_cast<uint32_t>(I + Bit);
             Mask &= Mask - 1;
         }
     }
@@ -125,7 +210,7 @@ uint32_t Filter16(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t 
 
 bool HasAvx2() {
     static const bool Has = __builtin_cpu_supports("avx2");
-    return Has;
+    return Has && !SearchWithoutAvx2;
 }
 
 #endif
@@ -137,8 +222,9 @@ uint32_t ScanWith(const uint8_t* Block, uint32_t Size, std::string_view Pattern)
     const auto* P = reinterpret_cast<const uint8_t*>(Pattern.data());
     size_t Start = 0;  // first window start the vector filter left over
 #ifdef TOLVE_SEARCH_X86
-    const uint32_t Found = HasAvx2() ? Filter32<Folded>(Block, Size, P, L, Start)
-                                     : Filter16<Folded>(Block, Size, P, L, Start);
+    const TProbe Probe = ChooseProbe(P, L, Folded);
+    const uint32_t Found = HasAvx2() ? Filter32<Folded>(Block, Size, P, L, Probe, Start)
+                                     : Filter16<Folded>(Block, Size, P, L, Probe, Start);
     if (Found != sfSearchFailed) return Found;
 #endif
     BMMakeTable(Pattern, BTable);

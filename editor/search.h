@@ -36,3 +36,6 @@ uint32_t Scan(const uint8_t* Block, uint32_t Size, std::string_view Str);
 // The same with "a".."z" matching "A".."Z"; other bytes, also those above
 // 127, match only themselves.
 uint32_t IScan(const uint8_t* Block, uint32_t Size, std::string_view Str);
+
+// For tests: use the 16-byte filter even where the processor has AVX2.
+extern bool SearchWithoutAvx2;

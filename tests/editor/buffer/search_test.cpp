@@ -66,11 +66,18 @@ TEST(Scan, Cases) {
     }
 }
 
-TEST(Scan, MatchesANaiveSearchOnRandomTexts) {
+class ScanWidths : public ::testing::TestWithParam<bool> {
+protected:
+    ScanWidths() { SearchWithoutAvx2 = GetParam(); }
+    ~ScanWidths() override { SearchWithoutAvx2 = false; }
+};
+INSTANTIATE_TEST_SUITE_P(Filters, ScanWidths, ::testing::Values(false, true));
+
+TEST_P(ScanWidths, MatchesANaiveSearchOnRandomTexts) {
     std::mt19937 Rng(12345);
     const std::string Alphabet = "abAB \n{x\xE4";
     for (int Round = 0; Round < 3000; ++Round) {
-        const size_t N = Rng() % 200;
+        const size_t N = Rng() % 300;
         std::string Text;
         for (size_t I = 0; I < N; ++I) Text += Alphabet[Rng() % Alphabet.size()];
         std::string Pat;
@@ -93,7 +100,7 @@ TEST(Scan, MatchesANaiveSearchOnRandomTexts) {
     }
 }
 
-TEST(Scan, LongPatternsAndLongBlocks) {
+TEST_P(ScanWidths, LongPatternsAndLongBlocks) {
     std::string Text(100000, 'a');
     const std::string Pat = std::string(299, 'a') + "b";
     EXPECT_EQ(ScanS(Text, Pat), sfSearchFailed);

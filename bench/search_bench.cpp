@@ -1,0 +1,121 @@
+// Search throughput of the editor's scans on 100 MB of C-like text whose
+// only match lies near the end, next to glibc memmem on the same bytes, for
+// patterns of 4, 8, 16 and 32 characters. After the runs a table gives each
+// scan's speed as a multiple of memmem's and the case-folding scan's time
+// as a multiple of the exact one's.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/search.h"
+
+namespace {
+
+constexpr size_t TextSize = size_t{100} << 20;
+
+const char* const Patterns[] = {"TCNT", "OCR1A_hi", "timer_overflow_n",
+                                "interrupt_service_routine_timer2"};
+
+// Lines of plausible AVR C, none of which holds a pattern; the pattern
+// stands once, 1000 bytes before the end.
+const std::string& Text(size_t PatternIndex) {
+    static std::map<size_t, std::string> Texts;
+    auto It = Texts.find(PatternIndex);
+    if (It != Texts.end()) return It->second;
+    static const char* const Lines[] = {
+        "#include <avr/io.h>\n",
+        "static volatile uint8_t count = 0;\n",
+        "    for (uint8_t i = 0; i < sizeof(buffer); i++) {\n",
+        "        buffer[i] = (value >> 1) & 0x7F;\n",
+        "    }\n",
+        "void delay_loop(uint16_t ms)\n{\n",
+        "    while (ms--) _delay_ms(1);\n}\n",
+        "    PORTB |= (1 << PB5);   /* LED on */\n",
+        "    if (PIND & (1 << PD2)) return count;\n",
+        "    else DDRB = 0xFF;\n",
+        "\n",
+        "int main(void)\n{\n    init_uart(9600);\n",
+        "    sei();\n    for (;;) {\n        handle_input();\n    }\n}\n",
+        "// The main loop waits for the next byte from the serial line.\n",
+    };
+    std::mt19937 Rng(42);
+    std::string T;
+    T.reserve(TextSize);
+    while (T.size() < TextSize) T += Lines[Rng() % (sizeof Lines / sizeof *Lines)];
+    T.resize(TextSize);
+    const std::string P = Patterns[PatternIndex];
+    T.replace(TextSize - 1000, P.size(), P);
+    return Texts.emplace(PatternIndex, std::move(T)).first->second;
+}
+
+enum Kind { kMemmem, kScan, kIScan };
+
+// CPU time of this thread: other work on the machine does not count.
+double ThreadSeconds() {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+}
+
+// CPU seconds per search, by pattern and kind, for the table at the end.
+std::map<std::pair<size_t, int>, double> Seconds;
+
+void BM_Search(benchmark::State& State) {
+    const size_t P = static_cast<size_t>(State.range(0));
+    const Kind K = static_cast<Kind>(State.range(1));
+    const std::string& T = Text(P);
+    const std::string_view Pattern = Patterns[P];
+    const auto* Block = reinterpret_cast<const uint8_t*>(T.data());
+    const auto Size = static_cast<uint32_t>(T.size());
+    double Total = 0;
+    int64_t Runs = 0;
+    for (auto _ : State) {
+        const double Start = ThreadSeconds();
+        size_t Found = 0;
+        if (K == kMemmem) {
+            const void* At = memmem(T.data(), T.size(), Pattern.data(), Pattern.size());
+            Found = static_cast<size_t>(static_cast<const char*>(At) - T.data());
+        } else {
+            Found = K == kScan ? Scan(Block, Size, Pattern) : IScan(Block, Size, Pattern);
+        }
+        benchmark::DoNotOptimize(Found);
+        Total += ThreadSeconds() - Start;
+        ++Runs;
+        if (Found != TextSize - 1000) State.SkipWithError("wrong match");
+    }
+    Seconds[{P, K}] = Total / static_cast<double>(Runs);
+    State.SetBytesProcessed(Runs * static_cast<int64_t>(Size));
+    State.SetLabel(std::to_string(Pattern.size()) + " chars");
+}
+BENCHMARK(BM_Search)
+    ->ArgsProduct({{0, 1, 2, 3}, {kMemmem, kScan, kIScan}})
+    ->ArgNames({"pattern", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
+void PrintTable() {
+    std::printf("\npattern  memmem GB/s  Scan GB/s  Scan/memmem  IScan/Scan time\n");
+    for (size_t P = 0; P < sizeof Patterns / sizeof *Patterns; ++P) {
+        const double M = Seconds[{P, kMemmem}], S = Seconds[{P, kScan}], I = Seconds[{P, kIScan}];
+        if (M <= 0 || S <= 0 || I <= 0) continue;
+        const double GB = static_cast<double>(TextSize) / 1e9;
+        std::printf("%7zu  %11.2f  %9.2f  %10.2fx  %14.2fx\n", std::strlen(Patterns[P]), GB / M,
+                    GB / S, M / S, I / S);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}
