@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/editor_dialogs.h"
+#include "editor/search.h"
 #include "editor/view/dialog_script.h"
 #include "editor/view/editor_fixture.h"
 
@@ -240,6 +241,41 @@ TEST_F(EditorFormat, SelectWordCopiesFromTheCursorToTheWordEnd) {
     // On a blank or at the line end: nothing.
     Set("hello| world");
     EXPECT_EQ(Press({Ctrl('K'), 'T'}), "hello| world");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorFormat, LargestSettingsStayInBounds) {
+    // A margin of 4096: centring puts up to half of it in front.
+    Set("abc|");
+    Editor->Right_Margin = 4096;
+    Press({Ctrl('O'), 'c'});
+    EXPECT_EQ(Editor->LineEnd(0), 2046u + 3u);
+    // Typing up to that margin never wraps.
+    Set(std::string(100, 'x') + " y|");
+    Editor->Word_Wrap = true;
+    MaxLineChars = 5000;
+    Type("zz");
+    EXPECT_EQ(Editor->Limit.Y, 1);
+    MaxLineChars = 80;
+    // A tab setting of 74 characters with its last stop at column 74.
+    Editor->Tab_Settings = std::string(73, ' ') + "x";
+    Set(std::string(70, 'a') + "|");
+    Editor->Tab_Settings = std::string(73, ' ') + "x";
+    Editor->Right_Margin = 76;
+    EXPECT_EQ(Press({kbTab}), std::string(70, 'a') + "   |");
+    // A search text of 80 characters, and a longer one cut to 80 for the dialog.
+    FindStr = std::string(100, 'f');
+    std::string Shown;
+    TDialogScript::Replies.push_back([&Shown](void* Info) {
+        Shown = static_cast<TFindDialogRec*>(Info)->Find;
+        return uint16_t{cmCancel};
+    });
+    Press({Ctrl('Q'), 'F'});
+    EXPECT_EQ(Shown, std::string(80, 'f'));
+    FindStr.clear();
 }
 
 }  // namespace
