@@ -48,12 +48,13 @@ void TEditWindow::HandleEvent(TEvent& Event) {
             if (Frame) Frame->DrawView();
             ClearEvent(Event);
             break;
-        case cmSetFocusedTitle: {
-            std::string Title = GetTitle(255);
-            if (Title != sClipboard) FocusedTitle = std::move(Title);
+        case cmSetFocusedTitle:
+            // The tools get the whole file name, not the title cut for the
+            // frame: a cut path would name another file.
+            if (!Editor->IsClipboard())
+                FocusedTitle = Editor->FileName.empty() ? sUntitled : Editor->FileName;
             ClearEvent(Event);
             break;
-        }
         default: break;
     }
 }

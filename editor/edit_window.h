@@ -15,8 +15,8 @@ enum : uint16_t {
     cmSetFocusedTitle = 1200,
 };
 
-// The file name of the front edit window, as its last cmSetFocusedTitle
-// broadcast found it.
+// The file name of the front edit window ("Untitled" for an untitled one),
+// as the last cmSetFocusedTitle broadcast found it.
 extern std::string FocusedTitle;
 
 class TEditWindow : public TWindow {

@@ -16,10 +16,10 @@ namespace {
 // Largest block one read or write call is asked to move.
 constexpr size_t IoChunk = size_t{1} << 30;
 
+// The name as an absolute path. It is kept whole, however long: a name cut
+// short would name another file.
 std::string Expanded(std::string_view Name) {
-    std::string Path = ExpandPath(Name);
-    if (Path.size() > TFileEditor::FileNameMax) Path.resize(TFileEditor::FileNameMax);
-    return Path;
+    return ExpandPath(Name);
 }
 
 // Reads exactly N bytes; false on an error or an early end of file.

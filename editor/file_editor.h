@@ -12,9 +12,6 @@
 
 class TFileEditor : public TEditor {
 public:
-    // Longest file name kept.
-    static constexpr size_t FileNameMax = 255;
-
     // An empty name makes an untitled editor; any other name is made
     // absolute and loaded. A failed load leaves the editor empty and not
     // valid, so the framework discards its window.

@@ -85,6 +85,11 @@ TEST_F(EditWindowTest, TheFrontEditWindowAnswersTheTitleBroadcast) {
     FocusedTitle = "before";
     Message(&Root, evBroadcast, cmSetFocusedTitle, nullptr);
     EXPECT_EQ(FocusedTitle, "/x/front.c");
+    // A long path reaches the tools whole, though the frame shows 80.
+    Front->Editor->FileName = "/" + std::string(120, 'd') + "/front.c";
+    Message(&Root, evBroadcast, cmSetFocusedTitle, nullptr);
+    EXPECT_EQ(FocusedTitle, Front->Editor->FileName);
+    EXPECT_EQ(Front->GetTitle(80).size(), 80u);
 
     // The clipboard window first: it takes the broadcast and says nothing.
     Clip->Select();
