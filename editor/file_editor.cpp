@@ -78,8 +78,8 @@ bool TFileEditor::LoadFile() {
         SetBufLen(0);
         return false;
     }
-    // Anything that is not a regular file has no size worth trusting; it
-    // loads as what its first read brings, which for most is nothing.
+    // Anything else that is not a regular file (a device, a pipe) has no
+    // size worth trusting and is not read: it opens as an empty text.
     const uint64_t Size = S_ISREG(St.st_mode) ? static_cast<uint64_t>(St.st_size) : 0;
     if (Size > MaxBufLength || !SetBufSize(static_cast<uint32_t>(Size))) {
         close(Fd);
