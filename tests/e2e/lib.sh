@@ -83,6 +83,19 @@ e2e_check() {
     fi
 }
 
+# Like e2e_check, but runs the command again (up to 10 s) until its output
+# is what is wanted, for checks that follow typing: e2e_expect what want cmd...
+e2e_expect() {
+    local what=$1 want=$2 got i
+    shift 2
+    for i in $(seq 1 100); do
+        got=$("$@")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.1
+    done
+    e2e_check "$what" "$got" "$want"
+}
+
 e2e_stop() { tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1; }
 
 e2e_finish() {
