@@ -115,6 +115,28 @@ TEST(PublishToolLines, KeepsEveryLineThatFitsCutTo255) {
     EXPECT_EQ(Lines[3], "");
 }
 
+TEST(PublishToolLines, ShowsUtf8OutputInTheScreensCodePage) {
+    const struct {
+        std::string In, Out;
+    } Cases[] = {
+        {"b.c:4:1: error: expected \u2018;\u2019 before \u2018}\u2019 token", "b.c:4:1: error: expected ';' before '}' token"},
+        {"\u201Cx\u201D \u2013 Gr\u00FC\u00DFe", "\"x\" - Gr\x81\xE1" "e"},
+        {"\u20AC 5", "? 5"},
+        // Not UTF-8: kept byte for byte.
+        {"\xFF\xFE \xE2\x80 \xC0\xAF", "\xFF\xFE \xE2\x80 \xC0\xAF"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.In);
+        PublishToolLines({c.In});
+        EXPECT_EQ(Lines[0], c.Out);
+    }
+    // The cut counts screen characters, not UTF-8 bytes.
+    std::string quotes;
+    for (int i = 0; i < 300; ++i) quotes += "\u2019";
+    PublishToolLines({quotes});
+    EXPECT_EQ(Lines[0], std::string(255, '\''));
+}
+
 TEST(PublishToolLines, SaysHowManyLinesDidNotFit) {
     const struct {
         size_t Count;

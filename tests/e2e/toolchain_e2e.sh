@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The tool chain as a person uses it, with the real AVR tools: F9 on a file
+# with an error shows the compiler's message and stops; F9 on a good file
+# shows the memory report; F8 shows its banner while avrdude runs and then
+# avrdude's own error (no programmer is attached); the fuse dialog ended
+# with Esc asks, and Cancel programs nothing; a controller chosen in the
+# settings dialog is still chosen after a restart.
+. "$(dirname "$0")/lib.sh"
+
+printf 'int main(void)\n{\n  return 0\n}\n' >"$E2E_ROOT/bad.c"
+printf '#include <avr/io.h>\nint main(void)\n{\n  DDRB = 1;\n  for (;;) PORTB ^= 1;\n}\n' >"$E2E_ROOT/good.c"
+# avrdude as installed, only slower to start, so the banner can be seen.
+mkdir -p "$E2E_ROOT/bin"
+real_avrdude=$(command -v avrdude)
+printf '#!/bin/sh\nsleep 2\nexec %s "$@"\n' "$real_avrdude" >"$E2E_ROOT/bin/avrdude"
+chmod +x "$E2E_ROOT/bin/avrdude"
+export PATH="$E2E_ROOT/bin:$PATH"
+
+e2e_start_at_desktop
+
+open_file() {
+    e2e_keys F3
+    e2e_wait_for "Open file"
+    e2e_keys "$E2E_ROOT/$1" Enter
+    e2e_wait_for " $E2E_ROOT/$1 "
+}
+# The output window's interior: screen rows 16..23.
+output() { e2e_screen | sed -n '16,23p'; }
+has() { grep -cF -- "$1"; }
+
+# --- a compile error stops the build
+open_file bad.c
+e2e_keys F9
+e2e_wait_for "Compile: bad.c   Target-Controller: atmega168"
+e2e_wait_for "error: expected ';' before '}' token"
+e2e_check "no linking after the error" "$(output | has 'Generate .elf')" "0"
+e2e_check "no object file" "$(ls "$E2E_ROOT" | grep -c 'bad\.o')" "0"
+
+# --- a good build ends with the memory report
+open_file good.c
+e2e_keys F9
+e2e_wait_for "Data:"
+e2e_check "memory report" "$(output | has 'Program:')" "1"
+e2e_check "HEX file written" "$(head -c 1 "$E2E_ROOT/good.hex")" ":"
+
+# --- flash: banner while avrdude runs, then its own error under the header
+e2e_keys F8
+e2e_wait_for "AVRDUDE is writing to the device, please wait..."
+e2e_wait_for "Flashes Controller using USBtiny: $E2E_ROOT/good.hex"
+e2e_wait_for "avrdude done.  Thank you."
+e2e_check "header first" "$(output | grep -n 'Flashes Controller' | cut -d: -f1)" "1"
+e2e_check "avrdude's error under it" "$(output | sed -n 2p | grep -c '^.avrdude')" "1"
+e2e_check "the program is still up" "$(e2e_screen | has 'Alt+X exit')" "1"
+
+# --- fuses: Esc on the dialog asks; Cancel programs nothing
+e2e_keys M-c
+e2e_wait_for "Microcontroller & Programmer"
+e2e_keys u
+e2e_wait_for "Crystal > 8 MHz"
+e2e_keys Escape
+e2e_wait_for "MCU. Do you want to continue ?"
+e2e_keys Escape
+e2e_wait_for "Flash fuses was canceld"
+
+# --- a setting that survives a restart
+e2e_keys M-c
+e2e_wait_for "Reset Controller"
+e2e_keys m
+e2e_wait_for "Controller & Programmers"
+e2e_keys Down Enter
+sleep 0.3
+e2e_keys M-x
+e2e_check "exit status" "$(e2e_wait_exit)" "0"
+e2e_check "controller stored" "$(od -An -tu4 -N4 "$E2E_ROOT/home/tolve.conf" | tr -d ' ')" "3"
+e2e_stop
+e2e_start
+e2e_wait_for "AVR-Programming v0.002"
+e2e_keys Enter
+sleep 0.3
+e2e_keys M-c
+e2e_wait_for "Reset Controller"
+e2e_keys m
+e2e_wait_for "Controller & Programmers"
+e2e_check "ATmega328 marked after the restart" "$(e2e_screen | has '(•) ATmega328')" "1"
+e2e_keys Escape
+e2e_keys M-x
+e2e_check "second exit status" "$(e2e_wait_exit)" "0"
+
+e2e_finish
