@@ -89,6 +89,10 @@ TStepResult RunToolStep(const TToolCommand& command, TToolStream stream) {
     posix_spawn_file_actions_adddup2(&actions, in.Fd[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out.Fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.Fd[1], 2);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Nothing else we hold open (a serial port, say) reaches the tool.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
     // The tool starts with every signal at its default and none blocked,
     // whatever the terminal layer set up for us.
     posix_spawnattr_t attr;

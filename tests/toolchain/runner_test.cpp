@@ -1,7 +1,9 @@
 // The command runner against the fake tools: argument vectors reach the
 // tool untouched, the chosen stream is collected and the other dropped,
 // exit statuses, floods, programs that cannot start and signals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -91,6 +93,17 @@ TEST(RunToolStep, ToolThatReadsItsInputGetsEndOfFile) {
     TStepResult r = RunToolStep({{"cat"}}, TToolStream::StdOut);
     EXPECT_EQ(r.Status, 0);
     EXPECT_TRUE(r.Lines.empty());
+}
+
+TEST(RunToolStep, TheToolGetsOnlyItsThreeStreams) {
+    // A descriptor we hold without close-on-exec (a serial port, say).
+    const int held = open("/dev/null", O_RDONLY);
+    ASSERT_GE(held, 3);
+    TStepResult r = RunToolStep({{"ls", "/proc/self/fd"}}, TToolStream::StdOut);
+    close(held);
+    EXPECT_EQ(r.Status, 0);
+    // ls itself holds one more while it reads the directory.
+    EXPECT_EQ(r.Lines, Strings({"0", "1", "2", "3"}));
 }
 
 TEST(RunToolStep, AProgramThatCannotStartIsOneClearLine) {
