@@ -7,8 +7,10 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "pty_pair.h"
 #include "serial/exact_baud.h"
@@ -23,6 +25,16 @@ std::string ReadAll(TBlockSerial& s) {
         got += static_cast<char>(c);
     }
     return got;
+}
+
+// Waits (at most two seconds) until n bytes can be read: the kernel hands
+// written bytes over to the other side a little later.
+bool WaitWaiting(TBlockSerial& s, int n) {
+    for (int i = 0; i < 200; ++i) {
+        if (s.WaitingDataEx() >= n) return true;
+        TPtyPair::Settle(10);
+    }
+    return false;
 }
 
 }  // namespace
@@ -151,8 +163,7 @@ TEST(BlockSerial, BytesGoBothWays) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     pty.Write(all);
-    TPtyPair::Settle();
-    EXPECT_GT(s.WaitingDataEx(), 0);
+    ASSERT_TRUE(WaitWaiting(s, 256));
     EXPECT_EQ(ReadAll(s), all);
     EXPECT_EQ(s.Received(), 256u);
     for (char c : all) ASSERT_TRUE(s.SendByte(static_cast<uint8_t>(c)));
@@ -169,14 +180,18 @@ TEST(BlockSerial, ABurstIsReadWhole) {
     for (int i = 0; i < 200000; ++i) sent += static_cast<char>('A' + i % 26);
     std::thread writer([&] { pty.Write(sent); });
     std::string got;
-    while (got.size() < sent.size()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
         if (s.WaitingDataEx() == 0) {
-            ASSERT_EQ(s.LastError(), 0);
+            EXPECT_EQ(s.LastError(), 0);
+            if (s.LastError() != 0) break;
             TPtyPair::Settle(1);
             continue;
         }
         got += ReadAll(s);
     }
+    // Whatever happened, the writer must end before the port goes.
+    while (got.size() < sent.size() && s.WaitingDataEx() > 0) got += ReadAll(s);
     writer.join();
     EXPECT_EQ(got, sent);
 }
@@ -188,10 +203,11 @@ TEST(BlockSerial, ConfigDiscardsWhatCameBefore) {
     ASSERT_TRUE(s.Connect(pty.SlavePath));
     ASSERT_TRUE(s.Config(9600, 8, 'N', 1, false, false));
     pty.Write("stale");
-    TPtyPair::Settle();
+    ASSERT_TRUE(WaitWaiting(s, 5));
     ASSERT_TRUE(s.Config(19200, 8, 'N', 1, false, false));
+    EXPECT_EQ(s.WaitingDataEx(), 0);
     pty.Write("new");
-    TPtyPair::Settle();
+    ASSERT_TRUE(WaitWaiting(s, 3));
     EXPECT_EQ(ReadAll(s), "new");
 }
 

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -28,7 +29,10 @@ public:
         if (!Root.empty()) {
             std::error_code ec;
             std::filesystem::remove_all(Root, ec);
-            unsetenv("TOLVE_ROOT");
+            if (HadRoot)
+                setenv("TOLVE_ROOT", OldRoot.c_str(), 1);
+            else
+                unsetenv("TOLVE_ROOT");
         }
     }
     TPtyPair(const TPtyPair&) = delete;
@@ -37,8 +41,12 @@ public:
     bool Ok() const { return Master >= 0 && !SlavePath.empty(); }
 
     // Makes $TOLVE_ROOT/dev/ttyS<port> a link to the slave and sets
-    // TOLVE_ROOT for this process.
+    // TOLVE_ROOT for this process (until this pair goes).
     void Rooted(int port = 0) {
+        if (const char* old = getenv("TOLVE_ROOT")) {
+            HadRoot = true;
+            OldRoot = old;
+        }
         char tmpl[] = "/tmp/tolve-serial-XXXXXX";
         Root = mkdtemp(tmpl);
         std::filesystem::create_directories(Root + "/dev");
@@ -52,6 +60,8 @@ public:
             ssize_t n = write(Master, bytes.data() + done, bytes.size() - done);
             if (n > 0)
                 done += static_cast<size_t>(n);
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                return;  // the other side is gone
             else
                 WaitFor(POLLOUT, 100);
         }
@@ -83,6 +93,9 @@ public:
     std::string Root;
 
 private:
+    bool HadRoot = false;
+    std::string OldRoot;
+
     bool WaitFor(short events, int ms) const {
         pollfd p{Master, events, 0};
         return poll(&p, 1, ms) > 0 && (p.revents & events);

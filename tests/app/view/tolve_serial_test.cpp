@@ -87,9 +87,23 @@ protected:
             s[static_cast<size_t>(b.SpalCnt - 1)] = b.LastValue;
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
-    // Lets written bytes arrive, then runs the idle work once.
+    // The device sends text (through pty, else the fixture's own).
+    void Send(std::string_view text, TPtyPair* pty = nullptr) {
+        (pty ? *pty : Pty).Write(text);
+        Pending += text.size();
+    }
+    // Waits until what was sent can be read at the port (the kernel hands
+    // it over a little later), at most two seconds.
+    void WaitArrived() {
+        for (int i = 0; i < 200 && OutWinP && OutWinP->Ser &&
+                        static_cast<size_t>(OutWinP->Ser->WaitingDataEx()) < Pending;
+             ++i)
+            TPtyPair::Settle(10);
+        Pending = 0;
+    }
+    // Then runs the idle work once.
     void Poll() {
-        TPtyPair::Settle();
+        WaitArrived();
         App->Idle();
     }
     void Open() {
@@ -116,6 +130,7 @@ protected:
     TPtyPair Pty;
     TScriptedTerminal Term{100, 30};
     std::unique_ptr<TTOLVE> App;
+    size_t Pending = 0;  // bytes sent and not yet waited for
 };
 
 }  // namespace
@@ -136,18 +151,18 @@ TEST_F(SerialAppTest, OpensOnTheDefaultPortAndShowsWhatArrives) {
     ASSERT_EQ(tcgetattr(OutWinP->Ser->Handle(), &t), 0);
     EXPECT_EQ(t.c_cflag & (CSTOPB | CRTSCTS | PARENB), 0u);
 
-    Pty.Write("Hello\r\nWorld");
+    Send("Hello\r\nWorld");
     Poll();
     EXPECT_EQ(Shown(0), "Hello");
     EXPECT_EQ(Shown(1), "World");
     EXPECT_EQ(Shown(2), "");
     // A CR alone returns to the start of the line (Return sends CR only).
-    Pty.Write("\rJ");
+    Send("\rJ");
     Poll();
     EXPECT_EQ(Shown(1), "Jorld");
 
     // Enough lines to fill the 21 rows: the cursor line is the bottom row.
-    for (int i = 0; i < 30; ++i) Pty.Write("line " + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 30; ++i) Send("line " + std::to_string(i) + "\r\n");
     Poll();
     EXPECT_EQ(Shown(19), "line 29");
     EXPECT_EQ(Shown(0), "line 10");
@@ -179,9 +194,13 @@ TEST(SerialAppPlace, OnASmallScreenTheMonitorMovesIntoView) {
         EXPECT_EQ(OutWinP->GetBounds(), c.Want);
         if (c.W == 80) {
             // The cursor line is the bottom row of the interior, in sight.
-            for (int i = 0; i < 40; ++i) pty.Write("n" + std::to_string(i) + "\r\n");
-            pty.Write("last");
-            TPtyPair::Settle();
+            std::string text;
+            for (int i = 0; i < 40; ++i) text += "n" + std::to_string(i) + "\r\n";
+            text += "last";
+            pty.Write(text);
+            for (int i = 0;
+                 i < 200 && static_cast<size_t>(OutWinP->Ser->WaitingDataEx()) < text.size(); ++i)
+                TPtyPair::Settle(10);
             app.Idle();
             app.Flush();
             EXPECT_EQ(term.Row(22).substr(0, 5),
@@ -229,7 +248,7 @@ TEST_F(SerialAppTest, TypedKeysReachTheDevice) {
 TEST_F(SerialAppTest, FeedbackSendsEveryReceivedByteBack) {
     TermParams.Misc = 2;
     Open();
-    Pty.Write("xyz\r\n\x01");
+    Send("xyz\r\n\x01");
     Poll();
     EXPECT_EQ(Pty.Read(), "xyz\r\n\x01");
     EXPECT_EQ(Shown(0), "xyz");
@@ -237,17 +256,17 @@ TEST_F(SerialAppTest, FeedbackSendsEveryReceivedByteBack) {
 
 TEST_F(SerialAppTest, ClearDiscardsWaitingBytes) {
     Open();
-    Pty.Write("shown");
+    Send("shown");
     Poll();
-    Pty.Write("junk");
-    TPtyPair::Settle();
+    Send("junk");
+    WaitArrived();
     TEvent e = Command(cmRSClear);
     App->HandleEvent(e);
     EXPECT_EQ(e.What, evNothing);
     EXPECT_EQ(Shown(0), "");
     EXPECT_EQ(TRS232Window::Screen.ZeilCnt, 0);
     EXPECT_EQ(TRS232Window::Screen.SpalCnt, 1);
-    Pty.Write("ok");
+    Send("ok");
     Poll();
     EXPECT_EQ(Shown(0), "ok");
 }
@@ -256,10 +275,11 @@ TEST_F(SerialAppTest, ReadsOnlyWhileTheMonitorIsTheActiveWindow) {
     Open();
     App->Calculator();
     ASSERT_FALSE(OutWinP->GetState(sfActive));
-    Pty.Write("later");
+    Send("later");
     Poll();
     Poll();
-    EXPECT_EQ(TRS232Window::Screen.OWValue[0].Text().substr(0, 5), "_    ");
+    EXPECT_EQ(OutWinP->Ser->Received(), 0u);
+    EXPECT_EQ(TRS232Window::Screen.SpalCnt, 1);
     OutWinP->Select();
     Poll();
     EXPECT_EQ(Shown(0), "later");
@@ -320,7 +340,7 @@ TEST_F(SerialAppTest, SettingsDialogStoresOnOKOnlyAndTheNextOpeningUsesThem) {
 
 TEST_F(SerialAppTest, ClosingReleasesThePortAndReopeningStartsEmpty) {
     Open();
-    Pty.Write("before");
+    Send("before");
     Poll();
     EXPECT_EQ(Shown(0), "before");
     // The window's own close (close box, Alt+F3).
@@ -339,7 +359,7 @@ TEST_F(SerialAppTest, ClosingReleasesThePortAndReopeningStartsEmpty) {
     TProgram::DeskTop->ForEach(
         [&](TView* v) { monitors += dynamic_cast<TRS232Window*>(v) != nullptr; });
     EXPECT_EQ(monitors, 1);
-    Pty.Write("again");
+    Send("again");
     Poll();
     EXPECT_EQ(Shown(0), "again");
     App->RS232WindowClose();
@@ -380,7 +400,7 @@ TEST_F(SerialAppTest, APortThatCannotBeOpenedIsReported) {
 
 TEST_F(SerialAppTest, AVanishedDeviceEndsTheMonitorCleanly) {
     Open();
-    Pty.Write("bye");
+    Send("bye");
     Poll();
     EXPECT_EQ(Shown(0), "bye");
     Pty.CloseMaster();
@@ -399,7 +419,7 @@ TEST_F(SerialAppTest, AVanishedDeviceEndsTheMonitorCleanly) {
     ASSERT_TRUE(again.Ok());
     Link(0, again.SlavePath);
     Open();
-    again.Write("back");
+    Send("back", &again);
     Poll();
     EXPECT_EQ(Shown(0), "back");
     again.CloseMaster();
