@@ -22,6 +22,17 @@ peer_wait_for() {
     E2E_FAILS=$((E2E_FAILS + 1))
 }
 
+# Waits (up to 5 s) until the screen no longer shows the text; says how
+# often it still shows (0 when gone).
+wait_gone() {
+    local i
+    for i in $(seq 1 50); do
+        e2e_screen | grep -qF -- "$1" || break
+        sleep 0.1
+    done
+    e2e_screen | grep -cF -- "$1"
+}
+
 # Alt+R opens the RS232-Monitor menu; the letter picks the item.
 rs232_menu() {
     e2e_keys M-r
@@ -61,16 +72,14 @@ rs232_menu e
 e2e_wait_for "Monitor is stopped"
 e2e_check "no settings dialog" "$(e2e_screen | grep -c 'RS-232 Settings')" "0"
 e2e_keys Enter
-sleep 0.3
+e2e_check "message closed" "$(wait_gone 'Monitor is stopped')" "0"
 
 # Clear empties the window.
 rs232_menu l
-sleep 0.3
-e2e_check "cleared" "$(e2e_screen | grep -c 'Hello from the AVR')" "0"
+e2e_check "cleared" "$(wait_gone 'Hello from the AVR')" "0"
 
 rs232_menu c
-for i in $(seq 1 30); do e2e_screen | grep -qF "RS-232" || break; sleep 0.1; done
-e2e_check "monitor closed" "$(e2e_screen | grep -c 'RS-232')" "0"
+e2e_check "monitor closed" "$(wait_gone 'RS-232')" "0"
 
 # Now the settings open: choose 19200 baud and "CR + LF", then OK.
 rs232_menu e
@@ -80,8 +89,7 @@ sleep 0.1
 e2e_keys Tab Tab Tab Tab Tab Up
 sleep 0.1
 e2e_keys M-k
-sleep 0.3
-e2e_check "dialog closed" "$(e2e_screen | grep -c 'RS-232 Settings')" "0"
+e2e_check "dialog closed" "$(wait_gone 'RS-232 Settings')" "0"
 
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
@@ -100,7 +108,7 @@ e2e_wait_for "RS-232 Settings"
 e2e_check "19200 marked" "$(e2e_screen | grep -c '(•) 19200')" "1"
 e2e_check "CR + LF marked" "$(e2e_screen | grep -c '(•) CR + LF')" "1"
 e2e_keys Escape
-sleep 0.3
+e2e_check "dialog cancelled" "$(wait_gone 'RS-232 Settings')" "0"
 rs232_menu o
 e2e_wait_for "RS-232"
 : > "$E2E_ROOT/peer.in"
@@ -112,8 +120,7 @@ e2e_wait_for "again"
 
 # The close box (row 2, columns 3 to 5) ends the monitor too; it opens again.
 e2e_click 4 2
-for i in $(seq 1 30); do e2e_screen | grep -qF "RS-232" || break; sleep 0.1; done
-e2e_check "closed by its close box" "$(e2e_screen | grep -c 'RS-232')" "0"
+e2e_check "closed by its close box" "$(wait_gone 'RS-232')" "0"
 rs232_menu o
 e2e_wait_for "RS-232"
 e2e_check "reopened empty" "$(e2e_screen | grep -c 'again')" "0"
