@@ -144,7 +144,9 @@ TEST(EditBufferTest, RepeatedOpeningsKeepEveryByte) {
         std::memset(B.Data() + At, uint8_t(Step), D);
         if (Step % 40 == 0) Check(Step);
         if (Step == 150) {
-            Model.resize(Model.size() - 300 * Page);
+            // (Erased, not resized: the compiler cannot tell the new size
+            // from a huge one and warns about the fill a growth would need.)
+            Model.erase(Model.end() - 300 * Page, Model.end());
             ASSERT_TRUE(B.Resize(Model.size()));
         }
     }
