@@ -55,8 +55,8 @@ TLinkerDialog::TLinkerDialog() : TDialog(TRect(34, 5, 67, 16), "Linker Options")
 TFuseDialog::TFuseDialog() : TDialog(TRect(16, 2, 62, 17), "Fuses") {
     AddCluster(*this, TRect(3, 3, 20, 7), Controllers, TRect(2, 2, 13, 3), "Controller");
     AddCluster(*this, TRect(3, 9, 27, 12),
-               Items{"Clock intern 1MHz", "Clock intern 8MHz", "Crystal > 8 MHz"}, TRect(2, 8, 8, 9),
-               "Clock");
+               Items{"Clock intern 1MHz", "Clock intern 8MHz", "Crystal > 8 MHz"},
+               TRect(2, 8, 8, 9), "Clock");
     AddCluster(*this, TRect(23, 3, 41, 6), Programmers, TRect(22, 2, 33, 3), "Programmer");
     Insert(std::make_unique<TButton>(TRect(30, 8, 42, 10), "~F~lash", cmCancel, bfNormal));
     Insert(std::make_unique<TButton>(TRect(30, 11, 42, 13), "E~x~it", cmOK, bfNormal));

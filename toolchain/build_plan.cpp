@@ -28,14 +28,24 @@ TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t link
     plan.Header = "Compile: " + shortStem + "c   Target-Controller: " + *mcu;
     plan.Compile.Argv = {"avr-gcc", source, "-c", "-std=c99", "-o", object, "-Os", mmcu};
     switch (linker) {
-        case 0: plan.Link.Argv = {"avr-gcc", object, "-o", elf, mmcu}; break;
+        case 0:
+            plan.Link.Argv = {"avr-gcc", object, "-o", elf, mmcu};
+            break;
         case 1:
-            plan.Link.Argv = {"avr-gcc", mmcu, "-Wl,-Map=" + stem + "map", object,
-                              "-lprintf_flt", "-lm", "-o", elf};
+            plan.Link.Argv = {
+                "avr-gcc", mmcu, "-Wl,-Map=" + stem + "map", object, "-lprintf_flt", "-lm",
+                "-o",      elf};
             break;
         default:
-            plan.Link.Argv = {"avr-gcc", mmcu, "-Wl,-u,vfprintf", "-Wl,-Map=" + stem + "map",
-                              object, "-lprintf_flt", "-lm", "-o", elf};
+            plan.Link.Argv = {"avr-gcc",
+                              mmcu,
+                              "-Wl,-u,vfprintf",
+                              "-Wl,-Map=" + stem + "map",
+                              object,
+                              "-lprintf_flt",
+                              "-lm",
+                              "-o",
+                              elf};
             break;
     }
     plan.Copy.Argv = {"avr-objcopy", "-j", ".text", "-j", ".data", "-O", "ihex", elf, stem + "hex"};

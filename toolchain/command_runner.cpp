@@ -123,7 +123,8 @@ TStepResult RunToolStep(const TToolCommand& command, TToolStream stream) {
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return {1, {program + ": lost track of the process: " + std::strerror(errno)}};
+        if (errno != EINTR)
+            return {1, {program + ": lost track of the process: " + std::strerror(errno)}};
     }
     TStepResult result;
     result.Lines = SplitToolLines(collected);

@@ -61,9 +61,11 @@ std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock
     if (!part || clock < 0 || clock > 2) return std::nullopt;
     const TFuseRow& row = FuseTable[static_cast<size_t>(mcuTyp)];
     const auto c = static_cast<size_t>(clock);
-    std::vector<std::string> args{"-p", *part, "-U", std::string("lfuse:w:") + row.Low[c] + ":m",
+    std::vector<std::string> args{"-p", *part,
+                                  "-U", std::string("lfuse:w:") + row.Low[c] + ":m",
                                   "-U", std::string("hfuse:w:") + row.High[c] + ":m"};
-    if (row.Extended) args.insert(args.end(), {"-U", std::string("efuse:w:") + row.Extended + ":m"});
+    if (row.Extended)
+        args.insert(args.end(), {"-U", std::string("efuse:w:") + row.Extended + ":m"});
     return args;
 }
 

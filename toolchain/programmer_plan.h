@@ -21,7 +21,8 @@ struct TProgrammerPlan {
 
 // The two centred lines shown when the serial cable is set to "USB"
 // (the first line is centred by MyMessage).
-inline constexpr const char* PortIsUSBMessage = "Error in Programmerport!\r\x03PonySer can not use USB !!";
+inline constexpr const char* PortIsUSBMessage =
+    "Error in Programmerport!\r\x03PonySer can not use USB !!";
 
 // The avrdude arguments after the programmer for a controller and clock
 // preset ("-p", part, then "-U" and a fuse write per fuse byte).

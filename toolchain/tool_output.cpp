@@ -23,10 +23,23 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
 
 char ScreenChar(char32_t cp) {
     switch (cp) {
-        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': return '\'';
-        case U'\u201C': case U'\u201D': case U'\u201E': return '"';
-        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': return '-';
-        default: return static_cast<char>(UnicodeToCp437(cp));
+        case U'\u2018':
+        case U'\u2019':
+        case U'\u201A':
+        case U'\u201B':
+            return '\'';
+        case U'\u201C':
+        case U'\u201D':
+        case U'\u201E':
+            return '"';
+        case U'\u2010':
+        case U'\u2011':
+        case U'\u2012':
+        case U'\u2013':
+        case U'\u2014':
+            return '-';
+        default:
+            return static_cast<char>(UnicodeToCp437(cp));
     }
 }
 
@@ -57,7 +70,8 @@ void PublishToolLines(const std::vector<std::string>& report) {
     Kill_Lines();
     const size_t slots = static_cast<size_t>(MaxLines);
     const size_t shown = report.size() <= slots ? report.size() : slots - 1;
-    for (size_t i = 0; i < shown; ++i) Lines[i] = ToolTextForScreen(report[i]).substr(0, MaxLineLength);
+    for (size_t i = 0; i < shown; ++i)
+        Lines[i] = ToolTextForScreen(report[i]).substr(0, MaxLineLength);
     if (shown < report.size()) Lines[shown] = LeftOutLine(report.size() - shown);
     LineCount = static_cast<int16_t>(report.size() <= slots ? report.size() : slots);
 }

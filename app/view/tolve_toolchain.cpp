@@ -61,8 +61,10 @@ void TTOLVE::CompileMake() {
     if (FocusedTitle == Untitled) return;
     const std::string name = FocusedTitle;
     if (!EndsWithDotC(name)) {
-        MessageBox("\x03Wrong file or filename\r\x03" "File-Extension must be .c",
-                   mfInformation | mfOKButton);
+        MessageBox(
+            "\x03Wrong file or filename\r\x03"
+            "File-Extension must be .c",
+            mfInformation | mfOKButton);
         return;
     }
     const TBuildPlan plan = MakeBuildPlan(name, McuSettings.McuTyp, LinkerSettings);
@@ -119,7 +121,8 @@ void TTOLVE::FlashFuse() {
         return;
     }
     const uint16_t answer = MessageBox(
-        "\x03" "Flashing the fuse with incorrect\r\x03parameter can damage the\r\x03"
+        "\x03"
+        "Flashing the fuse with incorrect\r\x03parameter can damage the\r\x03"
         "MCU. Do you want to continue ?",
         mfWarning | mfYesButton | mfCancelButton);
     Kill_Lines();

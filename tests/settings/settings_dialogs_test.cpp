@@ -33,7 +33,9 @@ void ExpectShown(TDialog& d, const std::string& title, const std::vector<TShown>
     vt::Redraw();
     const TPoint o = d.Origin;
     const std::string top = vt::Text(o.X, o.Y, d.Size.X);
-    EXPECT_NE(top.find(title.empty() ? std::string(8, '\xCD') : " " + title + " "), std::string::npos) << top;
+    EXPECT_NE(top.find(title.empty() ? std::string(8, '\xCD') : " " + title + " "),
+              std::string::npos)
+        << top;
     for (const TShown& s : shown)
         EXPECT_EQ(vt::Text(o.X + s.X, o.Y + s.Y, static_cast<int>(s.Text.size())), s.Text)
             << s.X << "," << s.Y;
@@ -50,10 +52,17 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     EXPECT_EQ(d->DataSize(), sizeof(McuDataVal));
     const McuDataVal in{2, 0};
     d->SetData(&in);
-    ExpectShown(*d, "Controller & Programmers", {{3, 2, "Microcontroller"}, {22, 2, "Programmer"},
-                     {3, 3, " ( ) ATtiny2313"}, {3, 4, " ( ) ATmega8"}, {3, 5, " (\x07) ATmega168"},
-                     {3, 6, " ( ) ATmega328"}, {22, 3, " (\x07) USBtinyisp"}, {22, 4, " ( ) USBasp"},
-                     {22, 5, " ( ) serial cable"}, {35, 7, "OK"}});
+    ExpectShown(*d, "Controller & Programmers",
+                {{3, 2, "Microcontroller"},
+                 {22, 2, "Programmer"},
+                 {3, 3, " ( ) ATtiny2313"},
+                 {3, 4, " ( ) ATmega8"},
+                 {3, 5, " (\x07) ATmega168"},
+                 {3, 6, " ( ) ATmega328"},
+                 {22, 3, " (\x07) USBtinyisp"},
+                 {22, 4, " ( ) USBasp"},
+                 {22, 5, " ( ) serial cable"},
+                 {35, 7, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 2u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
@@ -70,8 +79,12 @@ TEST_F(SettingsDialogTest, ProgrammerPort) {
     EXPECT_EQ(d->DataSize(), sizeof(int32_t));
     const int32_t in = 1;
     d->SetData(&in);
-    ExpectShown(*d, "", {{2, 1, "Programmer-Port"}, {4, 2, " ( ) USB"}, {4, 3, " (\x07) COM1"},
-                     {4, 10, " ( ) COM8"}, {8, 12, "OK"}});
+    ExpectShown(*d, "",
+                {{2, 1, "Programmer-Port"},
+                 {4, 2, " ( ) USB"},
+                 {4, 3, " (\x07) COM1"},
+                 {4, 10, " ( ) COM8"},
+                 {8, 12, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0]->Count(), 9);
@@ -83,9 +96,12 @@ TEST_F(SettingsDialogTest, LinkerOptions) {
     EXPECT_EQ(d->GetBounds(), TRect(34, 5, 67, 16));
     const int32_t in = 2;
     d->SetData(&in);
-    ExpectShown(*d, "Linker Options", {{2, 2, "Libraries"}, {2, 3, " ( ) nothing"},
-                     {2, 4, " ( ) floating point"}, {2, 5, " (\x07) printf & floating point"},
-                     {16, 8, "OK"}});
+    ExpectShown(*d, "Linker Options",
+                {{2, 2, "Libraries"},
+                 {2, 3, " ( ) nothing"},
+                 {2, 4, " ( ) floating point"},
+                 {2, 5, " (\x07) printf & floating point"},
+                 {16, 8, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the library list";
@@ -97,10 +113,15 @@ TEST_F(SettingsDialogTest, Fuses) {
     EXPECT_EQ(d->DataSize(), sizeof(FuseDatVal));
     const FuseDatVal in{0, 1, 2};
     d->SetData(&in);
-    ExpectShown(*d, "Fuses", {{3, 2, "Controller"}, {3, 8, "Clock"}, {23, 2, "Programmer"},
-                     {3, 3, " (\x07) ATtiny2313"}, {3, 9, " ( ) Clock intern 1MHz"},
-                     {3, 10, " (\x07) Clock intern 8MHz"}, {3, 11, " ( ) Crystal > 8 MHz"},
-                     {23, 5, " (\x07) serial cable"}});
+    ExpectShown(*d, "Fuses",
+                {{3, 2, "Controller"},
+                 {3, 8, "Clock"},
+                 {23, 2, "Programmer"},
+                 {3, 3, " (\x07) ATtiny2313"},
+                 {3, 9, " ( ) Clock intern 1MHz"},
+                 {3, 10, " (\x07) Clock intern 8MHz"},
+                 {3, 11, " ( ) Crystal > 8 MHz"},
+                 {23, 5, " (\x07) serial cable"}});
     FuseDatVal out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);

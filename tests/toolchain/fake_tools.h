@@ -17,7 +17,8 @@ public:
     TFakeTools() {
         const char* fixtures = getenv("TOLVE_FIXTURES");
         if (!fixtures) throw std::runtime_error("TOLVE_FIXTURES is not set");
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolve-fake-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tolve-fake-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         Dir = pattern;
         OldPath = getenv("PATH") ? getenv("PATH") : "";

@@ -22,11 +22,13 @@ TEST(BuildPlan, TheDocumentedExample) {
     TBuildPlan p = MakeBuildPlan("/home/u/blink.c", 1, 2);
     EXPECT_EQ(p.Problem, "");
     EXPECT_EQ(p.Header, "Compile: blink.c   Target-Controller: atmega8");
-    EXPECT_EQ(p.Compile.Text(), "avr-gcc /home/u/blink.c -c -std=c99 -o /home/u/blink.o -Os -mmcu=atmega8");
+    EXPECT_EQ(p.Compile.Text(),
+              "avr-gcc /home/u/blink.c -c -std=c99 -o /home/u/blink.o -Os -mmcu=atmega8");
     EXPECT_EQ(p.Link.Text(),
               "avr-gcc -mmcu=atmega8 -Wl,-u,vfprintf -Wl,-Map=/home/u/blink.map /home/u/blink.o "
               "-lprintf_flt -lm -o /home/u/blink.elf");
-    EXPECT_EQ(p.Copy.Text(), "avr-objcopy -j .text -j .data -O ihex /home/u/blink.elf /home/u/blink.hex");
+    EXPECT_EQ(p.Copy.Text(),
+              "avr-objcopy -j .text -j .data -O ihex /home/u/blink.elf /home/u/blink.hex");
     EXPECT_EQ(p.Size.Text(), "avr-size -C /home/u/blink.elf --mcu=atmega8");
     EXPECT_EQ(p.ElfLine, "Generate .elf file from: blink.o");
     EXPECT_EQ(p.HexLine, "Generate .hex file from: blink.elf");
@@ -38,16 +40,19 @@ TEST(BuildPlan, EveryControllerAndLinkerOption) {
         for (int linker = 0; linker < 3; ++linker) {
             SCOPED_TRACE(testing::Message() << "mcu " << mcu << " linker " << linker);
             const std::string m = Mcu[mcu];
-            const std::string link[] = {
-                "avr-gcc " + stem + "o -o " + stem + "elf -mmcu=" + m,
-                "avr-gcc -mmcu=" + m + " -Wl,-Map=" + stem + "map " + stem + "o -lprintf_flt -lm -o " + stem + "elf",
-                "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + stem + "map " + stem +
-                    "o -lprintf_flt -lm -o " + stem + "elf"};
+            const std::string link[] = {"avr-gcc " + stem + "o -o " + stem + "elf -mmcu=" + m,
+                                        "avr-gcc -mmcu=" + m + " -Wl,-Map=" + stem + "map " + stem +
+                                            "o -lprintf_flt -lm -o " + stem + "elf",
+                                        "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + stem +
+                                            "map " + stem + "o -lprintf_flt -lm -o " + stem +
+                                            "elf"};
             TBuildPlan p = MakeBuildPlan(src, mcu, linker);
             EXPECT_EQ(p.Header, "Compile: main.c   Target-Controller: " + m);
-            EXPECT_EQ(p.Compile.Text(), "avr-gcc " + src + " -c -std=c99 -o " + stem + "o -Os -mmcu=" + m);
+            EXPECT_EQ(p.Compile.Text(),
+                      "avr-gcc " + src + " -c -std=c99 -o " + stem + "o -Os -mmcu=" + m);
             EXPECT_EQ(p.Link.Text(), link[linker]);
-            EXPECT_EQ(p.Copy.Text(), "avr-objcopy -j .text -j .data -O ihex " + stem + "elf " + stem + "hex");
+            EXPECT_EQ(p.Copy.Text(),
+                      "avr-objcopy -j .text -j .data -O ihex " + stem + "elf " + stem + "hex");
             EXPECT_EQ(p.Size.Text(), "avr-size -C " + stem + "elf --mcu=" + m);
         }
     }
@@ -68,8 +73,12 @@ TEST(BuildPlan, RefusesSettingsOutsideTheirLists) {
         int Mcu, Linker;
         std::string Problem;
     } Cases[] = {
-        {4, 0, "\x03Unknown controller setting (4).\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\"."},
-        {-1, 0, "\x03Unknown controller setting (-1).\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\"."},
+        {4, 0,
+         "\x03Unknown controller setting (4).\r\x03Please choose again in\r\x03\"Microcontroller & "
+         "Programmer\"."},
+        {-1, 0,
+         "\x03Unknown controller setting (-1).\r\x03Please choose again in\r\x03\"Microcontroller "
+         "& Programmer\"."},
         {2, 3, "\x03Unknown linker setting (3).\r\x03Please choose again in\r\x03\"Linker\"."},
         {2, -7, "\x03Unknown linker setting (-7).\r\x03Please choose again in\r\x03\"Linker\"."},
     };
@@ -88,8 +97,9 @@ TEST(ProgrammerPlan, TheDocumentedExamples) {
     EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {1, 2}, 2).Command.Text(),
               "avrdude -c ponyser -p m8 -P /dev/ttyS1 -V -U /home/u/blink.hex");
     TProgrammerPlan fuse = MakeFusePlan({1, 1, 1}, 1);
-    EXPECT_EQ(fuse.Header, Strings({"Set fuses using USBasp: ",
-                                    "avrdude -c usbasp -p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m"}));
+    EXPECT_EQ(fuse.Header,
+              Strings({"Set fuses using USBasp: ",
+                       "avrdude -c usbasp -p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m"}));
     EXPECT_EQ(MakeFusePlan({1, 1, 2}, 1).Command.Text(),
               "avrdude -c ponyser -P /dev/ttyS0 -p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m");
 }
@@ -113,12 +123,15 @@ TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
                 // The USB programmers ignore the port setting.
                 EXPECT_FALSE(flash.PortIsUSB);
                 const std::string base = "avrdude -c " + Programmer[flasher] + " -p " + Part[mcu];
-                const std::string dev = flasher == 2 ? " -P /dev/ttyS" + std::to_string(port - 1) : "";
+                const std::string dev =
+                    flasher == 2 ? " -P /dev/ttyS" + std::to_string(port - 1) : "";
                 const std::string speed = flasher == 1 ? " -B 20" : "";
                 EXPECT_EQ(flash.Command.Text(), base + dev + " -V" + speed + " -U " + hex);
-                EXPECT_EQ(flash.Header, Strings{"Flashes Controller using " + Title[flasher] + ": " + hex});
+                EXPECT_EQ(flash.Header,
+                          Strings{"Flashes Controller using " + Title[flasher] + ": " + hex});
                 EXPECT_EQ(reset.Command.Text(), base + dev);
-                EXPECT_EQ(reset.Header, Strings{" AVRDUDE is reading signature (performs a reset)"});
+                EXPECT_EQ(reset.Header,
+                          Strings{" AVRDUDE is reading signature (performs a reset)"});
             }
         }
     }
@@ -126,7 +139,8 @@ TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
 
 TEST(ProgrammerPlan, TheFusePresetTable) {
     const char* Table[4][3] = {
-        {"-p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m", "-p t2313 -U lfuse:w:0xd4:m -U hfuse:w:0xdb:m",
+        {"-p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",
+         "-p t2313 -U lfuse:w:0xd4:m -U hfuse:w:0xdb:m",
          "-p t2313 -U lfuse:w:0xfe:m -U hfuse:w:0xdb:m"},
         {"-p m8 -U lfuse:w:0xd1:m -U hfuse:w:0xd9:m", "-p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m",
          "-p m8 -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m"},
@@ -137,19 +151,23 @@ TEST(ProgrammerPlan, TheFusePresetTable) {
          "-p m328p -U lfuse:w:0xd2:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m",
          "-p m328p -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m"},
     };
-    const Strings Header{"Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
+    const Strings Header{
+        "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
     for (int mcu = 0; mcu < 4; ++mcu) {
         for (int clock = 0; clock < 3; ++clock) {
             for (int flasher = 0; flasher < 3; ++flasher) {
                 for (int port : {0, 1, 8}) {
-                    SCOPED_TRACE(testing::Message() << mcu << " " << clock << " " << flasher << " " << port);
+                    SCOPED_TRACE(testing::Message()
+                                 << mcu << " " << clock << " " << flasher << " " << port);
                     TProgrammerPlan p = MakeFusePlan({mcu, clock, flasher}, port);
                     if (flasher == 2 && port == 0) {
                         EXPECT_TRUE(p.PortIsUSB);
                         continue;
                     }
-                    const std::string dev = flasher == 2 ? "-P /dev/ttyS" + std::to_string(port - 1) + " " : "";
-                    const std::string line = "avrdude -c " + Programmer[flasher] + " " + dev + Table[mcu][clock];
+                    const std::string dev =
+                        flasher == 2 ? "-P /dev/ttyS" + std::to_string(port - 1) + " " : "";
+                    const std::string line =
+                        "avrdude -c " + Programmer[flasher] + " " + dev + Table[mcu][clock];
                     EXPECT_EQ(p.Command.Text(), line);
                     EXPECT_EQ(p.Header, (Strings{Header[flasher], line}));
                 }
@@ -159,17 +177,24 @@ TEST(ProgrammerPlan, TheFusePresetTable) {
 }
 
 TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
-    const std::string mcuDialog = "\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\".";
+    const std::string mcuDialog =
+        "\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\".";
     const std::string portDialog = "\r\x03Please choose again in\r\x03\"Programmer-Port\".";
     const std::string fuseDialog = "\r\x03Please choose again in\r\x03\"Fuses\".";
-    EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1).Problem, "\x03Unknown controller setting (4)." + mcuDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 3}, 1).Problem, "\x03Unknown programmer setting (3)." + mcuDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem, "\x03Unknown port setting (9)." + portDialog);
-    EXPECT_EQ(MakeResetPlan({-2, 0}, 1).Problem, "\x03Unknown controller setting (-2)." + mcuDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1).Problem,
+              "\x03Unknown controller setting (4)." + mcuDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 3}, 1).Problem,
+              "\x03Unknown programmer setting (3)." + mcuDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem,
+              "\x03Unknown port setting (9)." + portDialog);
+    EXPECT_EQ(MakeResetPlan({-2, 0}, 1).Problem,
+              "\x03Unknown controller setting (-2)." + mcuDialog);
     EXPECT_EQ(MakeResetPlan({0, 2}, -1).Problem, "\x03Unknown port setting (-1)." + portDialog);
     EXPECT_EQ(MakeFusePlan({2, 3, 0}, 1).Problem, "\x03Unknown clock setting (3)." + fuseDialog);
-    EXPECT_EQ(MakeFusePlan({5, 0, 0}, 1).Problem, "\x03Unknown controller setting (5)." + fuseDialog);
-    EXPECT_EQ(MakeFusePlan({0, 0, 7}, 1).Problem, "\x03Unknown programmer setting (7)." + fuseDialog);
+    EXPECT_EQ(MakeFusePlan({5, 0, 0}, 1).Problem,
+              "\x03Unknown controller setting (5)." + fuseDialog);
+    EXPECT_EQ(MakeFusePlan({0, 0, 7}, 1).Problem,
+              "\x03Unknown programmer setting (7)." + fuseDialog);
     // A port out of range does not matter to the USB programmers.
     EXPECT_EQ(MakeFlashPlan("b.hex", {0, 1}, 42).Problem, "");
     EXPECT_FALSE(FusePreset(4, 0));

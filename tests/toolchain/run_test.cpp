@@ -17,7 +17,8 @@ using Strings = std::vector<std::string>;
 
 const std::string SizeReport =
     "AVR Memory Usage\n----------------\nDevice: atmega8\n\nProgram:     100 bytes (1.2% Full)\n"
-    "(.text + .data + .bootloader)\n\nData:          0 bytes (0.0% Full)\n(.data + .bss + .noinit)\n\n\n";
+    "(.text + .data + .bootloader)\n\nData:          0 bytes (0.0% Full)\n(.data + .bss + "
+    ".noinit)\n\n\n";
 
 class RunBuildTest : public ::testing::Test {
 protected:
@@ -32,9 +33,10 @@ TEST_F(RunBuildTest, AGoodBuildShowsEveryStepAndTheSizeReportWithoutItsLastTwoLi
     Fake.Play("avr-size", "err", "not shown: size stderr\n");
     Fake.Play("avr-size", "out", SizeReport);
     EXPECT_EQ(RunBuild(Plan),
-              Strings({"Compile: blink.c   Target-Controller: atmega8", "blink.c:3: warning: unused variable",
-                       "Generate .elf file from: blink.o", "Generate .hex file from: blink.elf",
-                       "----------------", "AVR Memory Usage", "----------------", "Device: atmega8", "",
+              Strings({"Compile: blink.c   Target-Controller: atmega8",
+                       "blink.c:3: warning: unused variable", "Generate .elf file from: blink.o",
+                       "Generate .hex file from: blink.elf", "----------------", "AVR Memory Usage",
+                       "----------------", "Device: atmega8", "",
                        "Program:     100 bytes (1.2% Full)", "(.text + .data + .bootloader)", "",
                        "Data:          0 bytes (0.0% Full)", "(.data + .bss + .noinit)"}));
     const auto calls = Fake.Calls();
@@ -53,8 +55,10 @@ TEST_F(RunBuildTest, AFailingStepEndsTheBuildWithItsOwnMessages) {
     } Cases[] = {
         {"avr-gcc.1", 1, {"blink.c:1: error: expected ';'"}},
         {"avr-gcc.2", 2, {"Generate .elf file from: blink.o", "blink.c:1: error: expected ';'"}},
-        {"avr-objcopy", 3,
-         {"Generate .elf file from: blink.o", "Generate .hex file from: blink.elf", "blink.c:1: error: expected ';'"}},
+        {"avr-objcopy",
+         3,
+         {"Generate .elf file from: blink.o", "Generate .hex file from: blink.elf",
+          "blink.c:1: error: expected ';'"}},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Tool);
@@ -73,7 +77,8 @@ TEST_F(RunBuildTest, AFailingSizeStepKeepsItsWholeReport) {
     Fake.Play("avr-size", "exit", "1");
     Strings report = RunBuild(Plan);
     ASSERT_EQ(report.size(), 7u);
-    EXPECT_EQ(Strings(report.end() - 4, report.end()), Strings({"----------------", "line 1", "", ""}));
+    EXPECT_EQ(Strings(report.end() - 4, report.end()),
+              Strings({"----------------", "line 1", "", ""}));
 }
 
 TEST_F(RunBuildTest, TheTrimNeverReachesBeforeTheSizeReport) {
@@ -86,7 +91,8 @@ TEST_F(RunBuildTest, TheTrimNeverReachesBeforeTheSizeReport) {
 TEST_F(RunBuildTest, AMissingCompilerIsReportedAndStopsTheBuild) {
     TBuildPlan plan = Plan;
     plan.Compile.Argv[0] = "avr-gcc-missing";
-    EXPECT_EQ(RunBuild(plan), Strings({Plan.Header, "Cannot start avr-gcc-missing: No such file or directory"}));
+    EXPECT_EQ(RunBuild(plan),
+              Strings({Plan.Header, "Cannot start avr-gcc-missing: No such file or directory"}));
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
@@ -99,7 +105,8 @@ TEST(RunProgrammer, ShowsTheHeaderAndAvrdudesMessagesWhateverItsStatus) {
         fake.Play("avrdude", "exit", status);
         TProgrammerPlan plan = MakeFusePlan({0, 0, 0}, 1);
         EXPECT_EQ(RunProgrammer(plan),
-                  Strings({"Set fuses using USBtiny:", "avrdude -c usbtiny -p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",
+                  Strings({"Set fuses using USBtiny:",
+                           "avrdude -c usbtiny -p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",
                            "avrdude: error: could not find USB device"}));
         EXPECT_EQ(fake.Calls(), std::vector<Strings>{plan.Command.Argv});
     }
@@ -119,8 +126,11 @@ TEST(PublishToolLines, ShowsUtf8OutputInTheScreensCodePage) {
     const struct {
         std::string In, Out;
     } Cases[] = {
-        {"b.c:4:1: error: expected \u2018;\u2019 before \u2018}\u2019 token", "b.c:4:1: error: expected ';' before '}' token"},
-        {"\u201Cx\u201D \u2013 Gr\u00FC\u00DFe", "\"x\" - Gr\x81\xE1" "e"},
+        {"b.c:4:1: error: expected \u2018;\u2019 before \u2018}\u2019 token",
+         "b.c:4:1: error: expected ';' before '}' token"},
+        {"\u201Cx\u201D \u2013 Gr\u00FC\u00DFe",
+         "\"x\" - Gr\x81\xE1"
+         "e"},
         {"\u20AC 5", "? 5"},
         // Not UTF-8: kept byte for byte.
         {"\xFF\xFE \xE2\x80 \xC0\xAF", "\xFF\xFE \xE2\x80 \xC0\xAF"},
@@ -154,7 +164,8 @@ TEST(PublishToolLines, SaysHowManyLinesDidNotFit) {
         PublishToolLines(report);
         EXPECT_EQ(LineCount, static_cast<int16_t>(std::min<size_t>(c.Count, 300)));
         EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 1], c.Last);
-        EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 2], "line " + std::to_string(LineCount - 2));
+        EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 2],
+                  "line " + std::to_string(LineCount - 2));
     }
 }
 

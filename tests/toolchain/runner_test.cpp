@@ -38,8 +38,9 @@ TEST(SplitToolLines, SplitsAtEveryKindOfLineBreak) {
 TEST(RunToolStep, ArgumentsReachTheToolAsTheyAre) {
     TFakeTools fake;
     // Blanks, quotes and shell characters stay inside one argument each.
-    const Strings argv{"avr-gcc", "/tmp/my dir/blink.c", "-c", "it's \"quoted\"", "$(touch x); `y` | z",
-                       "", "*.c"};
+    const Strings argv{
+        "avr-gcc", "/tmp/my dir/blink.c", "-c", "it's \"quoted\"", "$(touch x); `y` | z", "",
+        "*.c"};
     TStepResult r = RunToolStep(TToolCommand{argv}, TToolStream::StdErr);
     EXPECT_EQ(r.Status, 0);
     ASSERT_EQ(fake.Calls().size(), 1u);
@@ -112,7 +113,8 @@ TEST(RunToolStep, AProgramThatCannotStartIsOneClearLine) {
         std::string Program;
         std::string Line;
     } Cases[] = {
-        {"avr-gcc-that-is-not-there", "Cannot start avr-gcc-that-is-not-there: No such file or directory"},
+        {"avr-gcc-that-is-not-there",
+         "Cannot start avr-gcc-that-is-not-there: No such file or directory"},
         {"not-executable", "Cannot start not-executable: Permission denied"},
     };
     for (const auto& c : Cases) {
@@ -129,7 +131,8 @@ TEST(RunToolStep, ASignalIsAFailureThatSaysWhichSignal) {
     fake.Play("avrdude", "signal", "TERM");
     TStepResult r = RunToolStep({{"avrdude", "-c", "usbtiny"}}, TToolStream::StdErr);
     EXPECT_EQ(r.Status, 128 + 15);
-    EXPECT_EQ(r.Lines, Strings({"avrdude: starting", "avrdude was ended by signal 15 (Terminated)"}));
+    EXPECT_EQ(r.Lines,
+              Strings({"avrdude: starting", "avrdude was ended by signal 15 (Terminated)"}));
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ std::string ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-Strings Shown() { return Strings(Lines.begin(), Lines.begin() + LineCount); }
+Strings Shown() {
+    return Strings(Lines.begin(), Lines.begin() + LineCount);
+}
 
 class ToolAppTest : public ::testing::Test {
 protected:
@@ -50,10 +52,11 @@ protected:
     }
 
     // Writes the file and opens it in a new front edit window.
-    TEditWindow* Open(const std::string& name, const std::string& text = "int main(void) { return 0; }\n") {
+    TEditWindow* Open(const std::string& name,
+                      const std::string& text = "int main(void) { return 0; }\n") {
         std::ofstream(Dir / name, std::ios::binary) << text;
-        auto* w = static_cast<TEditWindow*>(App->InsertWindow(
-            std::make_unique<TEditWindow>(App->EditWindowBounds(), (Dir / name).string(), wnNoNumber)));
+        auto* w = static_cast<TEditWindow*>(App->InsertWindow(std::make_unique<TEditWindow>(
+            App->EditWindowBounds(), (Dir / name).string(), wnNoNumber)));
         EXPECT_NE(w, nullptr);
         return w;
     }
@@ -87,21 +90,26 @@ TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
     TEditWindow* w = Open("my prog.c");
     w->Editor->InsertText("// new\n", 7, false);
     Fake.Play("avr-gcc.1", "err", "my prog.c:1: warning: something\n");
-    Fake.Play("avr-size", "out", "AVR Memory Usage\n----------------\nDevice: atmega168\n\nProgram: 64 bytes\n\n\n");
+    Fake.Play("avr-size", "out",
+              "AVR Memory Usage\n----------------\nDevice: atmega168\n\nProgram: 64 bytes\n\n\n");
     App->CompileMake();
 
     EXPECT_EQ(ReadFile(Dir / "my prog.c"), "// new\nint main(void) { return 0; }\n");
     const std::string stem = (Dir / "my prog.").string();
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0], Strings({"avr-gcc", stem + "c", "-c", "-std=c99", "-o", stem + "o", "-Os", "-mmcu=atmega168"}));
+    EXPECT_EQ(calls[0], Strings({"avr-gcc", stem + "c", "-c", "-std=c99", "-o", stem + "o", "-Os",
+                                 "-mmcu=atmega168"}));
     EXPECT_EQ(calls[3], Strings({"avr-size", "-C", stem + "elf", "--mcu=atmega168"}));
-    EXPECT_EQ(Shown(), Strings({"Compile: my prog.c   Target-Controller: atmega168", "my prog.c:1: warning: something",
-                                "Generate .elf file from: my prog.o", "Generate .hex file from: my prog.elf",
-                                "----------------", "AVR Memory Usage", "----------------", "Device: atmega168", "",
-                                "Program: 64 bytes"}));
+    EXPECT_EQ(
+        Shown(),
+        Strings({"Compile: my prog.c   Target-Controller: atmega168",
+                 "my prog.c:1: warning: something", "Generate .elf file from: my prog.o",
+                 "Generate .hex file from: my prog.elf", "----------------", "AVR Memory Usage",
+                 "----------------", "Device: atmega168", "", "Program: 64 bytes"}));
     // The window is scrolled to the end: the last eight lines fill it.
-    EXPECT_NE(Term.Row(15).find("Generate .elf file from: my prog.o"), std::string::npos) << OutputRows();
+    EXPECT_NE(Term.Row(15).find("Generate .elf file from: my prog.o"), std::string::npos)
+        << OutputRows();
     EXPECT_NE(Term.Row(22).find("Program: 64 bytes"), std::string::npos) << OutputRows();
 }
 
@@ -159,11 +167,17 @@ TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
         Strings Argv;  // after "avrdude"; HEX is the HEX file
         std::string Header;
     } Cases[] = {
-        {"blink.c", {3, 1}, {"-c", "usbasp", "-p", "m328p", "-V", "-B", "20", "-U", "HEX"},
+        {"blink.c",
+         {3, 1},
+         {"-c", "usbasp", "-p", "m328p", "-V", "-B", "20", "-U", "HEX"},
          "Flashes Controller using USBasp: HEX"},
-        {"notes.txt", {0, 0}, {"-c", "usbtiny", "-p", "t2313", "-V", "-U", "HEX"},
+        {"notes.txt",
+         {0, 0},
+         {"-c", "usbtiny", "-p", "t2313", "-V", "-U", "HEX"},
          "Flashes Controller using USBtiny: HEX"},
-        {"b.c", {1, 2}, {"-c", "ponyser", "-p", "m8", "-P", "/dev/ttyS0", "-V", "-U", "HEX"},
+        {"b.c",
+         {1, 2},
+         {"-c", "ponyser", "-p", "m8", "-P", "/dev/ttyS0", "-V", "-U", "HEX"},
          "Flashes Controller using PonySer: HEX"},
     };
     for (const auto& c : Cases) {
@@ -174,7 +188,8 @@ TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
         Open(c.Name);
         McuSettings = c.Mcu;
         App->FlashMCU();
-        const std::string hex = (Dir / c.Name).string().substr(0, (Dir / c.Name).string().size() - 1) + "hex";
+        const std::string hex =
+            (Dir / c.Name).string().substr(0, (Dir / c.Name).string().size() - 1) + "hex";
         Strings argv{"avrdude"};
         for (const std::string& a : c.Argv) argv.push_back(a == "HEX" ? hex : a);
         EXPECT_EQ(fake.Calls(), std::vector<Strings>{argv});
@@ -210,7 +225,8 @@ TEST_F(FakeToolAppTest, ResetReadsTheSignatureWithAnyWindowInFront) {
     McuSettings = {3, 1};
     Fake.Play("avrdude", "err", "avrdude: Device signature = 0x1e950f\n");
     App->ResetMCU();
-    EXPECT_EQ(Fake.Calls(), std::vector<Strings>{Strings({"avrdude", "-c", "usbasp", "-p", "m328p"})});
+    EXPECT_EQ(Fake.Calls(),
+              std::vector<Strings>{Strings({"avrdude", "-c", "usbasp", "-p", "m328p"})});
     EXPECT_EQ(Shown(), Strings({" AVRDUDE is reading signature (performs a reset)",
                                 "avrdude: Device signature = 0x1e950f"}));
 }
@@ -259,12 +275,14 @@ TEST_F(FakeToolAppTest, FuseDialogFlashAndYesProgramsThePreset) {
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
     Answer(kbEnter, warning);  // Yes is the default
     App->SetFuse();
-    const Strings argv{"avrdude", "-c", "usbtiny", "-p", "m168", "-U", "lfuse:w:0xcf:m",
-                       "-U", "hfuse:w:0xd5:m", "-U", "efuse:w:0x01:m"};
+    const Strings argv{"avrdude",        "-c", "usbtiny",        "-p", "m168",          "-U",
+                       "lfuse:w:0xcf:m", "-U", "hfuse:w:0xd5:m", "-U", "efuse:w:0x01:m"};
     EXPECT_EQ(Fake.Calls(), std::vector<Strings>{argv});
-    EXPECT_EQ(Shown(), Strings({"Set fuses using USBtiny:",
-                                "avrdude -c usbtiny -p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m",
-                                "avrdude: writing lfuse (1 bytes)"}));
+    EXPECT_EQ(
+        Shown(),
+        Strings({"Set fuses using USBtiny:",
+                 "avrdude -c usbtiny -p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m",
+                 "avrdude: writing lfuse (1 bytes)"}));
 }
 
 TEST_F(FakeToolAppTest, SettingsDialogsStoreOnlyWhenConfirmed) {
@@ -315,19 +333,22 @@ TEST_F(RealToolAppTest, BuildsForEveryController) {
         EXPECT_EQ(shown[0], std::string("Compile: blink.c   Target-Controller: ") + Mcus[mcu]);
         EXPECT_EQ(shown[3], "----------------") << testing::PrintToString(shown);
         EXPECT_EQ(shown[4], "AVR Memory Usage");
-        EXPECT_NE(std::find(shown.begin(), shown.end(), std::string("Device: ") + Mcus[mcu]), shown.end());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), std::string("Device: ") + Mcus[mcu]),
+                  shown.end());
         EXPECT_EQ(shown.back(), "(.data + .bss + .noinit)");
         EXPECT_EQ(fs::exists(Dir / "blink.map"), LinkerSettings != 0);
 
         const std::string m = Mcus[mcu], d = byHand.string() + "/";
-        const std::string link[] = {
-            "avr-gcc " + d + "blink.o -o " + d + "blink.elf -mmcu=" + m,
-            "avr-gcc -mmcu=" + m + " -Wl,-Map=" + d + "blink.map " + d + "blink.o -lprintf_flt -lm -o " + d + "blink.elf",
-            "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + d + "blink.map " + d +
-                "blink.o -lprintf_flt -lm -o " + d + "blink.elf"};
-        const std::string commands = "avr-gcc " + d + "blink.c -c -std=c99 -o " + d + "blink.o -Os -mmcu=" + m +
-                                     " && " + link[LinkerSettings] + " && avr-objcopy -j .text -j .data -O ihex " +
-                                     d + "blink.elf " + d + "blink.hex";
+        const std::string link[] = {"avr-gcc " + d + "blink.o -o " + d + "blink.elf -mmcu=" + m,
+                                    "avr-gcc -mmcu=" + m + " -Wl,-Map=" + d + "blink.map " + d +
+                                        "blink.o -lprintf_flt -lm -o " + d + "blink.elf",
+                                    "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + d +
+                                        "blink.map " + d + "blink.o -lprintf_flt -lm -o " + d +
+                                        "blink.elf"};
+        const std::string commands = "avr-gcc " + d + "blink.c -c -std=c99 -o " + d +
+                                     "blink.o -Os -mmcu=" + m + " && " + link[LinkerSettings] +
+                                     " && avr-objcopy -j .text -j .data -O ihex " + d +
+                                     "blink.elf " + d + "blink.hex";
         ASSERT_EQ(std::system(commands.c_str()), 0);
         const std::string hex = ReadFile(Dir / "blink.hex");
         EXPECT_NE(hex.find(":00000001FF"), std::string::npos);
