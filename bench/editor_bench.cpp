@@ -6,6 +6,7 @@
 //
 //   bench_editor                       everything (about a minute)
 //   bench_editor --benchmark_filter=Typing
+//   bench_editor --write-text FILE     only writes the text to FILE
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -577,10 +578,21 @@ void PrintTable() {
     Row("full redraw 200x60, CPU", "redraw.editor", "redraw.copy", "us", 1e6, "< 1000 us");
 }
 
+// The text as a file for other measurements (bench/open_large_file.sh),
+// under a first line that says what it is.
+int WriteText(const char* Path) {
+    static const char Head[] = "/* TOLVE open-file benchmark text */\n";
+    std::ofstream Out(Path, std::ios::binary);
+    Out.write(Head, sizeof Head - 1);
+    Out.write(CText().data(), static_cast<std::streamsize>(TextSize - (sizeof Head - 1)));
+    return Out.good() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--peak-rss") return PeakRssChild(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "--write-text") return WriteText(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -81,14 +81,29 @@ struct TBreakBits {
     return B;
 }
 
-// The breaks of one block that count, or false when the block needs the
+// Set bits of X; inline even where the processor's own count may not be
+// assumed.
+[[gnu::always_inline]] inline uint32_t Ones(uint64_t X) {
+#if defined(__POPCNT__)
+    return static_cast<uint32_t>(std::popcount(X));
+#else
+    X = X - ((X >> 1) & 0x5555555555555555u);
+    X = (X & 0x3333333333333333u) + ((X >> 2) & 0x3333333333333333u);
+    X = (X + (X >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<uint32_t>((X * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// The breaks of one block that count, and the LFs that complete a pair
+// (they stand right after a counted CR), or false when the block needs the
 // byte-by-byte parse. Updates State for the next block.
 [[gnu::always_inline]] inline bool CountedBreaks(const TBreakBits& B, uint8_t& State,
-                                                 uint64_t& Counted) {
+                                                 uint64_t& Counted, uint64_t& Paired) {
     const uint64_t PrevLf = (B.Lf << 1) | (State == LF);
     if (PrevLf & B.Cr) return false;
     const uint64_t PrevCr = (B.Cr << 1) | (State == CR);
-    Counted = (B.Lf & ~PrevCr) | B.Cr;
+    Paired = B.Lf & PrevCr;
+    Counted = (B.Lf | B.Cr) & ~Paired;
     if (Counted >> 63)
         State = (B.Cr >> 63) ? CR : LF;
     else
@@ -103,12 +118,12 @@ uint32_t CountBlocks(const uint8_t* P, size_t N, uint8_t& State, bool& HadCr) {
     HadCr = false;
     for (; N >= BlockBytes; P += BlockBytes, N -= BlockBytes) {
         const TBreakBits B = BreakBits(P);
-        uint64_t Counted;
+        uint64_t Counted, Paired;
         HadCr = HadCr || B.Cr != 0;
         if ((B.Lf | B.Cr) == 0)
             State = 0;
-        else if (CountedBreaks(B, State, Counted))
-            Lines += static_cast<uint32_t>(std::popcount(Counted));
+        else if (CountedBreaks(B, State, Counted, Paired))
+            Lines += Ones(Counted);
         else
             Lines += CountBytes(P, BlockBytes, State);
     }
@@ -220,23 +235,42 @@ void GetLimits(const uint8_t* Buf, uint32_t Count, TPoint& Lim) {
     size_t N = Count;
     for (; N >= BlockBytes; P += BlockBytes, N -= BlockBytes) {
         const TBreakBits B = BreakBits(P);
-        uint64_t Counted;
+        uint64_t Counted, Paired;
         if ((B.Lf | B.Cr) == 0) {
             State = 0;
             Len += BlockBytes;
-        } else if (CountedBreaks(B, State, Counted)) {
-            // Line lengths count the bytes that are not breaks.
-            const uint64_t Text = ~(B.Lf | B.Cr);
-            uint64_t From = ~uint64_t{0};  // bits from the last counted break on
-            Lines += static_cast<uint32_t>(std::popcount(Counted));
+        } else if (CountedBreaks(B, State, Counted, Paired)) {
+            // A line's length counts the bytes up to its break, less the LF
+            // that may complete the pair of the break before it; such an LF
+            // only ever stands right after that break.
+            Lines += Ones(Counted);
+            if (Counted == 0) {
+                Len += BlockBytes - static_cast<uint32_t>(Paired & 1);
+                continue;
+            }
+            if (Longest >= BlockBytes - 2) {
+                // Lines that begin and end within the block are shorter than
+                // the longest so far: only the line the first break ends and
+                // the one after the last break matter.
+                const auto First = static_cast<uint32_t>(std::countr_zero(Counted));
+                Len += First - static_cast<uint32_t>(Paired & 1);
+                Longest = std::max(Longest, Len);
+                const uint32_t Start = BlockBytes - std::countl_zero(Counted);
+                Len = Start < BlockBytes
+                          ? BlockBytes - Start - static_cast<uint32_t>((Paired >> Start) & 1)
+                          : 0;
+                continue;
+            }
+            uint32_t Start = 0;
             for (uint64_t C = Counted; C; C &= C - 1) {
-                const uint64_t Before = (C & -C) - 1;  // bits below this break
-                Len += static_cast<uint32_t>(std::popcount(Text & From & Before));
+                const auto At = static_cast<uint32_t>(std::countr_zero(C));
+                Len += At - Start - static_cast<uint32_t>((Paired >> Start) & 1);
                 Longest = std::max(Longest, Len);
                 Len = 0;
-                From = ~Before << 1;
+                Start = At + 1;
             }
-            Len += static_cast<uint32_t>(std::popcount(Text & From));
+            if (Start < BlockBytes)
+                Len += BlockBytes - Start - static_cast<uint32_t>((Paired >> Start) & 1);
         } else {
             LimitBytes(P, BlockBytes, State, Lines, Len, Longest);
         }

@@ -111,6 +111,35 @@ std::string LfText(size_t N) {
     return S;
 }
 
+// A CR LF pair walked across block edges after a long line, followed by a
+// line as long as it or longer, ended or not.
+TEST(CountLinesTest, LongLinesAroundPairsAtBlockEdges) {
+    for (size_t First : {62u, 100u})
+        for (size_t K = 0; K < 130; ++K)
+            for (size_t Tail : {0u, 30u, 62u, 200u})
+                for (const char* End : {"", "\n"}) {
+                    const std::string Text = std::string(First, 'a') + '\n' + std::string(K, 'b') +
+                                             "\r\n" + std::string(Tail, 'c') + End;
+                    const auto* B = reinterpret_cast<const uint8_t*>(Text.data());
+                    const TPoint Want = ModelLimits(Text);
+                    TPoint Lim;
+                    GetLimits(B, uint32_t(Text.size()), Lim);
+                    ASSERT_EQ(Lim, Want) << First << " " << K << " " << Tail << " " << *End;
+                    ASSERT_EQ(CountLines(B, uint32_t(Text.size())), uint32_t(Want.Y));
+                }
+
+    // The LF of a CR LF opens a block, and the line after it is exactly as
+    // long as the longest before it: the LF is no part of the line.
+    std::string Text = std::string(62, 'a') + "\r\n";
+    for (int I = 0; I < 31; ++I) Text += "x\n";
+    Text += "y\r\n" + std::string(62, 'c') + "\n";
+    ASSERT_EQ(Text[127], '\r');
+    TPoint Lim;
+    GetLimits(reinterpret_cast<const uint8_t*>(Text.data()), uint32_t(Text.size()), Lim);
+    EXPECT_EQ(Lim, ModelLimits(Text));
+    EXPECT_EQ(Lim.X, 62);
+}
+
 // A pair whose two bytes fall on both sides of the end of a long LF-only
 // stretch, or on both sides of the gap with a long LF-only text after it.
 TEST(CountLinesTest, PairsAroundLongLfOnlyStretches) {

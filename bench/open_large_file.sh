@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Opening a 100 MB C-like file to the first drawn screen: TOLVE (F3, the
+# path typed into the file dialog, Enter) next to `vim -u NONE file`, both
+# in an 80x25 tmux pane. Each is timed from its Enter key until the file's
+# first line shows on the screen (capture-pane polled without pause), three
+# runs each, the median printed. The file is made by bench_editor and
+# removed at the end; it is read once first, so that both programs find it
+# in the page cache.
+#
+#   bench/open_large_file.sh [build directory]      (default: build)
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$repo/build}" && pwd)
+tolve=$build/app/tolve
+bench=$build/bench/bench_editor
+runs=3
+for tool in "$tolve" "$bench"; do
+    [[ -x $tool ]] || { echo "error: $tool is not built (ninja -C $build tolve bench_editor)" >&2; exit 1; }
+done
+command -v tmux >/dev/null || { echo "error: tmux is not installed" >&2; exit 1; }
+have_vim=1
+command -v vim >/dev/null || have_vim=0
+
+work=$(mktemp -d)
+sock="tolve-open-$$"
+cleanup() {
+    tmux -L "$sock" kill-server >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+file=$work/big.c
+first_line="TOLVE open-file benchmark text"
+"$bench" --write-text "$file"
+cat "$file" >/dev/null
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+screen() { tmux -L "$sock" capture-pane -p -t main; }
+keys() { tmux -L "$sock" send-keys -t main "$@"; }
+
+# Waits up to 30 s for a fixed string on the screen, looking every 5 ms;
+# false on a timeout.
+wait_for() {
+    local until=$(($(now_ms) + 30000))
+    while (($(now_ms) < until)); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.005
+    done
+    echo "timed out waiting for: $1" >&2
+    screen | sed 's/^/  | /' >&2
+    return 1
+}
+
+start_pane() {
+    tmux -L "$sock" kill-server >/dev/null 2>&1 || true
+    tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s main "$1"
+    tmux -L "$sock" set-option -g status off >/dev/null
+}
+
+# TOLVE with a fresh home: past the first-run notice and the about box to
+# the desktop, F3, the path, then the timed Enter.
+open_in_tolve() {
+    local root=$work/root t0
+    rm -rf "$root"
+    mkdir -p "$root/home"
+    start_pane "cd '$root' && TOLVE_ROOT='$root' '$tolve'; sleep 600"
+    wait_for "Hinweis" || return 1
+    keys Enter
+    wait_for "AVR-Programming v0.002" || return 1
+    keys Enter
+    while screen | grep -qF "AVR-Programming v0.002"; do sleep 0.05; done
+    keys F3
+    wait_for "Open file" || return 1
+    keys -l "$file"
+    wait_for "$file" || return 1
+    t0=$(now_ms)
+    keys Enter
+    wait_for "$first_line" || return 1
+    echo $(($(now_ms) - t0))
+}
+
+# vim from a shell prompt: the timed Enter starts it.
+open_in_vim() {
+    local t0
+    start_pane "cd '$work' && PS1='ready\$ ' sh -i"
+    wait_for "ready\$" || return 1
+    rm -f "$work/.big.c.swp"
+    keys -l "vim -u NONE big.c"
+    t0=$(now_ms)
+    keys Enter
+    wait_for "$first_line" || return 1
+    echo $(($(now_ms) - t0))
+}
+
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+
+tolve_ms=$(for _ in $(seq "$runs"); do open_in_tolve || exit 1; done | median)
+[[ -n $tolve_ms ]] || { echo "error: TOLVE did not show the file" >&2; exit 1; }
+echo "TOLVE: ${tolve_ms} ms from Enter in the file dialog to the first line on the screen (median of $runs)"
+if ((have_vim)); then
+    vim_ms=$(for _ in $(seq "$runs"); do open_in_vim || exit 1; done | median)
+    [[ -n $vim_ms ]] || { echo "error: vim did not show the file" >&2; exit 1; }
+    echo "vim -u NONE: ${vim_ms} ms from Enter at the prompt to the first line on the screen (median of $runs)"
+    awk -v t="$tolve_ms" -v v="$vim_ms" \
+        'BEGIN { printf "vim / TOLVE: %.1fx (goal: at least 10x)\n", (t > 0 ? v / t : 0) }'
+else
+    echo "vim is not installed: no comparison"
+fi
