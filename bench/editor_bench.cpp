@@ -224,9 +224,11 @@ struct TScreenEditor {
 // ---------------------------------------------------------------------------
 // Loading
 
-void BM_LoadRawBaseline(benchmark::State& State) {
-    const std::string& Path = TextFile();
-    for (auto _ : State) {
+// The first 100 MB a process asks for cost more than later ones (the kernel
+// has huge pages to find); each loading benchmark loads once untimed first,
+// so that neither pays for the other.
+void LoadRaw(const std::string& Path, benchmark::State* State) {
+    {
         auto T0 = Clock::now();
         int Fd = open(Path.c_str(), O_RDONLY);
         auto* P = static_cast<uint8_t*>(
@@ -241,15 +243,23 @@ void BM_LoadRawBaseline(benchmark::State& State) {
         close(Fd);
         benchmark::DoNotOptimize(MemchrLines(P, Got));
         const double T = Seconds(T0, Clock::now());
-        State.SetIterationTime(T);
-        Record("load.raw", T);
+        if (State) {
+            State->SetIterationTime(T);
+            Record("load.raw", T);
+        }
         munmap(P, TextSize);
     }
+}
+
+void BM_LoadRawBaseline(benchmark::State& State) {
+    LoadRaw(TextFile(), nullptr);
+    for (auto _ : State) LoadRaw(TextFile(), &State);
 }
 BENCHMARK(BM_LoadRawBaseline)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadFile(benchmark::State& State) {
     const std::string& Path = TextFile();
+    TFileEditor(TRect(0, 0, ViewW, ViewH), nullptr, nullptr, nullptr, Path);
     for (auto _ : State) {
         auto E =
             std::make_unique<TFileEditor>(TRect(0, 0, ViewW, ViewH), nullptr, nullptr, nullptr, "");

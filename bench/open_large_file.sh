@@ -2,7 +2,7 @@
 # Opening a 100 MB C-like file to the first drawn screen: TOLVE (F3, the
 # path typed into the file dialog, Enter) next to `vim -u NONE file`, both
 # in an 80x25 tmux pane. Each is timed from its Enter key until the file's
-# first line shows on the screen (capture-pane polled without pause), three
+# first line shows on the screen (capture-pane asked again and again), three
 # runs each, the median printed. The file is made by bench_editor and
 # removed at the end; it is read once first, so that both programs find it
 # in the page cache.
@@ -35,17 +35,21 @@ first_line="TOLVE open-file benchmark text"
 "$bench" --write-text "$file"
 cat "$file" >/dev/null
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Milliseconds from bash's own clock: no process started per look.
+now_ms() {
+    local t=${EPOCHREALTIME/[.,]/}
+    echo $((t / 1000))
+}
 screen() { tmux -L "$sock" capture-pane -p -t main; }
 keys() { tmux -L "$sock" send-keys -t main "$@"; }
 
-# Waits up to 30 s for a fixed string on the screen, looking every 5 ms;
+# Waits up to 30 s for a fixed string on the screen, looking again at once;
 # false on a timeout.
 wait_for() {
-    local until=$(($(now_ms) + 30000))
+    local until=$(($(now_ms) + 30000)) shot
     while (($(now_ms) < until)); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.005
+        shot=$(screen) || true
+        [[ $shot == *"$1"* ]] && return 0
     done
     echo "timed out waiting for: $1" >&2
     screen | sed 's/^/  | /' >&2
@@ -54,6 +58,7 @@ wait_for() {
 
 start_pane() {
     tmux -L "$sock" kill-server >/dev/null 2>&1 || true
+    while tmux -L "$sock" has-session 2>/dev/null; do sleep 0.05; done
     tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s main "$1"
     tmux -L "$sock" set-option -g status off >/dev/null
 }
@@ -69,7 +74,7 @@ open_in_tolve() {
     keys Enter
     wait_for "AVR-Programming v0.002" || return 1
     keys Enter
-    while screen | grep -qF "AVR-Programming v0.002"; do sleep 0.05; done
+    while [[ $(screen) == *"AVR-Programming v0.002"* ]]; do sleep 0.05; done
     keys F3
     wait_for "Open file" || return 1
     keys -l "$file"

@@ -75,6 +75,19 @@ bool TEditBuffer::Resize(size_t N) {
         Block = P;
         Mapped = Want;
         Seams.clear();
+    } else if (Mapped < HugePage && Want >= HugePage) {
+        // A small block that becomes a large one (a file being loaded) is
+        // copied to a fresh block that starts on a huge page: remapped, it
+        // would start anywhere, and the pages up to the first huge page
+        // boundary would come one by one.
+        uint8_t* P = MapAligned(Want, 0);
+        if (!P) return false;
+        AdviseHuge(P, Want);
+        std::memcpy(P, Block, std::min(Bytes, N));
+        munmap(Block, Mapped);
+        Block = P;
+        Mapped = Want;
+        Seams.clear();
     } else if (Want != Mapped) {
         void* P = mremap(Block, Mapped, Want, MREMAP_MAYMOVE);
         if (P == MAP_FAILED) {
