@@ -218,6 +218,15 @@ TEST_F(FakeToolAppTest, TheSerialCableCannotUseUSB) {
         EXPECT_NE(box.find("PonySer can not use USB !!"), std::string::npos);
         EXPECT_EQ(LineCount, 0) << "the buffer is left empty";
     }
+    // Fuses ask first; the port is refused after a Yes.
+    FuseSettings = {2, 2, 2};
+    std::string warning, box;
+    Answer(kbEnter, warning);
+    Answer(kbEnter, box);
+    App->FlashFuse();
+    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
+    EXPECT_NE(box.find("PonySer can not use USB !!"), std::string::npos) << box;
+    EXPECT_EQ(LineCount, 0);
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
@@ -309,6 +318,22 @@ TEST_F(FakeToolAppTest, SettingsDialogsStoreOnlyWhenConfirmed) {
         EXPECT_EQ(ProgPortSetting, c.Port);
         EXPECT_EQ(LinkerSettings, c.Linker);
     }
+}
+
+TEST_F(ToolAppTest, ToolsThatCannotStartAreNamedInTheOutput) {
+    const std::string oldPath = getenv("PATH");
+    setenv("PATH", Dir.c_str(), 1);
+    Open("blink.c");
+    App->CompileMake();
+    const Strings build = Shown();
+    App->ResetMCU();
+    const Strings reset = Shown();
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(build, Strings({"Compile: blink.c   Target-Controller: atmega168",
+                              "Cannot start avr-gcc: No such file or directory"}));
+    EXPECT_EQ(reset, Strings({" AVRDUDE is reading signature (performs a reset)",
+                              "Cannot start avrdude: No such file or directory"}));
+    EXPECT_NE(OutputRows().find("Cannot start avrdude"), std::string::npos) << OutputRows();
 }
 
 // The real avr-gcc, avr-objcopy and avr-size: a build through Compile-Build
