@@ -64,9 +64,9 @@ start_pane() {
 }
 
 # TOLVE with a fresh home: past the first-run notice and the about box to
-# the desktop, F3, the path, then the timed Enter.
+# the desktop, F3, the path of $1, then the timed Enter until $2 shows.
 open_in_tolve() {
-    local root=$work/root t0
+    local path=$1 mark=$2 root=$work/root t0
     rm -rf "$root"
     mkdir -p "$root/home"
     start_pane "cd '$root' && TOLVE_ROOT='$root' '$tolve'; sleep 600"
@@ -77,11 +77,11 @@ open_in_tolve() {
     while [[ $(screen) == *"AVR-Programming v0.002"* ]]; do sleep 0.05; done
     keys F3
     wait_for "Open file" || return 1
-    keys -l "$file"
-    wait_for "$file" || return 1
+    keys -l "$path"
+    wait_for "$path" || return 1
     t0=$(now_ms)
     keys Enter
-    wait_for "$first_line" || return 1
+    wait_for "$mark" || return 1
     echo $(($(now_ms) - t0))
 }
 
@@ -100,9 +100,14 @@ open_in_vim() {
 
 median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
 
-tolve_ms=$(for _ in $(seq "$runs"); do open_in_tolve || exit 1; done | median)
+tolve_ms=$(for _ in $(seq "$runs"); do open_in_tolve "$file" "$first_line" || exit 1; done | median)
 [[ -n $tolve_ms ]] || { echo "error: TOLVE did not show the file" >&2; exit 1; }
 echo "TOLVE: ${tolve_ms} ms from Enter in the file dialog to the first line on the screen (median of $runs)"
+# The same way to the screen with a one-line file: what the keys, the event
+# loop, tmux and the looking cost without any text to speak of.
+echo "/* small $first_line */" >"$work/s.c"
+small_ms=$(for _ in $(seq "$runs"); do open_in_tolve "$work/s.c" "small $first_line" || exit 1; done | median)
+echo "TOLVE, a one-line file: ${small_ms} ms (median of $runs)"
 if ((have_vim)); then
     vim_ms=$(for _ in $(seq "$runs"); do open_in_vim || exit 1; done | median)
     [[ -n $vim_ms ]] || { echo "error: vim did not show the file" >&2; exit 1; }
