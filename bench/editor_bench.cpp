@@ -156,6 +156,17 @@ const std::string& TextFile() {
     return TextPath();
 }
 
+// The first 4000 bytes of the text as a file of their own.
+const std::string& SmallTextFile() {
+    static std::string Path;
+    if (Path.empty()) {
+        Path = TextFile() + ".small.c";
+        std::ofstream(Path) << CText().substr(0, 4000);
+        std::atexit([] { unlink(Path.c_str()); });
+    }
+    return Path;
+}
+
 // Line breaks counted at memchr speed: the floor for any line count.
 size_t MemchrLines(const uint8_t* P, size_t N) {
     size_t Lines = 0;
@@ -385,13 +396,7 @@ void TypeKeys(benchmark::State& State, const std::string& Path, const std::strin
 }
 
 void BM_TypingSmallTextBaseline(benchmark::State& State) {
-    static std::string Path;
-    if (Path.empty()) {
-        Path = TextFile() + ".small.c";
-        std::ofstream(Path) << CText().substr(0, 4000);
-        std::atexit([] { unlink(Path.c_str()); });
-    }
-    TypeKeys(State, Path, "typing.small");
+    TypeKeys(State, SmallTextFile(), "typing.small");
 }
 BENCHMARK(BM_TypingSmallTextBaseline)
     ->Iterations(1)
@@ -404,10 +409,11 @@ void BM_Typing(benchmark::State& State) {
 BENCHMARK(BM_Typing)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same text typed straight into the buffer, as each key's insertion
-// does, without the view's work around it.
-void BM_TypingInsertText(benchmark::State& State) {
+// does, without the view's work around it; into the 100 MB text and, as
+// the baseline, into the small one.
+void InsertBytes(benchmark::State& State, const std::string& Path, const std::string& Name) {
     for (auto _ : State) {
-        TFileEditor E(TRect(0, 0, ViewW, ViewH), nullptr, nullptr, nullptr, TextFile());
+        TFileEditor E(TRect(0, 0, ViewW, ViewH), nullptr, nullptr, nullptr, Path);
         const uint32_t Middle = E.LineStart(E.BufLen / 2);
         E.SetCurPtr(Middle, 0);
         double Worst = 0;
@@ -423,11 +429,23 @@ void BM_TypingInsertText(benchmark::State& State) {
         if (E.CurPtr != Middle + TypedKeys) State.SkipWithError("keys were lost");
         State.counters["avg_us"] = Total / TypedKeys * 1e6;
         State.counters["worst_ms"] = Worst * 1e3;
-        Record("insert.avg", Total / TypedKeys);
-        Record("insert.worst", Worst);
+        Record(Name + ".avg", Total / TypedKeys);
+        Record(Name + ".worst", Worst);
     }
 }
-BENCHMARK(BM_TypingInsertText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_InsertTextSmallTextBaseline(benchmark::State& State) {
+    InsertBytes(State, SmallTextFile(), "insert.small");
+}
+BENCHMARK(BM_InsertTextSmallTextBaseline)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_InsertText(benchmark::State& State) {
+    InsertBytes(State, TextFile(), "insert");
+}
+BENCHMARK(BM_InsertText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One growth step in the middle of 100 MB: pages moved against bytes copied.
 void BM_GrowStepCopyBaseline(benchmark::State& State) {
@@ -572,12 +590,13 @@ void PrintTable() {
     Row("line count (GetLimits / memchr)", "lines.limits", "lines.memchr", "ms", 1e3, "");
     Row("line count (CountLines / memchr)", "lines.count", "lines.memchr", "ms", 1e3, "");
     Row("Ctrl+PgDn (cmTextEnd / memmove)", "pgdn.editor", "pgdn.memmove", "ms", 1e3, "<= 5x");
-    Row("typing, mean key (100 MB / 4 KB text)", "typing.avg", "typing.small.avg", "us", 1e6,
+    Row("keys typed, mean (100 MB / 4 KB text)", "typing.avg", "typing.small.avg", "us", 1e6,
         "<= 1 us");
-    Row("typing, worst key (100 MB / 4 KB)", "typing.worst", "typing.small.worst", "ms", 1e3,
+    Row("keys typed, worst (100 MB / 4 KB)", "typing.worst", "typing.small.worst", "ms", 1e3,
         "<= 16 ms");
-    Row("InsertText, mean byte (100 MB / keys)", "insert.avg", "typing.avg", "us", 1e6, "<= 1 us");
-    Row("InsertText, worst byte (100 MB / keys)", "insert.worst", "typing.worst", "ms", 1e3,
+    Row("InsertText, mean byte (100 MB / 4 KB)", "insert.avg", "insert.small.avg", "us", 1e6,
+        "<= 1 us");
+    Row("InsertText, worst byte (100 MB / 4 KB)", "insert.worst", "insert.small.worst", "ms", 1e3,
         "<= 16 ms");
     Row("growth step at 50 MB (pages / copy)", "grow.pages", "grow.copy", "ms", 1e3, "");
     Figures()["text.size"] = {double(TextSize), 1};
