@@ -9,9 +9,10 @@
 namespace {
 
 constexpr size_t HugePage = size_t{2} << 20;
-// A block moved piece by piece this often is copied into one fresh mapping
-// instead: every piece costs a call, and the kernel a mapping of its own.
-constexpr size_t MaxSeams = 256;
+// Pieces a block may be made of before half of them are put together again
+// (see Consolidate): every piece costs a call when pages move, and the
+// kernel a mapping of its own.
+constexpr size_t MaxSeams = 64;
 
 size_t PageSize() {
     static const size_t Size = [] {
@@ -112,9 +113,38 @@ bool TEditBuffer::Open(size_t At, size_t D) {
     if (At > Bytes) return false;
     if (D == 0) return true;
     if (Bytes + D < Bytes) return false;
-    if (Block && Mapped >= HugePage && D % PageSize() == 0 && Seams.size() < MaxSeams)
+    if (Block && Mapped >= HugePage && D % PageSize() == 0 &&
+        (Seams.size() < MaxSeams || Consolidate()))
         return OpenByPages(At, D);
     return OpenByCopy(At, D);
+}
+
+// Typing in one place leaves a trail of one-page pieces behind the cursor.
+// The shortest stretch of the block that holds half of the seams is copied
+// into one fresh mapping, which then takes the stretch's place in one step;
+// the bytes there never change meanwhile. False when the memory is not
+// there (the block is unchanged).
+bool TEditBuffer::Consolidate() {
+    std::vector<size_t> Ends;
+    Ends.reserve(Seams.size() + 2);
+    Ends.push_back(0);
+    Ends.insert(Ends.end(), Seams.begin(), Seams.end());
+    Ends.push_back(Mapped);
+    const size_t Step = Seams.size() / 2 + 1;  // ends spanned by the stretch
+    size_t Best = 0;
+    for (size_t I = 0; I + Step < Ends.size(); ++I)
+        if (Ends[I + Step] - Ends[I] < Ends[Best + Step] - Ends[Best]) Best = I;
+    const size_t From = Ends[Best], Span = Ends[Best + Step] - From;
+    uint8_t* P = MapFresh(Span);
+    if (!P) return false;
+    AdviseHuge(P, Span);
+    std::memcpy(P, Block + From, Span);
+    if (mremap(P, Span, Span, MREMAP_MAYMOVE | MREMAP_FIXED, Block + From) == MAP_FAILED) {
+        munmap(P, Span);
+        return false;
+    }
+    std::erase_if(Seams, [&](size_t S) { return S > From && S < From + Span; });
+    return true;
 }
 
 bool TEditBuffer::OpenByCopy(size_t At, size_t D) {

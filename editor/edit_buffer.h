@@ -41,6 +41,7 @@ public:
 private:
     bool OpenByCopy(size_t At, size_t D);
     bool OpenByPages(size_t At, size_t D);
+    bool Consolidate();
 
     uint8_t* Block = nullptr;
     size_t Bytes = 0;

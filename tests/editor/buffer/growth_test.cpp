@@ -116,8 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Buffer, GrowthTest, testing::ValuesIn(GrowCases()), [](
 });
 
 // Many openings in one block, each moving pages that earlier openings left
-// as separate pieces; past a few hundred the block is copied into one piece
-// again. A shrink in between drops the pieces beyond the new end.
+// as separate pieces; past some dozens of pieces half of them are put
+// together again. A shrink drops the pieces beyond the new end, and an
+// opening that is no whole number of pages copies the block into one piece.
 TEST(EditBufferTest, RepeatedOpeningsKeepEveryByte) {
     std::mt19937 Rng(7);
     const std::string_view Start = Pattern(3 << 20);
@@ -137,8 +138,8 @@ TEST(EditBufferTest, RepeatedOpeningsKeepEveryByte) {
             const int64_t Near = int64_t(At / Page * Page) + int64_t(Rng() % 3) - 1;
             At = size_t(std::clamp<int64_t>(Near, 0, int64_t(Model.size())));
         }
-        // Whole pages, and now and then a size that must be copied.
-        size_t D = Step % 17 == 16 ? 1000 : Page * (1 + Rng() % 3);
+        // Whole pages, and once a size that must be copied.
+        size_t D = Step == 200 ? 1000 : Page * (1 + Rng() % 3);
         ASSERT_TRUE(B.Open(At, D)) << "step " << Step;
         Model.insert(Model.begin() + static_cast<ptrdiff_t>(At), D, uint8_t(Step));
         std::memset(B.Data() + At, uint8_t(Step), D);
