@@ -447,19 +447,23 @@ void BM_InsertText(benchmark::State& State) {
 }
 BENCHMARK(BM_InsertText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One growth step in the middle of 100 MB: pages moved against bytes copied.
+// Growth steps in the middle of 100 MB, each filled as typing fills it:
+// pages moved against bytes copied. 512 steps (2 MB typed in one place)
+// include the times the one-page pieces left behind are put together.
 void BM_GrowStepCopyBaseline(benchmark::State& State) {
     TEditBuffer B;
     B.Resize(TextSize);
     std::memcpy(B.Data(), CText().data(), TextSize);
-    const size_t At = TextSize / 2 + 123;
+    size_t At = TextSize / 2 + 123;
     for (auto _ : State) {
         auto T0 = Clock::now();
         size_t Old = B.Size();
         B.Resize(Old + 4096);
         std::memmove(B.Data() + At + 4096, B.Data() + At, Old - At);
+        std::memset(B.Data() + At, 'x', 4096);
         benchmark::ClobberMemory();
         Record("grow.copy", Seconds(T0, Clock::now()));
+        At += 4096;
     }
 }
 BENCHMARK(BM_GrowStepCopyBaseline)->Iterations(25)->Unit(benchmark::kMicrosecond);
@@ -469,15 +473,21 @@ void BM_GrowStep(benchmark::State& State) {
     B.Resize(TextSize);
     std::memcpy(B.Data(), CText().data(), TextSize);
     size_t At = TextSize / 2 + 123;
+    double Worst = 0;
     for (auto _ : State) {
         auto T0 = Clock::now();
-        B.Open(At, 4096);
+        if (!B.Open(At, 4096)) State.SkipWithError("no memory");
+        std::memset(B.Data() + At, 'x', 4096);
         benchmark::ClobberMemory();
-        Record("grow.pages", Seconds(T0, Clock::now()));
-        At += 4096;  // as typing moves on
+        const double T = Seconds(T0, Clock::now());
+        Record("grow.pages", T);
+        Worst = std::max(Worst, T);
+        At += 4096;
     }
+    State.counters["worst_ms"] = Worst * 1e3;
+    Record("grow.pages.worst", Worst);
 }
-BENCHMARK(BM_GrowStep)->Iterations(25)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrowStep)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
 // Peak memory of a process that loads the text, measured in a fresh process
@@ -599,6 +609,7 @@ void PrintTable() {
     Row("InsertText, worst byte (100 MB / 4 KB)", "insert.worst", "insert.small.worst", "ms", 1e3,
         "<= 16 ms");
     Row("growth step at 50 MB (pages / copy)", "grow.pages", "grow.copy", "ms", 1e3, "");
+    Row("worst of 512 steps (pages / copy mean)", "grow.pages.worst", "grow.copy", "ms", 1e3, "");
     Figures()["text.size"] = {double(TextSize), 1};
     Row("peak RSS (loaded / file size)", "rss.loaded", "text.size", "MB", 1e-6, "<= 1.02x + 8 MiB");
     if (Mean("rss.loaded") > 0)
