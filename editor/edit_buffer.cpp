@@ -113,9 +113,10 @@ bool TEditBuffer::Open(size_t At, size_t D) {
     if (At > Bytes) return false;
     if (D == 0) return true;
     if (Bytes + D < Bytes) return false;
+    // Without a fresh mapping for the pages, the bytes are copied.
     if (Block && Mapped >= HugePage && D % PageSize() == 0 &&
-        (Seams.size() < MaxSeams || Consolidate()))
-        return OpenByPages(At, D);
+        (Seams.size() < MaxSeams || Consolidate()) && OpenByPages(At, D))
+        return true;
     return OpenByCopy(At, D);
 }
 
