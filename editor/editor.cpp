@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "editor/indicator.h"
@@ -18,7 +19,12 @@ constexpr uint8_t LF = 10;
 constexpr uint8_t Tab = 9;
 
 void FillBlanks(TCell* Buf, int32_t From, int32_t To, uint8_t Attr) {
-    std::fill(Buf + std::max(From, 0), Buf + std::max(To, From), MakeCell(' ', Attr));
+    From = std::max(From, 0);
+    const TCell Cell = MakeCell(' ', Attr);
+    // Four cells a store: most of a row is often blank.
+    const uint64_t Four = uint64_t(Cell) * 0x0001000100010001ULL;
+    for (; From + 4 <= To; From += 4) std::memcpy(Buf + From, &Four, sizeof Four);
+    for (; From < To; ++From) Buf[From] = Cell;
 }
 
 }  // namespace
@@ -106,18 +112,30 @@ void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16
     uint32_t P = LinePtr;
     for (const auto& S : Stretches) {
         const uint32_t End = std::min(S.End, BufLen);
-        for (; P < End && X < Width; ++P) {
-            const uint8_t C = Buffer[BufPtr(P)];
-            if (C == Tab) {
-                const int32_t Next = std::min(Width, (X / TabWidth + 1) * TabWidth);
-                FillBlanks(DrawBuf, X, Next, S.Attr);
-                X = Next;
-            } else if (C == CR || C == LF) {
+        while (P < End && X < Width) {
+            // A run that lies on one side of the gap, read straight on.
+            const uint32_t RunEnd = P < CurPtr ? std::min(End, CurPtr) : End;
+            const uint8_t* Src = Buffer.Data() + BufPtr(P);
+            const uint32_t N = std::min<uint32_t>(RunEnd - P, static_cast<uint32_t>(Width - X));
+            const uint16_t High = static_cast<uint16_t>(S.Attr << 8);
+            uint32_t I = 0;
+            for (; I < N; ++I) {
+                const uint8_t C = Src[I];
+                if (C == Tab || C == CR || C == LF) break;
+                DrawBuf[X + static_cast<int32_t>(I)] = static_cast<TCell>(High | C);
+            }
+            X += static_cast<int32_t>(I);
+            P += I;
+            if (I == N) continue;
+            const uint8_t C = Src[I];
+            ++P;
+            if (C != Tab) {
                 FillBlanks(DrawBuf, X, Width, S.Attr);
                 return;
-            } else {
-                DrawBuf[X++] = MakeCell(C, S.Attr);
             }
+            const int32_t Next = std::min(Width, (X / TabWidth + 1) * TabWidth);
+            FillBlanks(DrawBuf, X, Next, S.Attr);
+            X = Next;
         }
         if (X >= Width) return;
     }

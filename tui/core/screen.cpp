@@ -1,6 +1,8 @@
 #include "tui/core/screen.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "tui/core/group.h"
 
@@ -70,15 +72,53 @@ void TScreen::BuildMap() {
     MapDirty = false;
 }
 
+namespace {
+
+// True when v owns all n cells and no shadow falls on them. Four cells a
+// round without early exits, so that it runs as fast as the copy after it.
+bool OwnsAll(const TView* const* owner, const uint8_t* shadow, int n, const TView* v) {
+    const auto self = reinterpret_cast<uintptr_t>(v);
+    uintptr_t a = 0, b = 0, c = 0, d = 0;
+    uint32_t shaded = 0;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        a |= reinterpret_cast<uintptr_t>(owner[k]) ^ self;
+        b |= reinterpret_cast<uintptr_t>(owner[k + 1]) ^ self;
+        c |= reinterpret_cast<uintptr_t>(owner[k + 2]) ^ self;
+        d |= reinterpret_cast<uintptr_t>(owner[k + 3]) ^ self;
+        uint32_t s;
+        std::memcpy(&s, shadow + k, 4);
+        shaded |= s;
+    }
+    for (; k < n; ++k) {
+        a |= reinterpret_cast<uintptr_t>(owner[k]) ^ self;
+        shaded |= shadow[k];
+    }
+    return (a | b | c | d) == 0 && shaded == 0;
+}
+
+}  // namespace
+
 void TScreen::Write(const TView* v, int x, int y, int w, const TCell* cells) {
     if (y < 0 || y >= H) return;
     if (MapDirty) BuildMap();
-    for (int k = 0; k < w; ++k) {
-        int gx = x + k;
-        if (gx < 0 || gx >= W) continue;
-        size_t i = static_cast<size_t>(y * W + gx);
-        if (OwnerMap[i] != v) continue;
-        Cells[i] = ShadowMap[i] ? MakeCell(CellChar(cells[k]), TView::ShadowAttr) : cells[k];
+    // The part of the span that lies on the screen.
+    const int k0 = std::max(0, -x);
+    const int k1 = std::min(w, W - x);
+    if (k0 >= k1) return;
+    const size_t row = static_cast<size_t>(y * W + x);
+    const TView* const* owner = OwnerMap.data() + row;
+    const uint8_t* shadow = ShadowMap.data() + row;
+    TCell* dst = Cells.data() + row;
+    // Mostly the view owns the whole span and no shadow falls on it: then
+    // one check without branches and one copy do.
+    if (OwnsAll(owner + k0, shadow + k0, k1 - k0, v)) {
+        std::copy(cells + k0, cells + k1, dst + k0);
+        return;
+    }
+    for (int k = k0; k < k1; ++k) {
+        if (owner[k] != v) continue;
+        dst[k] = shadow[k] ? MakeCell(CellChar(cells[k]), TView::ShadowAttr) : cells[k];
     }
 }
 
