@@ -112,6 +112,17 @@ bool Verify(const uint8_t* W, const uint8_t* P, size_t L) {
     return Folded ? InnerMatchesFolded(W, P, L) : InnerMatches(W, P, L);
 }
 
+// The first window start I + bit, for the bits set in Mask, whose window
+// matches the whole pattern; sfSearchFailed when none does.
+template <bool Folded>
+uint32_t FirstVerified(uint32_t Mask, const uint8_t* Block, size_t I, const uint8_t* P, size_t L) {
+    for (; Mask; Mask &= Mask - 1) {
+        const size_t At = I + static_cast<unsigned>(__builtin_ctz(Mask));
+        if (Verify<Folded>(Block + At, P, L)) return static_cast<uint32_t>(At);
+    }
+    return sfSearchFailed;
+}
+
 // What one probe compares: the window byte at At, with OrMask set in it,
 // against Byte. Folded, a capital letter is compared as a small one with
 // 20h set in the window byte: only "A".."Z" and "a".."z" become a small
@@ -151,16 +162,9 @@ __attribute__((target("avx2"))) uint32_t Filter32(const uint8_t* Block, uint32_t
         return _mm256_and_si256(_mm256_and_si256(Equal(W, 0), Equal(W, 1)), Equal(W, 2));
     };
     auto Check = [&](size_t I, __m256i All, uint32_t& Found) __attribute__((target("avx2"))) {
-        uint32_t Mask = static_cast<uint32_t>(_mm256_movemask_epi8(All));
-        while (Mask) {
-            const unsigned Bit = static_cast<unsigned>(__builtin_ctz(Mask));
-            if (Verify<Folded>(Block + I + Bit, P, L)) {
-                Found = static_cast<uint32_t>(I + Bit);
-                return true;
-            }
-            Mask &= Mask - 1;
-        }
-        return false;
+        const auto Mask = static_cast<uint32_t>(_mm256_movemask_epi8(All));
+        Found = FirstVerified<Folded>(Mask, Block, I, P, L);
+        return Found != sfSearchFailed;
     };
     size_t I = 0;
     uint32_t Found = sfSearchFailed;
@@ -197,12 +201,9 @@ uint32_t Filter16(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t 
     for (; I + L + 15 <= Size; I += 16) {
         const uint8_t* W = Block + I;
         const __m128i All = _mm_and_si128(_mm_and_si128(Equal(W, 0), Equal(W, 1)), Equal(W, 2));
-        uint32_t Mask = static_cast<uint32_t>(_mm_movemask_epi8(All));
-        while (Mask) {
-            const unsigned Bit = static_cast<unsigned>(__builtin_ctz(Mask));
-            if (Verify<Folded>(W + Bit, P, L)) return static_cast<uint32_t>(I + Bit);
-            Mask &= Mask - 1;
-        }
+        const auto Mask = static_cast<uint32_t>(_mm_movemask_epi8(All));
+        const uint32_t Found = FirstVerified<Folded>(Mask, Block, I, P, L);
+        if (Found != sfSearchFailed) return Found;
     }
     Next = I;
     return sfSearchFailed;

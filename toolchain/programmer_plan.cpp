@@ -54,6 +54,14 @@ bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_
     return true;
 }
 
+// "-p part": the serial cable names its port before the part, the USB
+// programmers have none.
+void AddPart(std::vector<std::string>& argv, const McuDataVal& mcu) {
+    const std::vector<std::string> part{"-p", *PartName(mcu.McuTyp)};
+    argv.insert(mcu.Flasher == FlasherSerialCable ? argv.end() - 2 : argv.end(), part.begin(),
+                part.end());
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock) {
@@ -73,11 +81,8 @@ TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu,
     TProgrammerPlan plan;
     std::vector<std::string> argv;
     if (!StartCommand(plan, mcu.McuTyp, mcu.Flasher, port, McuDialog, argv)) return plan;
-    // The serial cable names its port before the part; the USB programmers
-    // have none, and USBasp is slowed down for controllers on a slow clock.
-    const std::vector<std::string> part{"-p", *PartName(mcu.McuTyp)};
-    argv.insert(mcu.Flasher == FlasherSerialCable ? argv.end() - 2 : argv.end(), part.begin(),
-                part.end());
+    // USBasp is slowed down for controllers on a slow clock.
+    AddPart(argv, mcu);
     argv.push_back("-V");
     if (mcu.Flasher == 1) argv.insert(argv.end(), {"-B", "20"});
     argv.insert(argv.end(), {"-U", hexFile});
@@ -91,9 +96,7 @@ TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port) {
     TProgrammerPlan plan;
     std::vector<std::string> argv;
     if (!StartCommand(plan, mcu.McuTyp, mcu.Flasher, port, McuDialog, argv)) return plan;
-    const std::vector<std::string> part{"-p", *PartName(mcu.McuTyp)};
-    argv.insert(mcu.Flasher == FlasherSerialCable ? argv.end() - 2 : argv.end(), part.begin(),
-                part.end());
+    AddPart(argv, mcu);
     plan.Command.Argv = std::move(argv);
     plan.Header = {" AVRDUDE is reading signature (performs a reset)"};
     return plan;

@@ -11,10 +11,7 @@ printf '%s' "$original" >"$E2E_ROOT/prog.c"
 e2e_start_at_desktop
 
 # --- open, type, block copy, undo, save
-e2e_keys F3
-e2e_wait_for "Open file"
-e2e_keys "$E2E_ROOT/prog.c" Enter
-e2e_wait_for " $E2E_ROOT/prog.c "
+e2e_open_file "$E2E_ROOT/prog.c"
 # Screen rows (1-based): 2 the top frame, 3.. the text, 14 the bottom frame.
 row() { e2e_screen | sed -n "$1p"; }
 has() { grep -cF -- "$1"; }

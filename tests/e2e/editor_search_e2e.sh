@@ -12,10 +12,7 @@ row_has() { row "$1" | has "$2"; }
 indicator() { row 14 | grep -o '[0-9]*:[0-9]*' | head -1; }
 
 e2e_start_at_desktop
-e2e_keys F3
-e2e_wait_for "Open file"
-e2e_keys "$E2E_ROOT/find.c" Enter
-e2e_wait_for " $E2E_ROOT/find.c "
+e2e_open_file "$E2E_ROOT/find.c"
 
 # --- Search > Find, then search again
 e2e_keys M-s

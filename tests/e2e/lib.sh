@@ -47,6 +47,14 @@ e2e_start_at_desktop() {
     return 1
 }
 
+# Opens a file through F3 and its typed path; waits for its window.
+e2e_open_file() {
+    e2e_keys F3
+    e2e_wait_for "Open file" || return 1
+    e2e_keys "$1" Enter
+    e2e_wait_for " $1 "
+}
+
 e2e_keys() { tmux -L "$E2E_SOCK" send-keys -t main "$@"; }
 
 # A left click at column x, row y (1-based), as the terminal reports it.

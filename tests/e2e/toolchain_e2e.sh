@@ -18,12 +18,7 @@ export PATH="$E2E_ROOT/bin:$PATH"
 
 e2e_start_at_desktop
 
-open_file() {
-    e2e_keys F3
-    e2e_wait_for "Open file"
-    e2e_keys "$E2E_ROOT/$1" Enter
-    e2e_wait_for " $E2E_ROOT/$1 "
-}
+open_file() { e2e_open_file "$E2E_ROOT/$1"; }
 # The output window's interior: screen rows 16..23.
 output() { e2e_screen | sed -n '16,23p'; }
 has() { grep -cF -- "$1"; }
