@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/view/commands.h"
 #include "app/view/output_window.h"
@@ -19,6 +20,7 @@
 #include "tui/app/message_box.h"
 #include "tui/app/status_line.h"
 #include "tui/core/palettes.h"
+#include "tui/core/screen.h"
 
 namespace {
 // Editors use message boxes and file dialogs from before the first exists.
@@ -150,7 +152,46 @@ void TTOLVE::StatusWindow() {
     w->Palette = wpCyanWindow;
     // When the terminal changes size it stays ten rows high on the status line.
     w->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
-    DeskTop->Insert(std::move(w));
+    OutWindow = DeskTop->Insert(std::move(w));
+}
+
+void TTOLVE::SetScreenSize(int width, int height) {
+    if (!OutWindow || !DeskTop) {
+        TApplication::SetScreenSize(width, height);
+        return;
+    }
+    // Which windows lie above the output window: those that reach down to it
+    // follow its top edge, the others are only kept clear of it. A desktop
+    // too low for a window above the output window says nothing about where
+    // windows belong; the list from before it shrank that far is kept.
+    const int oldTop = OutWindow->Origin.Y;
+    if (oldTop >= TWindow::MinWinSize.Y) {
+        AboveOutput.clear();
+        DeskTop->ForEach([&](TView* v) {
+            const int bottom = v->Origin.Y + v->Size.Y;
+            if (v != OutWindow && bottom <= oldTop) AboveOutput.push_back({v, bottom == oldTop});
+        });
+    } else {
+        std::erase_if(AboveOutput, [&](const TAboveOutput& a) {
+            return !DeskTop->FirstThat([&](TView* v) { return v == a.Window; });
+        });
+    }
+    TApplication::SetScreenSize(width, height);
+
+    // Grow modes alone lose the window's height once the desktop was lower
+    // than it; it is placed anew instead.
+    const TPoint desk = DeskTop->Size;
+    const TRect out(0, std::max(0, desk.Y - (OutHeight - 2)), desk.X, desk.Y);
+    if (out != OutWindow->GetBounds()) OutWindow->ChangeBounds(out);
+    for (const TAboveOutput& a : AboveOutput) {
+        TRect r = a.Window->GetBounds();
+        const int height = r.Height();
+        if (a.Touching || r.B.Y > out.A.Y) r.B.Y = out.A.Y;
+        // One that no longer fits moves up before it shrinks.
+        r.A.Y = a.Touching ? std::min(r.A.Y, std::max(0, r.B.Y - 1)) : std::max(0, r.B.Y - height);
+        if (r != a.Window->GetBounds()) a.Window->Locate(r);
+    }
+    TScreen::LayoutChanged();
 }
 
 TRect TTOLVE::EditWindowBounds() {

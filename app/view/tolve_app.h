@@ -3,11 +3,14 @@
 // the idle work.
 #pragma once
 
+#include <vector>
+
 #include "tui/app/program.h"
 
 class TASCIIChart;
 class TClockView;
 class TEditWindow;
+class TOutputWindow;
 class THeapView;
 
 class TTOLVE : public TApplication {
@@ -18,13 +21,18 @@ public:
     TEditWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
     TClockView* Clock = nullptr;
     THeapView* Heap = nullptr;
-    TASCIIChart* AsciiChart = nullptr;  // the ASCII chart being opened (not owned)
+    TASCIIChart* AsciiChart = nullptr;   // the ASCII chart being opened (not owned)
+    TOutputWindow* OutWindow = nullptr;  // the fixed output window (owned by the desktop)
 
     void HandleEvent(TEvent& event) override;
     void Idle() override;
     std::unique_ptr<TDeskTop> InitDesktop(TRect r) override;
     std::unique_ptr<TMenuBar> InitMenuBar(TRect r) override;
     std::unique_ptr<TStatusLine> InitStatusLine(TRect r) override;
+    // The output window stays on the ten rows above the status line, and
+    // windows that lay above it stay above it, whatever sizes the terminal
+    // goes through.
+    void SetScreenSize(int width, int height) override;
 
     void Calculator();
     void Calendar();
@@ -55,4 +63,11 @@ public:
     // Rows of the screen not given to editor windows: output window, menu
     // bar and status line.
     static constexpr int OutHeight = 12;
+
+private:
+    struct TAboveOutput {
+        TView* Window;  // on the desktop (checked before use)
+        bool Touching;  // its bottom edge was the output window's top edge
+    };
+    std::vector<TAboveOutput> AboveOutput;
 };

@@ -59,7 +59,8 @@ public:
     // Called after every event; callers about to block call it themselves.
     void Flush();
     // Adapts to a new terminal size: screen, desktop, menu, status line.
-    void SetScreenSize(int width, int height);
+    // An application whose windows keep a layout of their own overrides it.
+    virtual void SetScreenSize(int width, int height);
 
     Terminal& Term;
     // Milliseconds between auto-repeat events while a mouse button is held,

@@ -1,14 +1,17 @@
 // The application object on the in-memory terminal: layout at start,
 // menu and status-line routing, Tile/Cascade greying and the output window.
+#include "app/view/tolve_app.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/core/output_lines.h"
 #include "app/view/commands.h"
 #include "app/view/my_message.h"
 #include "app/view/output_window.h"
-#include "app/view/tolve_app.h"
+#include "editor/edit_window.h"
 #include "scripted_terminal.h"
 #include "tui/app/desktop.h"
 #include "tui/app/menu.h"
@@ -16,7 +19,9 @@
 
 namespace {
 
-bool Shows(const TScriptedTerminal& t, const std::string& text) { return t.Text().find(text) != std::string::npos; }
+bool Shows(const TScriptedTerminal& t, const std::string& text) {
+    return t.Text().find(text) != std::string::npos;
+}
 
 TOutputWindow* FindOutput() {
     return dynamic_cast<TOutputWindow*>(TProgram::DeskTop->FirstThat(
@@ -136,7 +141,8 @@ TEST_F(AppTest, OutputUpdateScrollsToTheNewestLines) {
     // The range was fixed at start: 299 lines, so the bar goes to 291.
     for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{20, 12}, Case{300, 291}}) {
         Kill_Lines();
-        for (int i = 0; i < c.Count; ++i) Lines[static_cast<size_t>(i)] = "line " + std::to_string(i);
+        for (int i = 0; i < c.Count; ++i)
+            Lines[static_cast<size_t>(i)] = "line " + std::to_string(i);
         LineCount = static_cast<int16_t>(c.Count);
         out->Interior->ScrollTo(5, 0);
         app.SendOutputUpdate();
@@ -217,6 +223,43 @@ TEST_F(AppTest, ResizeKeepsTheOutputWindowOnTheStatusLine) {
     EXPECT_EQ(TProgram::DeskTop->Size, (TPoint{100, 28}));
 }
 
+// Whatever sizes the terminal goes through, the output window ends on the
+// ten rows above the status line, full width, and the editor that lay above
+// it still reaches down to it without covering it.
+TEST_F(AppTest, ResizesKeepTheOutputWindowAndTheEditorsAboveIt) {
+    struct TCase {
+        const char* Name;
+        TPoint Start;
+        std::vector<TPoint> Sizes;
+    } cases[] = {
+        {"lower than the output window, then back", {80, 25}, {{80, 11}, {80, 25}}},
+        {"barely room for an editor, then larger", {80, 25}, {{80, 14}, {90, 30}}},
+        {"shrink", {132, 43}, {{80, 25}}},
+        {"grow", {80, 25}, {{132, 43}}},
+        {"shrink, grow, shrink", {100, 40}, {{60, 20}, {120, 50}, {80, 25}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedTerminal term(c.Start.X, c.Start.Y);
+        term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+        TTOLVE app(term);
+        for (TPoint s : c.Sizes) term.Then([s](TScriptedTerminal& t) { t.Resize(s.X, s.Y); });
+        term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
+        app.Run();
+        const TPoint end = c.Sizes.back();
+        TOutputWindow* out = FindOutput();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->MakeGlobal({0, 0}), (TPoint{0, end.Y - 11}));
+        EXPECT_EQ(out->Size, (TPoint{end.X, 10}));
+        TView* editor = TProgram::DeskTop->FirstThat(
+            [](TView* v) { return dynamic_cast<TEditWindow*>(v) && (v->State & sfVisible); });
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Origin.Y, 0);
+        EXPECT_EQ(editor->Origin.Y + editor->Size.Y, out->Origin.Y);
+        EXPECT_EQ(editor->Size.X, end.X);
+    }
+}
+
 TEST_F(AppTest, DesktopIsSelectedSoClicksReachWindows) {
     TScriptedTerminal term;
     term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
@@ -233,7 +276,8 @@ TEST_F(AppTest, DesktopIsSelectedSoClicksReachWindows) {
         t.PushKey(kbEsc);
     });
     term.Then([&](TScriptedTerminal& t) {
-        EXPECT_TRUE(TProgram::DeskTop->GetState(sfSelected)) << std::hex << TProgram::DeskTop->State;
+        EXPECT_TRUE(TProgram::DeskTop->GetState(sfSelected))
+            << std::hex << TProgram::DeskTop->State;
         t.PushKey(kbAltX);
     });
     app.Run();
