@@ -14,7 +14,7 @@
 
 struct TMemoryLine {
     std::string Text;
-    TMessageKind Kind;  // None; Warning above 90 %; Error above 100 %
+    TMessageKind Kind = TMessageKind::None;  // Warning above 90 %; Error above 100 %
 };
 
 struct TMemorySizes {

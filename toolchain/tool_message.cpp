@@ -113,8 +113,11 @@ std::optional<TToolMessage> Located(string_view line) {
     string_view rest = loc->Rest;
     if (const auto k = KindWord(rest))
         return Message(k->Kind, loc->File, loc->Line, loc->Column, rest);
-    // Without a kind word only the linker writes "file:line: text".
-    if (loc->HasColumn || rest.empty()) return std::nullopt;
+    // Without a kind word only the linker writes "file:line: text"; a
+    // "name: " before the location is some other program's chatter with a
+    // time or a ratio in it.
+    if (loc->HasColumn || rest.empty() || loc->File.find(": ") != string_view::npos)
+        return std::nullopt;
     const TMessageKind kind =
         rest.starts_with("first defined here") ? TMessageKind::Note : TMessageKind::Error;
     return Message(kind, loc->File, loc->Line, 0, rest);

@@ -254,6 +254,8 @@ const TPrinted LineShapes[] = {
      "/home/u/blink.o", 0, 0, "in function `main'"},
     {"later linker", "/usr/bin/ld: blink.c:(.text.startup+0x2): undefined reference to `blink'",
      K::Error, "blink.c", 0, 0, "undefined reference to `blink'"},
+    {"later linker", "/usr/bin/ld: /home/u/blink.c:4: undefined reference to `blink'", K::Error,
+     "/home/u/blink.c", 4, 0, "undefined reference to `blink'"},
     {"later linker", "/usr/bin/ld: warning: cannot find entry symbol _start", K::Warning, "", 0, 0,
      "cannot find entry symbol _start"},
     {"section without file", "(.text+0x8): undefined reference to `f'", K::Error, "", 0, 0,
@@ -269,6 +271,8 @@ const TPrinted LineShapes[] = {
     {"digits in a directory", "/home/u/v2:14/blink.c:9:1: error: expected '}'", K::Error,
      "/home/u/v2:14/blink.c", 9, 1, "expected '}'"},
     {"include chain without numbers", "In file included from somewhere:", K::None, "", 0, 0, ""},
+    {"programmer chatter with a time", "avrdude: started at 12:30: reading fuses", K::None, "", 0,
+     0, ""},
     {"linker name alone", "/usr/bin/ld: ", K::None, "", 0, 0, ""},
     {"empty line", "", K::None, "", 0, 0, ""},
 };
