@@ -1,0 +1,36 @@
+// Arbitrary tool output, one line at a time, through the message parser and
+// the memory bar: neither may crash, a line that is no message carries
+// nothing, and what a message names comes from its own line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolchain/memory_report.h"
+#include "toolchain/tool_message.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= input.size(); ++i) {
+        if (i < input.size() && input[i] != '\n') continue;
+        const std::string_view line = input.substr(start, i - start);
+        lines.emplace_back(line);
+        start = i + 1;
+        const TToolMessage m = ParseToolLine(line);
+        if (m.Kind == TMessageKind::None &&
+            (!m.File.empty() || m.Line != 0 || m.Column != 0 || !m.Text.empty()))
+            std::abort();
+        if (m.Line < 0 || m.Column < 0) std::abort();
+        if (line.find(m.File) == std::string_view::npos) std::abort();
+        if (m.Kind != TMessageKind::Context && line.find(m.Text) == std::string_view::npos)
+            std::abort();
+    }
+    const int32_t mcu = size > 0 ? static_cast<int32_t>(data[0] % 6) - 1 : 0;
+    for (const TMemoryLine& bar : MemoryReportLines(lines, mcu))
+        if (bar.Text.size() > 100) std::abort();
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Reading one line of what the compiler, the assembler and the linker print:
+// whether it is an error, a warning, a note or a context line ("In function"),
+// and which file, line and column it names. The Output window colours lines
+// and jumps to the source with it.
+//
+// Locations are found by their "<digits>:<digits>: kind:" shape, not by
+// splitting at the first ':', so blanks and colons in directory names do
+// not shift the line and column. The tools quote names in typographic
+// quotes under a UTF-8 locale and in plain ones otherwise; nothing here
+// depends on which. Text keeps the quotes the tool printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class TMessageKind : uint8_t { None, Error, Warning, Note, Context };
+
+struct TToolMessage {
+    TMessageKind Kind = TMessageKind::None;
+    std::string File;  // as the tool printed it; empty when the line names none
+    int Line = 0;      // 1-based; 0 when the line names none
+    int Column = 0;    // 1-based; 0 when none
+    std::string Text;  // the message without location and kind: "expected ';' before '}' token"
+};
+
+// Lines that are no message (the size report, avrdude's chatter, our own
+// progress lines, the source line and caret GCC echoes below a message,
+// "compilation terminated.") come back with Kind None and nothing else set.
+TToolMessage ParseToolLine(std::string_view line);
