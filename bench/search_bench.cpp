@@ -1,13 +1,16 @@
 // Search throughput of the editor's scans on 100 MB of C-like text whose
 // only match lies near the end, next to glibc memmem on the same bytes, for
-// patterns of 4, 8, 16 and 32 characters. After the runs a table gives each
-// scan's speed as a multiple of memmem's and the case-folding scan's time
-// as a multiple of the exact one's.
+// patterns of 4, 8, 16 and 32 characters. A fifth case is the worst one for
+// the scans' filter: 100 MB of "a" and an 80-character pattern of "a" with
+// one "e" in the middle, so that every window passes the filter and the
+// whole-pattern comparison runs at each position. After the runs a table
+// gives each scan's speed as a multiple of memmem's and the case-folding
+// scan's time as a multiple of the exact one's.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -20,8 +23,11 @@ namespace {
 
 constexpr size_t TextSize = size_t{100} << 20;
 
-const char* const Patterns[] = {"TCNT", "OCR1A_hi", "timer_overflow_n",
-                                "interrupt_service_routine_timer2"};
+const std::string Patterns[] = {"TCNT", "OCR1A_hi", "timer_overflow_n",
+                                "interrupt_service_routine_timer2",
+                                std::string(40, 'a') + "e" + std::string(39, 'a')};
+constexpr size_t Adversarial = 4;
+constexpr size_t PatternCount = sizeof Patterns / sizeof *Patterns;
 
 // Lines of plausible AVR C, none of which holds a pattern; the pattern
 // stands once, 1000 bytes before the end.
@@ -48,9 +54,10 @@ const std::string& Text(size_t PatternIndex) {
     std::mt19937 Rng(42);
     std::string T;
     T.reserve(TextSize);
+    if (PatternIndex == Adversarial) T.assign(TextSize, 'a');
     while (T.size() < TextSize) T += Lines[Rng() % (sizeof Lines / sizeof *Lines)];
     T.resize(TextSize);
-    const std::string P = Patterns[PatternIndex];
+    const std::string& P = Patterns[PatternIndex];
     T.replace(TextSize - 1000, P.size(), P);
     return Texts.emplace(PatternIndex, std::move(T)).first->second;
 }
@@ -92,21 +99,25 @@ void BM_Search(benchmark::State& State) {
     }
     Seconds[{P, K}] = Total / static_cast<double>(Runs);
     State.SetBytesProcessed(Runs * static_cast<int64_t>(Size));
-    State.SetLabel(std::to_string(Pattern.size()) + " chars");
+    State.SetLabel(std::to_string(Pattern.size()) + " chars" +
+                   (P == Adversarial ? ", every window a candidate" : ""));
 }
 BENCHMARK(BM_Search)
-    ->ArgsProduct({{0, 1, 2, 3}, {kMemmem, kScan, kIScan}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {kMemmem, kScan, kIScan}})
     ->ArgNames({"pattern", "kind"})
     ->Unit(benchmark::kMillisecond);
 
 void PrintTable() {
-    std::printf("\npattern  memmem GB/s  Scan GB/s  Scan/memmem  IScan/Scan time\n");
-    for (size_t P = 0; P < sizeof Patterns / sizeof *Patterns; ++P) {
+    std::printf(
+        "\npattern        memmem GB/s  Scan GB/s  IScan GB/s  Scan/memmem  IScan/memmem  "
+        "IScan/Scan time\n");
+    for (size_t P = 0; P < PatternCount; ++P) {
         const double M = Seconds[{P, kMemmem}], S = Seconds[{P, kScan}], I = Seconds[{P, kIScan}];
         if (M <= 0 || S <= 0 || I <= 0) continue;
         const double GB = static_cast<double>(TextSize) / 1e9;
-        std::printf("%7zu  %11.2f  %9.2f  %10.2fx  %14.2fx\n", std::strlen(Patterns[P]), GB / M,
-                    GB / S, M / S, I / S);
+        std::printf("%3zu%-12s  %11.2f  %9.2f  %10.2f  %10.2fx  %11.2fx  %14.2fx\n",
+                    Patterns[P].size(), P == Adversarial ? " worst case" : "", GB / M, GB / S,
+                    GB / I, M / S, M / I, I / S);
     }
 }
 

@@ -6,8 +6,8 @@
 #include "editor/search.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -31,31 +31,84 @@ std::string FoldString(std::string_view S) {
     return U;
 }
 
-// The pattern's bytes from the second to the one before the last, against
-// the window at W (whose first and last bytes already match).
-bool InnerMatches(const uint8_t* W, const uint8_t* P, size_t L) {
-    return L <= 2 || std::memcmp(W + 1, P + 1, L - 2) == 0;
+// The pattern as the scans see it. P is what the filter and the skip loop
+// look for (folded to capitals for a case-folded scan). A window byte W[I]
+// matches when W[I] | Or[I] equals Want[I]: exact, Or is all zero and Want
+// is P; folded, a letter has Or 20h and Want the small letter, so that both
+// cases match it (only "A".."Z" and "a".."z" turn into a small letter that
+// way) and every other byte only itself.
+struct TNeedle {
+    const uint8_t* P;
+    size_t L;
+    std::string Want, Or;
+};
+
+TNeedle MakeNeedle(std::string_view Pattern, bool Folded) {
+    TNeedle N{reinterpret_cast<const uint8_t*>(Pattern.data()), Pattern.size(), {}, {}};
+    if (!Folded) return N;
+    N.Want.resize(N.L);
+    N.Or.resize(N.L);
+    for (size_t I = 0; I < N.L; ++I) {
+        const bool Letter = N.P[I] >= 'A' && N.P[I] <= 'Z';
+        N.Or[I] = Letter ? 0x20 : 0;
+        N.Want[I] = static_cast<char>(N.P[I] | N.Or[I]);
+    }
+    return N;
 }
 
-bool InnerMatchesFolded(const uint8_t* W, const uint8_t* U, size_t L) {
-    for (size_t I = 1; I + 1 < L; ++I)
-        if (Fold(W[I]) != U[I]) return false;
+// The pattern's bytes from the second to the one before the last, against
+// the window at W (whose first and last bytes already match).
+bool InnerMatches(const uint8_t* W, const TNeedle& N) {
+    return N.L <= 2 || std::memcmp(W + 1, N.P + 1, N.L - 2) == 0;
+}
+
+// The same folded, sixteen bytes a step where the processor has vectors,
+// else eight: a text where nearly every window gets this far must not cost
+// a byte-by-byte loop per window.
+bool InnerMatchesFolded(const uint8_t* W, const TNeedle& N) {
+    if (N.L <= 2) return true;
+    const auto* Want = reinterpret_cast<const uint8_t*>(N.Want.data());
+    const auto* Or = reinterpret_cast<const uint8_t*>(N.Or.data());
+    const size_t End = N.L - 1;
+    size_t I = 1;
+#ifdef TOLVE_SEARCH_X86
+    auto Load = [](const uint8_t* At) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    };
+    for (; I + 16 <= End; I += 16) {
+        const __m128i V = _mm_or_si128(Load(W + I), Load(Or + I));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(V, Load(Want + I))) != 0xFFFF) return false;
+    }
+#endif
+    for (; I + 8 <= End; I += 8) {
+        uint64_t A, B, C;
+        std::memcpy(&A, W + I, 8);
+        std::memcpy(&B, Or + I, 8);
+        std::memcpy(&C, Want + I, 8);
+        if ((A | B) != C) return false;
+    }
+    for (; I < End; ++I)
+        if ((W[I] | Or[I]) != Want[I]) return false;
     return true;
+}
+
+template <bool Folded>
+bool Verify(const uint8_t* W, const TNeedle& N) {
+    return Folded ? InnerMatchesFolded(W, N) : InnerMatches(W, N);
 }
 
 // Horspool from window end K on: the textbook loop, exact or folded.
 template <bool Folded>
-uint32_t SkipLoop(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t L, size_t K,
+uint32_t SkipLoop(const uint8_t* Block, uint32_t Size, const TNeedle& N, size_t K,
                   const TSkipTable& Table) {
-    const uint8_t Last = P[L - 1];
+    const size_t L = N.L;
+    const uint8_t Last = N.P[L - 1];
     while (K < Size) {
         const uint8_t C = Folded ? Fold(Block[K]) : Block[K];
         if (C == Last) {
             const uint8_t* W = Block + K - (L - 1);
             const uint8_t First = Folded ? Fold(W[0]) : W[0];
-            if (First == P[0] &&
-                (Folded ? InnerMatchesFolded(W, P, L) : InnerMatches(W, P, L)))
-                return static_cast<uint32_t>(K - (L - 1));
+            if (First == N.P[0] && Verify<Folded>(W, N)) return static_cast<uint32_t>(K - (L - 1));
             ++K;
         } else {
             K += std::max<size_t>(Table[C], 1);
@@ -107,18 +160,13 @@ TProbe ChooseProbe(const uint8_t* P, size_t L, bool Folded) {
 
 #ifdef TOLVE_SEARCH_X86
 
-template <bool Folded>
-bool Verify(const uint8_t* W, const uint8_t* P, size_t L) {
-    return Folded ? InnerMatchesFolded(W, P, L) : InnerMatches(W, P, L);
-}
-
 // The first window start I + bit, for the bits set in Mask, whose window
 // matches the whole pattern; sfSearchFailed when none does.
 template <bool Folded>
-uint32_t FirstVerified(uint32_t Mask, const uint8_t* Block, size_t I, const uint8_t* P, size_t L) {
+uint32_t FirstVerified(uint32_t Mask, const uint8_t* Block, size_t I, const TNeedle& N) {
     for (; Mask; Mask &= Mask - 1) {
         const size_t At = I + static_cast<unsigned>(__builtin_ctz(Mask));
-        if (Verify<Folded>(Block + At, P, L)) return static_cast<uint32_t>(At);
+        if (Verify<Folded>(Block + At, N)) return static_cast<uint32_t>(At);
     }
     return sfSearchFailed;
 }
@@ -143,8 +191,10 @@ TProbeByte ProbeByte(const uint8_t* P, size_t At) {
 // Next gets the first start not looked at.
 template <bool Folded>
 __attribute__((target("avx2"))) uint32_t Filter32(const uint8_t* Block, uint32_t Size,
-                                                  const uint8_t* P, size_t L,
-                                                  const TProbe& Probe, size_t& Next) {
+                                                  const TNeedle& N, const TProbe& Probe,
+                                                  size_t& Next) {
+    const uint8_t* P = N.P;
+    const size_t L = N.L;
     __m256i Want[3], Or[3];
     size_t At[3];
     for (int J = 0; J < 3; ++J) {
@@ -161,9 +211,9 @@ __attribute__((target("avx2"))) uint32_t Filter32(const uint8_t* Block, uint32_t
     auto Candidates = [&](const uint8_t* W) __attribute__((target("avx2"))) {
         return _mm256_and_si256(_mm256_and_si256(Equal(W, 0), Equal(W, 1)), Equal(W, 2));
     };
-    auto Check = [&](size_t I, __m256i All, uint32_t& Found) __attribute__((target("avx2"))) {
+    auto Check = [&](size_t I, __m256i All, uint32_t & Found) __attribute__((target("avx2"))) {
         const auto Mask = static_cast<uint32_t>(_mm256_movemask_epi8(All));
-        Found = FirstVerified<Folded>(Mask, Block, I, P, L);
+        Found = FirstVerified<Folded>(Mask, Block, I, N);
         return Found != sfSearchFailed;
     };
     size_t I = 0;
@@ -182,8 +232,10 @@ __attribute__((target("avx2"))) uint32_t Filter32(const uint8_t* Block, uint32_t
 }
 
 template <bool Folded>
-uint32_t Filter16(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t L,
-                  const TProbe& Probe, size_t& Next) {
+uint32_t Filter16(const uint8_t* Block, uint32_t Size, const TNeedle& N, const TProbe& Probe,
+                  size_t& Next) {
+    const uint8_t* P = N.P;
+    const size_t L = N.L;
     __m128i Want[3], Or[3];
     size_t At[3];
     for (int J = 0; J < 3; ++J) {
@@ -202,7 +254,7 @@ uint32_t Filter16(const uint8_t* Block, uint32_t Size, const uint8_t* P, size_t 
         const uint8_t* W = Block + I;
         const __m128i All = _mm_and_si128(_mm_and_si128(Equal(W, 0), Equal(W, 1)), Equal(W, 2));
         const auto Mask = static_cast<uint32_t>(_mm_movemask_epi8(All));
-        const uint32_t Found = FirstVerified<Folded>(Mask, Block, I, P, L);
+        const uint32_t Found = FirstVerified<Folded>(Mask, Block, I, N);
         if (Found != sfSearchFailed) return Found;
     }
     Next = I;
@@ -220,16 +272,16 @@ template <bool Folded>
 uint32_t ScanWith(const uint8_t* Block, uint32_t Size, std::string_view Pattern) {
     const size_t L = Pattern.size();
     if (L == 0 || L > Size) return sfSearchFailed;
-    const auto* P = reinterpret_cast<const uint8_t*>(Pattern.data());
+    const TNeedle N = MakeNeedle(Pattern, Folded);
     size_t Start = 0;  // first window start the vector filter left over
 #ifdef TOLVE_SEARCH_X86
-    const TProbe Probe = ChooseProbe(P, L, Folded);
-    const uint32_t Found = HasAvx2() ? Filter32<Folded>(Block, Size, P, L, Probe, Start)
-                                     : Filter16<Folded>(Block, Size, P, L, Probe, Start);
+    const TProbe Probe = ChooseProbe(N.P, L, Folded);
+    const uint32_t Found = HasAvx2() ? Filter32<Folded>(Block, Size, N, Probe, Start)
+                                     : Filter16<Folded>(Block, Size, N, Probe, Start);
     if (Found != sfSearchFailed) return Found;
 #endif
     BMMakeTable(Pattern, BTable);
-    return SkipLoop<Folded>(Block, Size, P, L, Start + L - 1, BTable);
+    return SkipLoop<Folded>(Block, Size, N, Start + L - 1, BTable);
 }
 
 }  // namespace

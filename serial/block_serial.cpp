@@ -177,6 +177,26 @@ bool TBlockSerial::SendByte(uint8_t b) {
     }
 }
 
+size_t TBlockSerial::SendNow(const uint8_t* data, size_t size) {
+    if (Fd < 0) {
+        Fail(EBADF);
+        return 0;
+    }
+    Error = 0;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(Fd, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Fail(errno);
+        break;
+    }
+    return done;
+}
+
 bool TBlockSerial::Fill(int timeoutMs) {
     for (bool waited = false;; waited = true) {
         ssize_t n = read(Fd, Buf.data(), Buf.size());

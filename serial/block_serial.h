@@ -34,6 +34,11 @@ public:
     bool Config(int baud, int bits, char parity, int stop, bool softflow, bool hardflow);
     // Sends one byte, waiting a little while the output queue is full.
     bool SendByte(uint8_t b);
+    // Hands the port as much of data as it takes now, without waiting, and
+    // answers how much that was. A full output queue takes nothing and is
+    // no failure (LastError 0); a real one (the device gone, an I/O error)
+    // sets LastError.
+    size_t SendNow(const uint8_t* data, size_t size);
     // The next byte, waiting at most timeoutMs for it; -1 when none came
     // (LastError is then ETIMEDOUT) or the port failed.
     int RecvByte(int timeoutMs);

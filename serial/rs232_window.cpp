@@ -6,6 +6,7 @@
 #include "serial/port_params.h"
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
+#include "tui/app/program.h"
 
 TRS232Window* OutWinP = nullptr;
 
@@ -59,27 +60,43 @@ void TRS232Window::Close() {
     TWindow::Close();  // destroys this
 }
 
+void TRS232Window::FlushOutbox() {
+    if (Outbox.empty() || !PortUsable()) return;
+    const size_t sent =
+        Ser->SendNow(reinterpret_cast<const uint8_t*>(Outbox.data()), Outbox.size());
+    Outbox.erase(0, sent);
+    if (Ser->LastError() != 0) NotePortError("Cannot write to");
+}
+
 void TRS232Window::SendKey(uint8_t Ch) {
+    const bool crlf = Ch == 13 && Screen.CRLFFlag;
+    if (Outbox.size() + (crlf ? 2 : 1) > MaxQueued) {
+        // The device has not taken what was typed before: the key is
+        // refused, audibly, and not shown either.
+        if (TProgram::Application) TProgram::Application->Term.Bell();
+        return;
+    }
     if (LocEcho) AddChar(Ch);
-    bool sent = Ser->SendByte(Ch);
-    if (sent && Ch == 13 && Screen.CRLFFlag) sent = Ser->SendByte(10);
-    if (!sent) NotePortError("Cannot write to");
+    Outbox.push_back(static_cast<char>(Ch));
+    if (crlf) Outbox.push_back('\n');
+    FlushOutbox();
     Interior->DrawView();
 }
 
 void TRS232Window::Receive() {
     for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
+        // Echoes wait in the same queue as typed bytes. While it is full the
+        // rest stays at the port, shown and echoed once the device reads.
+        if (Feedback && Outbox.size() >= MaxQueued) break;
         int ch = Ser->RecvByte(1);
         if (ch < 0) break;
         AddChar(static_cast<uint8_t>(ch));
-        if (Feedback && !Ser->SendByte(static_cast<uint8_t>(ch))) {
-            NotePortError("Cannot write to");
-            break;
-        }
+        if (Feedback) Outbox.push_back(static_cast<char>(ch));
     }
     // A byte that was announced and did not come is no failure of the port.
     const int err = Ser->LastError();
     if (err != 0 && err != ETIMEDOUT) NotePortError("Lost");
+    FlushOutbox();
     Interior->DrawView();
 }
 

@@ -53,6 +53,15 @@ public:
     // keep the program from answering keys; the rest waits for the next poll.
     static constexpr int MaxBytesPerPoll = 64 * 1024;
 
+    // Typed and echoed bytes the device has not taken yet wait here, up to
+    // MaxQueued; a key that does not fit any more is refused with a beep.
+    // A device that reads slowly is thus no failure of the port.
+    static constexpr size_t MaxQueued = 64 * 1024;
+    size_t Queued() const { return Outbox.size(); }
+    // Hands waiting bytes to the port as far as it takes them now. The idle
+    // work calls it, so they drain also while other windows are in front.
+    void FlushOutbox();
+
     // The monitor's shared state.
     static inline TRS232Buffer Screen;
     static inline bool Active = false;
@@ -65,6 +74,7 @@ private:
     void SendKey(uint8_t Ch);
     bool PortUsable() const { return Ser && Ser->Connected() && Failure.empty(); }
 
+    std::string Outbox;     // bytes waiting for the port, oldest first
     std::string Device;     // "/dev/ttyS0" ..., for messages
     bool OwnsPort = false;  // this window is the active monitor
     std::string Failure;

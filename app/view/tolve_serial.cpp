@@ -82,6 +82,7 @@ void TTOLVE::SerialIdle() {
     if (TRS232Window::Screen.CursorOff(h)) command(cmRSUpdate);
     if (TRS232Window::Screen.CursorOn(h)) command(cmRSUpdate);
     if (!OutWinP) return;
+    OutWinP->FlushOutbox();
     if (TBlockSerial* ser = OutWinP->Ser.get(); ser && OutWinP->PortFailure().empty()) {
         const int waiting = ser->WaitingDataEx();
         if (ser->LastError() != 0)

@@ -1,0 +1,175 @@
+// Random key sequences into an editor, checked after every key against a
+// small model of the text: the editor's text, its cursor and its line and
+// column must be the model's, and nothing may crash or trip a sanitizer.
+//
+// The keys are those whose effect the model follows exactly: printable
+// characters, Enter, Backspace, Del, the arrows, Home/End, PgUp/PgDn, text
+// start and end, word moves, the delete-word, -line, -to-start and -to-end
+// commands and Ins (overwrite). Blanks are left out on purpose: the editor
+// drops the blanks at the end of the line the cursor leaves, a rule whose
+// exact reach is not the model's business; without blanks it never fires.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "editor/editor.h"
+#include "view_test_util.h"
+
+namespace {
+
+constexpr int ViewRows = 6;
+constexpr uint16_t LineLimit = 12;  // MaxLineChars: typing stops there
+
+// The text as a plain string with '\n' line ends, and a cursor in it.
+struct TModel {
+    std::string Text;
+    size_t Cur = 0;
+    bool Overwrite = false;
+
+    size_t LineStart(size_t P) const {
+        const size_t B = P == 0 ? std::string::npos : Text.rfind('\n', P - 1);
+        return B == std::string::npos ? 0 : B + 1;
+    }
+    size_t LineEnd(size_t P) const {
+        const size_t E = Text.find('\n', P);
+        return E == std::string::npos ? Text.size() : E;
+    }
+    size_t NextLine(size_t P) const { return std::min(LineEnd(P) + 1, Text.size()); }
+    size_t Row() const {
+        return static_cast<size_t>(
+            std::count(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(Cur), '\n'));
+    }
+    static bool Word(char C) { return static_cast<uint8_t>(C) > 32; }
+
+    void Type(char C) {
+        if (LineEnd(Cur) - LineStart(Cur) >= LineLimit) return;
+        if (Overwrite && Cur != LineEnd(Cur))
+            Text[Cur] = C;
+        else
+            Text.insert(Cur, 1, C);
+        ++Cur;
+    }
+    void Erase(size_t From, size_t To) {
+        Text.erase(From, To - From);
+        Cur = From;
+    }
+    // Up or down by Count lines keeping the column; past the first line
+    // the cursor goes to the start of the text, past the last to its end.
+    void MoveLines(long Count) {
+        const size_t Col = Cur - LineStart(Cur);
+        size_t Start = LineStart(Cur);
+        for (; Count < 0; ++Count) {
+            if (Start == 0) {
+                Cur = 0;
+                return;
+            }
+            Start = LineStart(Start - 1);
+        }
+        for (; Count > 0; --Count) {
+            if (LineEnd(Start) == Text.size()) {
+                Cur = Text.size();
+                return;
+            }
+            Start = LineEnd(Start) + 1;
+        }
+        Cur = std::min(Start + Col, LineEnd(Start));
+    }
+    size_t NextWord(size_t P) const {
+        while (P < Text.size() && Word(Text[P])) ++P;
+        while (P < Text.size() && !Word(Text[P])) ++P;
+        return P;
+    }
+    size_t PrevWord(size_t P) const {
+        while (P > 0 && !Word(Text[P - 1])) --P;
+        while (P > 0 && Word(Text[P - 1])) --P;
+        return P;
+    }
+};
+
+struct TKey {
+    uint16_t Code;
+    void (*Apply)(TModel&);
+};
+
+// clang-format off
+const TKey Keys[] = {
+    {'a', [](TModel& M) { M.Type('a'); }},
+    {'b', [](TModel& M) { M.Type('b'); }},
+    {'.', [](TModel& M) { M.Type('.'); }},
+    {0xE9, [](TModel& M) { M.Type('\xE9'); }},
+    {kbEnter, [](TModel& M) { M.Text.insert(M.Cur++, 1, '\n'); }},
+    {kbBack, [](TModel& M) { if (M.Cur > 0) M.Erase(M.Cur - 1, M.Cur); }},
+    {kbDel, [](TModel& M) { if (M.Cur < M.Text.size()) M.Erase(M.Cur, M.Cur + 1); }},
+    {kbLeft, [](TModel& M) { if (M.Cur > 0) --M.Cur; }},
+    {kbRight, [](TModel& M) { M.Cur = std::min(M.Cur + 1, M.Text.size()); }},
+    {kbUp, [](TModel& M) { M.MoveLines(-1); }},
+    {kbDown, [](TModel& M) { M.MoveLines(1); }},
+    {kbPgUp, [](TModel& M) { M.MoveLines(-(ViewRows - 1)); }},
+    {kbPgDn, [](TModel& M) { M.MoveLines(ViewRows - 1); }},
+    {kbHome, [](TModel& M) { M.Cur = M.LineStart(M.Cur); }},
+    {kbEnd, [](TModel& M) { M.Cur = M.LineEnd(M.Cur); }},
+    {kbCtrlPgUp, [](TModel& M) { M.Cur = 0; }},
+    {kbCtrlPgDn, [](TModel& M) { M.Cur = M.Text.size(); }},
+    {kbCtrlLeft, [](TModel& M) { M.Cur = M.PrevWord(M.Cur); }},
+    {kbCtrlRight, [](TModel& M) { M.Cur = M.NextWord(M.Cur); }},
+    {kbCtrlT, [](TModel& M) { M.Erase(M.Cur, M.NextWord(M.Cur)); }},
+    {kbCtrlY, [](TModel& M) { M.Erase(M.LineStart(M.Cur), M.NextLine(M.Cur)); }},
+    {kbCtrlBack, [](TModel& M) { M.Erase(M.LineStart(M.Cur), M.Cur); }},
+    {kbIns, [](TModel& M) { M.Overwrite = !M.Overwrite; }},
+};
+// clang-format on
+constexpr size_t KeyCount = sizeof Keys / sizeof Keys[0];
+// One code past the table: Ctrl+Q Y, delete to the end of the line.
+constexpr size_t DelEndKey = KeyCount;
+
+std::string EditorText(const TEditor& E) {
+    std::string S;
+    S.reserve(E.BufLen);
+    for (uint32_t P = 0; P < E.BufLen; ++P) S += static_cast<char>(E.BufChar(P));
+    return S;
+}
+
+void Press(TEditor& E, uint16_t Code) {
+    TEvent Ev = vt::Key(Code);
+    E.HandleEvent(Ev);
+}
+
+[[noreturn]] void Mismatch(const char* What, const TModel& M, const TEditor& E) {
+    std::fprintf(stderr, "%s differs: model cursor %zu, editor cursor %u\n", What, M.Cur, E.CurPtr);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    MaxLineChars = LineLimit;
+    vt::TTestRoot Root(24, ViewRows + 2);
+    TEditor* E = Root.Insert(std::make_unique<TEditor>(TRect(1, 1, 23, 1 + ViewRows), nullptr,
+                                                       nullptr, nullptr, MinBufLength));
+    TModel M;
+    for (size_t I = 0; I < Size; ++I) {
+        const size_t Pick = Data[I] % (KeyCount + 1);
+        if (Pick == DelEndKey) {
+            Press(*E, kbCtrlQ);
+            Press(*E, 'Y');
+            M.Erase(M.Cur, M.LineEnd(M.Cur));
+        } else {
+            Press(*E, Keys[Pick].Code);
+            Keys[Pick].Apply(M);
+        }
+        if (EditorText(*E) != M.Text) Mismatch("text", M, *E);
+        if (E->CurPtr != M.Cur) Mismatch("cursor", M, *E);
+        if (E->Overwrite != M.Overwrite) Mismatch("overwrite mode", M, *E);
+        const size_t Col = M.Cur - M.LineStart(M.Cur);
+        if (static_cast<size_t>(E->CurPos.X) != Col || static_cast<size_t>(E->CurPos.Y) != M.Row())
+            Mismatch("line or column", M, *E);
+        // Every few keys the screen is drawn, so drawing is fuzzed too.
+        if (I % 8 == 7) TScreen::Flush();
+    }
+    TScreen::Flush();
+    return 0;
+}

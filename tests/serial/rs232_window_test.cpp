@@ -1,0 +1,180 @@
+// The monitor window against a device that reads slowly or not at all: what
+// is typed or echoed waits in a bounded queue, nothing received is dropped,
+// and only a device that is really gone ends the monitor.
+#include "serial/rs232_window.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/core/settings.h"
+#include "pty_pair.h"
+#include "serial/rs232_commands.h"
+#include "tui/app/desktop.h"
+#include "tui/app/program.h"
+#include "tui/terminal/memory_terminal.h"
+
+namespace {
+
+class TMonitorApp : public TProgram {
+public:
+    explicit TMonitorApp(TMemoryTerminal& term) : TProgram(term) { InitScreenObjects(); }
+};
+
+TEvent KeyEvent(uint8_t ch) {
+    TEvent e;
+    e.What = evKeyDown;
+    e.KeyDown.KeyCode = ch;
+    return e;
+}
+
+class MonitorQueueTest : public ::testing::Test {
+protected:
+    void Open(int misc) {
+        SetDefaultSettings();
+        TermParams.Misc = misc;
+        ASSERT_TRUE(Pty.Ok());
+        Pty.Rooted(0);
+        // The device side never blocks: the test decides when it reads.
+        fcntl(Pty.Master, F_SETFL, fcntl(Pty.Master, F_GETFL) | O_NONBLOCK);
+        auto w = std::make_unique<TRS232Window>(TRect(0, 0, 80, 23), "RS-232");
+        ASSERT_TRUE(w->PortFailure().empty()) << w->PortFailure();
+        Win = OutWinP = static_cast<TRS232Window*>(TProgram::DeskTop->Insert(std::move(w)));
+    }
+    void TearDown() override { TermParams = DefaultSettings.Set3; }
+
+    // One round of the idle work: waiting bytes are read, queued ones sent.
+    void Poll() {
+        if (Win->Ser->WaitingDataEx() > 0) {
+            TEvent e;
+            e.What = evCommand;
+            e.Message.Command = cmRcvRS232;
+            Win->HandleEvent(e);
+        }
+        Win->FlushOutbox();
+    }
+    // The device writes what it can of bytes without waiting; how much.
+    size_t DeviceWrite(std::string_view bytes) {
+        ssize_t n = write(Pty.Master, bytes.data(), bytes.size());
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    std::string DeviceRead() {
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = read(Pty.Master, buf, sizeof buf)) > 0;)
+            got.append(buf, static_cast<size_t>(n));
+        return got;
+    }
+    // Polls until cond holds, at most five seconds.
+    template <class F>
+    bool PollUntil(F cond) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Poll();
+            TPtyPair::Settle(1);
+        }
+        return true;
+    }
+    static std::string ScreenLine(int z) {
+        std::string s(TRS232Window::Screen.OWValue[size_t(z)].Text());
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+
+    TPtyPair Pty;
+    TMemoryTerminal Term{100, 30};
+    TMonitorApp App{Term};
+    TRS232Window* Win = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MonitorQueueTest, TypedBytesWaitForADeviceThatDoesNotReadAndTheExcessIsRefused) {
+    Open(0);
+    // Far more than the port and the queue hold together.
+    const size_t typed = TRS232Window::MaxQueued + 300 * 1024;
+    std::string accepted;
+    for (size_t i = 0; i < typed; ++i) {
+        const uint8_t ch = static_cast<uint8_t>('a' + i % 26);
+        const int bells = Term.Bells;
+        TEvent e = KeyEvent(ch);
+        Win->HandleEvent(e);
+        if (Term.Bells == bells) accepted += static_cast<char>(ch);
+    }
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+    EXPECT_TRUE(TRS232Window::GetState());
+    EXPECT_EQ(Win->Queued(), TRS232Window::MaxQueued);
+    EXPECT_GT(Term.Bells, 0);
+    EXPECT_EQ(accepted.size() + static_cast<size_t>(Term.Bells), typed);
+
+    // What the device sends meanwhile is shown at once.
+    TRS232Window::Screen.CRLFFlag = false;
+    ASSERT_EQ(DeviceWrite("hello\r\n"), 7u);
+    ASSERT_TRUE(PollUntil([] { return ScreenLine(0) == "hello"; }));
+
+    // Once the device reads, every accepted key arrives, in order.
+    std::string got;
+    ASSERT_TRUE(PollUntil([&] {
+        got += DeviceRead();
+        return got.size() >= accepted.size() && Win->Queued() == 0;
+    }));
+    EXPECT_EQ(got.size(), accepted.size());
+    EXPECT_TRUE(got == accepted) << "the device got other bytes than were accepted";
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+}
+
+TEST_F(MonitorQueueTest, EchoedBytesWaitAndEveryReceivedByteIsShownAndEchoed) {
+    Open(2);  // feedback
+    std::string sent;
+    for (int i = 0; sent.size() < 400 * 1024; ++i) sent += "line " + std::to_string(i) + "\r\n";
+    size_t written = 0;
+    // The device sends and reads nothing back until it can send no more.
+    const auto stalled = [&] {
+        for (int idle = 0; idle < 50; ++idle) {
+            const size_t n =
+                written < sent.size() ? DeviceWrite(std::string_view(sent).substr(written)) : 0;
+            written += n;
+            const uint64_t before = Win->Ser->Received();
+            Poll();
+            if (n > 0 || Win->Ser->Received() != before) idle = 0;
+            if (!Win->PortFailure().empty()) return;
+            TPtyPair::Settle(1);
+        }
+    };
+    stalled();
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+    EXPECT_LT(written, sent.size());
+    EXPECT_EQ(Win->Queued(), TRS232Window::MaxQueued);
+
+    std::string echoed;
+    ASSERT_TRUE(PollUntil([&] {
+        if (written < sent.size()) written += DeviceWrite(std::string_view(sent).substr(written));
+        echoed += DeviceRead();
+        return echoed.size() == sent.size() && Win->Queued() == 0;
+    })) << echoed.size()
+        << " of " << sent.size() << " echoed";
+    EXPECT_TRUE(echoed == sent) << "the echo differs from what was sent";
+    EXPECT_EQ(Win->Ser->Received(), sent.size());
+    // The last line sent is the one above the cursor.
+    const std::string last = sent.substr(sent.rfind("line", sent.size() - 3));
+    EXPECT_EQ(ScreenLine(TRS232Window::Screen.ZeilCnt - 1) + "\r\n", last);
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+}
+
+TEST_F(MonitorQueueTest, ADeviceGoneWhileBytesWaitIsAFailure) {
+    Open(0);
+    for (int i = 0; i < 200 * 1024 && Win->Queued() == 0; ++i) {
+        TEvent e = KeyEvent('x');
+        Win->HandleEvent(e);
+    }
+    ASSERT_GT(Win->Queued(), 0u);
+    ASSERT_TRUE(Win->PortFailure().empty());
+    Pty.CloseMaster();
+    Win->FlushOutbox();
+    EXPECT_NE(Win->PortFailure().find("Cannot write to /dev/ttyS0"), std::string::npos)
+        << Win->PortFailure();
+}
