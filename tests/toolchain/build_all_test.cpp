@@ -140,10 +140,10 @@ TEST_F(BuildAllPlan, CommandLinesAreCompileBuildsOverEveryObject) {
     const std::string d = F.Dir() + "/";
     const std::string o = d + "main.o " + d + "lcd.o " + d + "uart.o";
     const std::string links[] = {"avr-gcc " + o + " -o " + d + "main.elf -mmcu=atmega328p",
-                             "avr-gcc -mmcu=atmega328p -Wl,-Map=" + d + "main.map " + o +
-                                 " -lprintf_flt -lm -o " + d + "main.elf",
-                             "avr-gcc -mmcu=atmega328p -Wl,-u,vfprintf -Wl,-Map=" + d +
-                                 "main.map " + o + " -lprintf_flt -lm -o " + d + "main.elf"};
+                                 "avr-gcc -mmcu=atmega328p -Wl,-Map=" + d + "main.map " + o +
+                                     " -lprintf_flt -lm -o " + d + "main.elf",
+                                 "avr-gcc -mmcu=atmega328p -Wl,-u,vfprintf -Wl,-Map=" + d +
+                                     "main.map " + o + " -lprintf_flt -lm -o " + d + "main.elf"};
     for (int linker = 0; linker < 3; ++linker) {
         SCOPED_TRACE(linker);
         const TBuildAllPlan plan = Plan(linker);
