@@ -6,6 +6,26 @@
 #include "toolchain/command_runner.h"
 #include "toolchain/settings_check.h"
 
+TToolCommand MakeLinkCommand(const std::vector<std::string>& objects, const std::string& stem,
+                             const std::string& mcu, int32_t linker) {
+    const std::string mmcu = "-mmcu=" + mcu;
+    const std::string elf = stem + "elf";
+    TToolCommand link;
+    auto& argv = link.Argv;
+    argv = {"avr-gcc"};
+    if (linker == 0) {
+        argv.insert(argv.end(), objects.begin(), objects.end());
+        argv.insert(argv.end(), {"-o", elf, mmcu});
+        return link;
+    }
+    argv.push_back(mmcu);
+    if (linker != 1) argv.push_back("-Wl,-u,vfprintf");
+    argv.push_back("-Wl,-Map=" + stem + "map");
+    argv.insert(argv.end(), objects.begin(), objects.end());
+    argv.insert(argv.end(), {"-lprintf_flt", "-lm", "-o", elf});
+    return link;
+}
+
 TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t linker) {
     TBuildPlan plan;
     const auto mcu = McuName(mcuTyp);
@@ -27,27 +47,7 @@ TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t link
 
     plan.Header = "Compile: " + shortStem + "c   Target-Controller: " + *mcu;
     plan.Compile.Argv = {"avr-gcc", source, "-c", "-std=c99", "-o", object, "-Os", mmcu};
-    switch (linker) {
-        case 0:
-            plan.Link.Argv = {"avr-gcc", object, "-o", elf, mmcu};
-            break;
-        case 1:
-            plan.Link.Argv = {
-                "avr-gcc", mmcu, "-Wl,-Map=" + stem + "map", object, "-lprintf_flt", "-lm",
-                "-o",      elf};
-            break;
-        default:
-            plan.Link.Argv = {"avr-gcc",
-                              mmcu,
-                              "-Wl,-u,vfprintf",
-                              "-Wl,-Map=" + stem + "map",
-                              object,
-                              "-lprintf_flt",
-                              "-lm",
-                              "-o",
-                              elf};
-            break;
-    }
+    plan.Link = MakeLinkCommand({object}, stem, *mcu, linker);
     plan.Copy.Argv = {"avr-objcopy", "-j", ".text", "-j", ".data", "-O", "ihex", elf, stem + "hex"};
     plan.Size.Argv = {"avr-size", "-C", elf, "--mcu=" + *mcu};
     plan.ElfLine = "Generate .elf file from: " + shortStem + "o";

@@ -17,6 +17,12 @@ struct TBuildPlan {
     std::string HexLine;  // "Generate .hex file from: blink.elf"
 };
 
+// The link line of a linker option (0 to 2) over objects, into stem + "elf"
+// (and, for options 1 and 2, the map stem + "map"); mcu is the compiler's
+// controller name.
+TToolCommand MakeLinkCommand(const std::vector<std::string>& objects, const std::string& stem,
+                             const std::string& mcu, int32_t linker);
+
 // source ends in ".c"; its object, ELF, map and HEX files go next to it.
 TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t linker);
 

@@ -1,4 +1,4 @@
-// The fake avr-gcc, avr-objcopy, avr-size and avrdude of fixtures/bin, first
+// The fake avr-gcc, avr-objcopy, avr-size, avrdude and make of fixtures/bin, first
 // in PATH for the life of the object, each with a private directory that
 // says what they print and how they end, and that records their calls.
 #pragma once

@@ -1,0 +1,134 @@
+// Build all with the installed AVR tool chain on a program of three files:
+// the HEX it makes, what a second build compiles, a changed header, and a
+// compile error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolchain/build_all_plan.h"
+#include "toolchain/build_all_run.h"
+#include "toolchain/build_folder.h"
+#include "toolchain/command_runner.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string UartH =
+    "#ifndef UART_H\n#define UART_H\nvoid uart_init(void);\nvoid uart_puts(const char *s);\n"
+    "#endif\n";
+const std::string UartC =
+    "#include <avr/io.h>\n#include \"uart.h\"\n"
+    "void uart_init(void) {\n    UBRR0H = 0;\n    UBRR0L = 103;\n    UCSR0B = _BV(TXEN0);\n"
+    "    UCSR0C = _BV(UCSZ01) | _BV(UCSZ00);\n}\n"
+    "void uart_puts(const char *s) {\n    while (*s) {\n        while (!(UCSR0A & _BV(UDRE0)))\n"
+    "            ;\n        UDR0 = *s++;\n    }\n}\n";
+const std::string MainC =
+    "#include \"uart.h\"\nint main(void) {\n    uart_init();\n    uart_puts(\"hello\\n\");\n"
+    "    for (;;)\n        ;\n}\n";
+
+class BuildAllReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_REAL_TOOL("avr-gcc");
+        Write(F);
+    }
+    static void Write(const TBuildFolder& f) {
+        f.Write("uart.h", UartH);
+        f.Write("uart.c", UartC);
+        f.Write("main.c", MainC);
+    }
+    TBuildAllPlan Plan() const { return MakeBuildAllPlan(F.Path("main.c"), 3, 0); }
+
+    static Strings Compiled(const Strings& report) {
+        Strings names;
+        for (const std::string& line : report)
+            if (line.rfind("Compile: ", 0) == 0) names.push_back(line);
+        return names;
+    }
+    static std::string Printed(const Strings& report) {
+        std::string text;
+        for (const std::string& line : report) text += line + "\n";
+        return text;
+    }
+
+    TBuildFolder F;
+};
+
+TEST_F(BuildAllReal, TheHexIsTheOneTheToolsMakeByHand) {
+    const Strings report = RunBuildAll(Plan());
+    ASSERT_GE(report.size(), 7u) << Printed(report);
+    EXPECT_EQ(Strings(report.begin(), report.begin() + 6),
+              Strings({"Build all: main.c   Target-Controller: atmega328p", "Compile: main.c",
+                       "Compile: uart.c", "Generate .elf file from: main.o uart.o",
+                       "Generate .hex file from: main.elf", "----------------"}))
+        << Printed(report);
+    EXPECT_EQ(report[6], "AVR Memory Usage");
+    EXPECT_NE(report.back(), "");
+
+    TBuildFolder byHand;
+    Write(byHand);
+    auto p = [&](const char* name) { return byHand.Path(name); };
+    const std::vector<TToolCommand> commands{
+        {{"avr-gcc", p("main.c"), "-c", "-std=c99", "-o", p("main.o"), "-Os", "-mmcu=atmega328p"}},
+        {{"avr-gcc", p("uart.c"), "-c", "-std=c99", "-o", p("uart.o"), "-Os", "-mmcu=atmega328p"}},
+        {{"avr-gcc", p("main.o"), p("uart.o"), "-o", p("main.elf"), "-mmcu=atmega328p"}},
+        {{"avr-objcopy", "-j", ".text", "-j", ".data", "-O", "ihex", p("main.elf"), p("main.hex")}},
+    };
+    for (const TToolCommand& c : commands) {
+        const TStepResult r = RunToolStep(c, TToolStream::StdErr);
+        ASSERT_EQ(r.Status, 0) << c.Text() << "\n" << Printed(r.Lines);
+    }
+    ASSERT_NE(byHand.Read("main.hex"), "");
+    EXPECT_EQ(F.Read("main.hex"), byHand.Read("main.hex"));
+    EXPECT_EQ(F.Read(ObjectRecordName), "atmega328p\n");
+}
+
+TEST_F(BuildAllReal, ASecondBuildCompilesOnlyWhatChanged) {
+    F.Write("led.h", "void led_on(void);\n");
+    F.Write("led.c", "#include <avr/io.h>\n#include \"led.h\"\nvoid led_on(void) { PORTB = 1; }\n");
+    ASSERT_EQ(Compiled(RunBuildAll(Plan())).size(), 3u);
+
+    const Strings again = RunBuildAll(Plan());
+    EXPECT_EQ(Compiled(again), Strings{}) << Printed(again);
+    EXPECT_EQ(again.at(1), "Nothing to compile: every object is up to date");
+    EXPECT_EQ(again.at(2), "Generate .elf file from: main.o led.o uart.o");
+
+    // Everything as it was a while ago, then uart.h changed after the build.
+    for (const char* name : {"main.c", "uart.c", "led.c", "uart.h", "led.h"}) F.SetAge(name, 0);
+    for (const char* name : {"main.o", "uart.o", "led.o"}) F.SetAge(name, 10);
+    F.SetAge(ObjectRecordName, 20);
+    F.SetAge("uart.h", 15);
+    const int64_t ledObject = F.Mtime("led.o");
+    const Strings touched = RunBuildAll(Plan());
+    EXPECT_EQ(Compiled(touched), Strings({"Compile: main.c", "Compile: uart.c"}))
+        << Printed(touched);
+    EXPECT_EQ(F.Mtime("led.o"), ledObject);
+    EXPECT_EQ(Compiled(RunBuildAll(Plan())), Strings{});
+}
+
+TEST_F(BuildAllReal, ACompileErrorStopsTheBuildWithTheCompilersMessages) {
+    F.Write("uart.c", "#include \"uart.h\"\nvoid uart_init(void) { int x = }\n");
+    const Strings report = RunBuildAll(Plan());
+    const std::string printed = Printed(report);
+    const auto at = std::find(report.begin(), report.end(), "Compile: uart.c");
+    ASSERT_NE(at, report.end()) << printed;
+    ASSERT_GT(report.end() - at, 1) << printed;
+    // The compiler's lines, naming the file, come last; nothing was linked.
+    EXPECT_EQ(at[1].rfind(F.Path("uart.c"), 0), 0u) << printed;
+    EXPECT_NE(printed.find("error: expected expression"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Generate .elf"), std::string::npos) << printed;
+    EXPECT_FALSE(F.Exists("main.elf"));
+    EXPECT_FALSE(F.Exists(ObjectRecordName));
+}
+
+TEST_F(BuildAllReal, TwoMainFunctionsEndInTheLinkersMessages) {
+    F.Write("other.c", "int main(void) { return 0; }\n");
+    const Strings report = RunBuildAll(Plan());
+    const std::string printed = Printed(report);
+    EXPECT_NE(printed.find("multiple definition of `main'"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Generate .hex"), std::string::npos) << printed;
+}
+
+}  // namespace

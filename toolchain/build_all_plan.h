@@ -1,0 +1,57 @@
+// Build all: a program of several C files in one folder. Every .c file of the
+// front file's folder is compiled to its own object (with Compile-Build's
+// compile line) unless that object is newer than the file and the headers it
+// includes; all objects are then linked into the front file's ELF, and the
+// HEX and the size report follow as for Compile-Build. A folder with a
+// makefile is built by make instead.
+//
+// The plan is only command lines and report lines; RunBuildAll (build_all_run.h)
+// runs it. Make it after the edit windows are saved: it reads the files'
+// times.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolchain/command_runner.h"
+#include "toolchain/tool_command.h"
+
+// One tool of a build and the lines around its messages.
+struct TBuildStep {
+    std::string Before;  // shown before the tool's messages; empty: none
+    TToolCommand Command;
+    TToolStream Stream = TToolStream::StdErr;
+    std::string After;  // shown when the tool ended well; empty: none
+};
+
+struct TBuildAllPlan {
+    // Empty when there is something to build; else the message-box text.
+    std::string Problem;
+    // The front file's folder. make runs there through "make -C Directory",
+    // since a tool otherwise runs in the program's working directory.
+    std::string Directory;
+    bool UsesMake = false;
+    std::vector<std::string> Header;
+    // The compiles first, then link, object copy and size; or make alone.
+    std::vector<TBuildStep> Steps;
+    size_t Compiles = 0;
+    // The last step is avr-size: after it ended well, the two empty lines
+    // that end its report are left out, as Compile-Build does.
+    bool TrimSizeReport = false;
+    // Says which controller the folder's objects were compiled for; written
+    // (RecordText into RecordPath) once every compile has gone well. Empty
+    // for make.
+    std::string RecordPath, RecordText;
+};
+
+// front: the front edit window's file, ending in ".c" (usually a full path).
+TBuildAllPlan MakeBuildAllPlan(const std::string& front, int32_t mcuTyp, int32_t linker);
+
+// The makefile make would read in a folder (GNUmakefile, makefile, Makefile,
+// in make's order), or empty when there is none.
+std::string FindMakefile(const std::string& directory);
+
+// The name of the record of the controller a folder's objects are for.
+inline constexpr const char* ObjectRecordName = ".tolve-objects";
