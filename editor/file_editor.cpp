@@ -100,9 +100,13 @@ bool TFileEditor::LoadFailed(int16_t Dialog, bool NotAFile) {
 }
 
 bool TFileEditor::SaveFile() {
+    return SaveTo(FileName);
+}
+
+bool TFileEditor::SaveTo(std::string Name) {
     const uint8_t* D = Buffer.Data();
     const TSaveResult Result = WriteFileSafely(
-        FileName, {std::span(D, CurPtr), std::span(D + CurPtr + GapLen, BufLen - CurPtr)},
+        Name, {std::span(D, CurPtr), std::span(D + CurPtr + GapLen, BufLen - CurPtr)},
         (Flags & efBackupFiles) != 0);
     switch (Result) {
         case TSaveResult::Saved:
@@ -110,15 +114,15 @@ bool TFileEditor::SaveFile() {
             Update(ufUpdate);
             return true;
         case TSaveResult::NotAFile: {
-            std::string Name = NotAFileName(FileName);
+            Name = NotAFileName(Name);
             EditorDialog(edCreateError, &Name);
             return false;
         }
         case TSaveResult::CreateError:
-            EditorDialog(edCreateError, &FileName);
+            EditorDialog(edCreateError, &Name);
             return false;
         case TSaveResult::WriteError:
-            EditorDialog(edWriteError, &FileName);
+            EditorDialog(edWriteError, &Name);
             return false;
     }
     return false;
@@ -129,19 +133,18 @@ bool TFileEditor::Save() {
 }
 
 bool TFileEditor::SaveAs() {
-    const std::string OldName = FileName;
-    if (EditorDialog(edSaveAs, &FileName) == cmCancel) {
-        FileName = OldName;  // whatever the dialog left in it
-        return false;
-    }
-    FileName = Expanded(FileName);
-    const bool Result = SaveFile();
-    // The window takes the new name only when the text is really there:
+    std::string Name = FileName;
+    if (EditorDialog(edSaveAs, &Name) == cmCancel) return false;
+    Name = Expanded(Name);
+    // The window takes the new name only once the text is really there:
     // otherwise it would show, and later save to, a file that does not hold
     // it. The clipboard can be written to a file but stays untitled.
-    if (!Result || IsClipboard()) FileName = IsClipboard() ? std::string() : OldName;
-    if (FileName != OldName && Owner) Message(Owner, evBroadcast, cmUpdateTitle, nullptr);
-    return Result;
+    if (!SaveTo(Name)) return false;
+    if (!IsClipboard() && Name != FileName) {
+        FileName = Name;
+        if (Owner) Message(Owner, evBroadcast, cmUpdateTitle, nullptr);
+    }
+    return true;
 }
 
 bool TFileEditor::Valid(uint16_t Command) {

@@ -43,6 +43,8 @@ public:
     std::string FileName;
 
 private:
+    // SaveFile under Name, which the messages show; FileName is not touched.
+    bool SaveTo(std::string Name);
     // Reports a failed load (the name in the message, with "not a regular
     // file" when NotAFile) and leaves the editor empty; answers false.
     bool LoadFailed(int16_t Dialog, bool NotAFile);

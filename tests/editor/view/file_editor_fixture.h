@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ struct Request {
 inline std::vector<Request> Requests;
 inline uint16_t Answer = cmCancel;
 inline std::string SaveAsAnswer;  // the name the save-as dialog "chooses"
+// Called with each request before it is answered: what the screen shows then.
+inline std::function<void(int16_t Dialog)> OnRequest;
 
 inline uint16_t RecordingDialog(int16_t Dialog, void* Info) {
     Request R{Dialog, {}};
@@ -38,6 +41,7 @@ inline uint16_t RecordingDialog(int16_t Dialog, void* Info) {
                  Dialog == edSaveModify || Dialog == edSaveAs))
         R.Name = *static_cast<std::string*>(Info);
     Requests.push_back(R);
+    if (OnRequest) OnRequest(Dialog);
     if (Dialog == edSaveAs) {
         if (SaveAsAnswer.empty()) return cmCancel;
         *static_cast<std::string*>(Info) = SaveAsAnswer;
@@ -70,10 +74,12 @@ protected:
         Requests.clear();
         Answer = cmCancel;
         SaveAsAnswer.clear();
+        OnRequest = nullptr;
         EditorDialog = RecordingDialog;
     }
     ~FileEditorTest() override {
         EditorDialog = DefEditorDialog;
+        OnRequest = nullptr;
         Clipboard = nullptr;
         fs::remove_all(Dir);
     }

@@ -271,7 +271,13 @@ TEST_F(FileEditorTest, AFailedSaveAsKeepsTheOldNameSoClosingStillAsks) {
 
         Requests.clear();
         SaveAsAnswer = C.Target.string();
+        std::string TitleWithError;
+        OnRequest = [&](int16_t Dialog) {
+            if (Dialog == C.Error) TitleWithError = W->GetTitle(80);
+        };
         EXPECT_FALSE(SaveWithFileLimit(*E, C.Limit, true));
+        OnRequest = nullptr;
+        EXPECT_EQ(TitleWithError, P.string());  // not even shown for a moment
         ASSERT_EQ(Requests.size(), 2u);
         EXPECT_EQ(Requests[1].Dialog, C.Error);
         EXPECT_TRUE(Requests[1].Name.starts_with(C.Target.string())) << Requests[1].Name;
@@ -288,7 +294,15 @@ TEST_F(FileEditorTest, AFailedSaveAsKeepsTheOldNameSoClosingStillAsks) {
         EXPECT_EQ(Requests[0].Dialog, edSaveModify);
         EXPECT_EQ(Requests[0].Name, P.string());
         EXPECT_EQ(ReadFile(P), "a");
-        E->Modified = false;
+
+        // Once a save succeeds the window is named after the new file.
+        Requests.clear();
+        SaveAsAnswer = (Dir / "b.c").string();
+        EXPECT_TRUE(E->SaveAs());
+        EXPECT_TRUE(Requests.size() == 1u && Requests[0].Dialog == edSaveAs);
+        EXPECT_EQ(W->GetTitle(80), (Dir / "b.c").string());
+        EXPECT_FALSE(E->Modified);
+        fs::remove(Dir / "b.c");
         TView::CurCommandSet.EnableAll();
     }
 }
