@@ -9,6 +9,7 @@ const char* sFileUntitled = "Save untitled file?";
 const char* sFileWriteError = "Error writing to file %s";
 // The file name and the question on centred lines of their own.
 const char* sModified = "\x03%s\r\n\r\x03has been modified.  Save?";
+const char* sNotRegularFile = "not a regular file";
 const char* sOutOfMemory = "Not enough memory for this operation.";
 const char* sPasteNotPossible =
     "Wordwrap on:  Paste not possible in current margins when at end of line.";

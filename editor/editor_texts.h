@@ -12,6 +12,8 @@ extern const char* sFileReadError;
 extern const char* sFileUntitled;
 extern const char* sFileWriteError;
 extern const char* sModified;
+// Added to a file name in the file messages: why that name cannot be used.
+extern const char* sNotRegularFile;
 extern const char* sOutOfMemory;
 extern const char* sPasteNotPossible;
 extern const char* sReformatNotPossible;

@@ -8,6 +8,8 @@
 
 #include "editor/editor_commands.h"
 #include "editor/editor_dialog.h"
+#include "editor/editor_texts.h"
+#include "editor/file_save.h"
 #include "tui/app/path_utils.h"
 #include "tui/core/group.h"
 
@@ -34,26 +36,13 @@ bool ReadAll(int Fd, uint8_t* To, size_t N) {
     return true;
 }
 
-bool WriteAll(int Fd, const uint8_t* From, size_t N) {
-    while (N > 0) {
-        const ssize_t Put = write(Fd, From, std::min(N, IoChunk));
-        if (Put < 0 && errno == EINTR) continue;
-        if (Put <= 0) return false;
-        From += Put;
-        N -= static_cast<size_t>(Put);
-    }
-    return true;
+// The file name with why it cannot be used, for the file messages:
+// "Error reading file /x/fifo (not a regular file)".
+std::string NotAFileName(const std::string& Name) {
+    return Name + " (" + sNotRegularFile + ")";
 }
 
 }  // namespace
-
-std::string BackupFileName(std::string_view FileName) {
-    const size_t Slash = FileName.rfind('/');
-    const size_t NameStart = Slash == std::string_view::npos ? 0 : Slash + 1;
-    size_t Dot = FileName.rfind('.');
-    if (Dot == std::string_view::npos || Dot < NameStart) Dot = FileName.size();
-    return std::string(FileName.substr(0, Dot)) + ".bak";
-}
 
 TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBar* AVScrollBar,
                          TIndicator* AIndicator, std::string_view AFileName)
@@ -65,72 +54,78 @@ TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBa
 }
 
 bool TFileEditor::LoadFile() {
-    const int Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK opening a pipe waits for a writer, and a serial
+    // line for its carrier: the program would hang before the check below.
+    const int Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (Fd < 0) {
-        EditorDialog(edReadError, &FileName);
-        SetBufLen(0);
-        return false;
+        // A socket cannot be opened at all; say why rather than just "error".
+        struct stat St {};
+        const bool Socket = stat(FileName.c_str(), &St) == 0 && S_ISSOCK(St.st_mode);
+        return LoadFailed(edReadError, Socket);
     }
     struct stat St {};
     if (fstat(Fd, &St) != 0 || S_ISDIR(St.st_mode)) {
         close(Fd);
-        EditorDialog(edReadError, &FileName);
-        SetBufLen(0);
-        return false;
+        return LoadFailed(edReadError, false);
     }
-    // Anything else that is not a regular file (a device, a pipe) has no
-    // size worth trusting and is not read: it opens as an empty text.
+    // A pipe has no end to read up to: its text would be whatever another
+    // program happens to send, and waiting for that hangs the program.
+    if (S_ISFIFO(St.st_mode) || S_ISSOCK(St.st_mode)) {
+        close(Fd);
+        return LoadFailed(edReadError, true);
+    }
+    // A device has no size worth trusting and is not read: it opens as an
+    // empty text.
     const uint64_t Size = S_ISREG(St.st_mode) ? static_cast<uint64_t>(St.st_size) : 0;
     if (Size > MaxBufLength || !SetBufSize(static_cast<uint32_t>(Size))) {
         close(Fd);
-        EditorDialog(edOutOfMemory, nullptr);
-        SetBufLen(0);
-        return false;
+        return LoadFailed(edOutOfMemory, false);
     }
     const bool Read = ReadAll(Fd, Buffer.Data() + BufSize - Size, Size);
     close(Fd);
-    if (!Read) {
-        EditorDialog(edReadError, &FileName);
-        SetBufLen(0);
-        return false;
-    }
+    if (!Read) return LoadFailed(edReadError, false);
     SetBufLen(static_cast<uint32_t>(Size));
     return true;
 }
 
-bool TFileEditor::SaveFile() {
-    // The new file gets the old one's permissions.
-    mode_t Mode = 0666;
-    struct stat St {};
-    const bool Exists = stat(FileName.c_str(), &St) == 0;
-    if (Exists) Mode = St.st_mode & 07777;
+bool TFileEditor::LoadFailed(int16_t Dialog, bool NotAFile) {
+    if (Dialog == edOutOfMemory) {
+        EditorDialog(edOutOfMemory, nullptr);
+    } else {
+        std::string Name = NotAFile ? NotAFileName(FileName) : FileName;
+        EditorDialog(Dialog, &Name);
+    }
+    SetBufLen(0);
+    return false;
+}
 
-    // Only a regular file is moved aside: never a directory or a device
-    // that happens to carry the name. A file that is its own backup name
-    // (x.bak) keeps its old content where it is until the new one is written.
-    if ((Flags & efBackupFiles) && Exists && S_ISREG(St.st_mode)) {
-        const std::string Backup = BackupFileName(FileName);
-        if (Backup != FileName) {
-            (void)unlink(Backup.c_str());
-            (void)rename(FileName.c_str(), Backup.c_str());
-        }
-    }
-    const int Fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
-    if (Fd < 0) {
-        EditorDialog(edCreateError, &FileName);
-        return false;
-    }
+bool TFileEditor::SaveFile() {
+    return SaveTo(FileName);
+}
+
+bool TFileEditor::SaveTo(std::string Name) {
     const uint8_t* D = Buffer.Data();
-    bool Written = WriteAll(Fd, D, CurPtr) && WriteAll(Fd, D + CurPtr + GapLen, BufLen - CurPtr);
-    // Some file systems report a failed write only when the file is closed.
-    if (close(Fd) != 0) Written = false;
-    if (!Written) {
-        EditorDialog(edWriteError, &FileName);
-        return false;
+    const TSaveResult Result = WriteFileSafely(
+        Name, {std::span(D, CurPtr), std::span(D + CurPtr + GapLen, BufLen - CurPtr)},
+        (Flags & efBackupFiles) != 0);
+    switch (Result) {
+        case TSaveResult::Saved:
+            Modified = false;
+            Update(ufUpdate);
+            return true;
+        case TSaveResult::NotAFile: {
+            Name = NotAFileName(Name);
+            EditorDialog(edCreateError, &Name);
+            return false;
+        }
+        case TSaveResult::CreateError:
+            EditorDialog(edCreateError, &Name);
+            return false;
+        case TSaveResult::WriteError:
+            EditorDialog(edWriteError, &Name);
+            return false;
     }
-    Modified = false;
-    Update(ufUpdate);
-    return true;
+    return false;
 }
 
 bool TFileEditor::Save() {
@@ -138,13 +133,18 @@ bool TFileEditor::Save() {
 }
 
 bool TFileEditor::SaveAs() {
-    if (EditorDialog(edSaveAs, &FileName) == cmCancel) return false;
-    FileName = Expanded(FileName);
-    if (Owner) Message(Owner, evBroadcast, cmUpdateTitle, nullptr);
-    const bool Result = SaveFile();
-    // The clipboard can be written to a file but stays untitled.
-    if (IsClipboard()) FileName.clear();
-    return Result;
+    std::string Name = FileName;
+    if (EditorDialog(edSaveAs, &Name) == cmCancel) return false;
+    Name = Expanded(Name);
+    // The window takes the new name only once the text is really there:
+    // otherwise it would show, and later save to, a file that does not hold
+    // it. The clipboard can be written to a file but stays untitled.
+    if (!SaveTo(Name)) return false;
+    if (!IsClipboard() && Name != FileName) {
+        FileName = Name;
+        if (Owner) Message(Owner, evBroadcast, cmUpdateTitle, nullptr);
+    }
+    return true;
 }
 
 bool TFileEditor::Valid(uint16_t Command) {
@@ -153,10 +153,15 @@ bool TFileEditor::Valid(uint16_t Command) {
     const uint16_t Answer = FileName.empty() ? EditorDialog(edSaveUntitled, nullptr)
                                              : EditorDialog(edSaveModify, &FileName);
     switch (Answer) {
-        case cmYes: return Save();
-        case cmNo: Modified = false; return true;
-        case cmCancel: return false;
-        default: return true;
+        case cmYes:
+            return Save();
+        case cmNo:
+            Modified = false;
+            return true;
+        case cmCancel:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -184,7 +189,8 @@ void TFileEditor::HandleEvent(TEvent& Event) {
                 PutEvent(Close);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

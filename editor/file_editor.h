@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
+#include "editor/file_save.h"
 
 class TFileEditor : public TEditor {
 public:
@@ -25,19 +26,26 @@ public:
     void UpdateCommands() override;
 
     // Reads FileName into the buffer; false (with the editor empty) when
-    // it cannot be read or does not fit.
+    // it cannot be read or does not fit. Never waits: a pipe or a socket is
+    // refused with a message, a device opens as an empty text.
     bool LoadFile();
     // SaveAs for an untitled editor, else SaveFile.
     bool Save();
-    // Asks for a name, then saves under it.
+    // Asks for a name, then saves under it; the editor takes the new name
+    // only when that save succeeded.
     bool SaveAs();
-    // Writes the text to FileName, first keeping the old file as a backup
-    // when efBackupFiles is set. A failed write keeps Modified.
+    // Writes the text to FileName (a link's target) so that a failure
+    // leaves the old file and its backup as they were; the previous version
+    // is kept as a backup when efBackupFiles is set. A failed save keeps
+    // the text and Modified. A pipe or a device is never written to.
     bool SaveFile();
 
     std::string FileName;
-};
 
-// The name of the backup file of FileName: its extension replaced by
-// ".bak" ("/x/prog.c" -> "/x/prog.bak", "/x/Makefile" -> "/x/Makefile.bak").
-std::string BackupFileName(std::string_view FileName);
+private:
+    // SaveFile under Name, which the messages show; FileName is not touched.
+    bool SaveTo(std::string Name);
+    // Reports a failed load (the name in the message, with "not a regular
+    // file" when NotAFile) and leaves the editor empty; answers false.
+    bool LoadFailed(int16_t Dialog, bool NotAFile);
+};

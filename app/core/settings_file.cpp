@@ -1,6 +1,7 @@
 #include "app/core/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,12 +35,26 @@ bool WriteAll(int fd, const uint8_t* buf, std::size_t size) {
     return true;
 }
 
+// Opens path, never waiting: a pipe in the file's place would otherwise
+// hold up start or end of the program until some other process came along.
+// Anything but a regular file counts as a file that cannot be opened.
+int OpenRegular(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The whole record, or false when there is no usable file.
 bool ReadRecord(const std::string& path) {
     // Read-write on purpose: a file the user may not write is treated as
     // missing, so the attempt to recreate it reports the problem now rather
     // than losing the settings at the end of the run.
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenRegular(path, O_RDWR);
     if (fd < 0) return false;
     SettingsBytes bytes{};
     const std::size_t got = ReadUpTo(fd, bytes.data(), bytes.size());
@@ -61,8 +76,14 @@ TLoadResult LoadSettings(const std::string& path) {
 bool SaveSettings(const std::string& path) {
     PackSettings();
     const SettingsBytes bytes = EncodeSettings(AllSettings);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_TRUNC only once the file is known to be a regular one: a device in
+    // its place is left alone.
+    const int fd = OpenRegular(path, O_WRONLY | O_CREAT);
     if (fd < 0) return false;
+    if (ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
     const bool written = WriteAll(fd, bytes.data(), bytes.size());
     // close() can be where a full disk or a network file system reports.
     const bool closed = close(fd) == 0;

@@ -14,11 +14,13 @@ enum class TLoadResult {
 };
 
 // Fills the five settings variables from the file at path. A file that
-// cannot be opened for reading and writing, or holds fewer than 56 bytes,
-// counts as missing: the defaults are set and written to path at once.
+// cannot be opened for reading and writing, is not a regular file (a pipe,
+// a device) or holds fewer than 56 bytes, counts as missing: the defaults
+// are set and written to path at once.
 // Values are taken as they are, without range checks.
 TLoadResult LoadSettings(const std::string& path);
 
 // Packs the five variables and writes them to path, creating it (0666 less
-// the umask) or truncating it to the 56 bytes. False when that fails.
+// the umask) or truncating it to the 56 bytes. False when that fails, and
+// at once when path is not a regular file: nothing ever waits on it.
 bool SaveSettings(const std::string& path);

@@ -1,5 +1,6 @@
 #include "app/core/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "app/core/first_info.h"
 #include "app/core/settings.h"
 #include "app/core/startup.h"
+#include "editor/view/block_guard.h"
 #include "temp_root.h"
 
 namespace {
@@ -128,6 +130,43 @@ TEST_F(SettingsFile, UnwritablePlaceReportsFailure) {
 TEST_F(SettingsFile, DirectoryInThePlaceOfTheFileIsMissingAndUnwritable) {
     std::filesystem::create_directory(Root.ConfPath());
     EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::WriteFailed);
+}
+
+TEST_F(SettingsFile, APipeOrDeviceInThePlaceOfTheFileIsUnusableAndNeverWaitedOn) {
+    const struct {
+        const char* name;
+        bool fifo;    // else a link to /dev/null
+        bool reader;  // someone holds the pipe open for reading
+    } cases[] = {
+        {"pipe", true, false},
+        {"pipe with a reader", true, true},
+        {"device", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Root.ConfPath());
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(Root.ConfPath().c_str(), 0644), 0);
+        else
+            std::filesystem::create_symlink("/dev/null", Root.ConfPath());
+        const int reader = c.reader ? open(Root.ConfPath().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        SetCurrentSettings(CustomSettings);
+        {
+            TBlockGuard guard(10);
+            EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::WriteFailed);
+            EXPECT_EQ(CurrentSettings(), DefaultSettings);
+            EXPECT_FALSE(SaveSettings(Root.ConfPath()));
+        }
+        if (reader >= 0) {
+            uint8_t byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+            close(reader);
+        }
+        if (c.fifo)
+            EXPECT_TRUE(std::filesystem::is_fifo(Root.ConfPath()));
+        else
+            EXPECT_TRUE(std::filesystem::is_symlink(Root.ConfPath()));
+    }
 }
 
 TEST_F(SettingsFile, ReadOnlyFileCountsAsMissing) {

@@ -1,90 +1,10 @@
 // The file editor against real files in a private temporary directory, with
 // a recording dialog hook in place of message boxes.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "editor/editor_dialog.h"
-#include "editor/file_editor.h"
-#include "editor/view/editor_fixture.h"
-#include "tui/widgets/window.h"
-
-namespace fs = std::filesystem;
+#include "editor/view/file_editor_fixture.h"
 
 namespace {
 
-struct Request {
-    int16_t Dialog;
-    std::string Name;  // the file name handed over, when there is one
-};
-
-std::vector<Request> Requests;
-uint16_t Answer = cmCancel;
-std::string SaveAsAnswer;  // the name the save-as dialog "chooses"
-
-uint16_t RecordingDialog(int16_t Dialog, void* Info) {
-    Request R{Dialog, {}};
-    if (Info && (Dialog == edReadError || Dialog == edWriteError || Dialog == edCreateError ||
-                 Dialog == edSaveModify || Dialog == edSaveAs))
-        R.Name = *static_cast<std::string*>(Info);
-    Requests.push_back(R);
-    if (Dialog == edSaveAs) {
-        if (SaveAsAnswer.empty()) return cmCancel;
-        *static_cast<std::string*>(Info) = SaveAsAnswer;
-        return cmOK;
-    }
-    return Answer;
-}
-
-std::string ReadFile(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), {}};
-}
-
-void WriteFile(const fs::path& P, std::string_view Bytes) {
-    std::ofstream Out(P, std::ios::binary);
-    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
-
-std::string Text(const TEditorCore& E) {
-    std::string S;
-    for (uint32_t P = 0; P < E.BufLen; ++P) S.push_back(static_cast<char>(E.BufChar(P)));
-    return S;
-}
-
-class FileEditorTest : public ::testing::Test {
-protected:
-    FileEditorTest() {
-        char Template[] = "/tmp/tolve-file-XXXXXX";
-        Dir = mkdtemp(Template);
-        Requests.clear();
-        Answer = cmCancel;
-        SaveAsAnswer.clear();
-        EditorDialog = RecordingDialog;
-    }
-    ~FileEditorTest() override {
-        EditorDialog = DefEditorDialog;
-        Clipboard = nullptr;
-        fs::remove_all(Dir);
-    }
-
-    std::unique_ptr<TFileEditor> Open(const fs::path& P) {
-        return std::make_unique<TFileEditor>(TRect(0, 0, 40, 10), nullptr, nullptr, nullptr,
-                                             P.string());
-    }
-
-    fs::path Dir;
-};
+using namespace file_editor_test;
 
 TEST_F(FileEditorTest, BytesLoadAndSaveUnchanged) {
     std::string Bytes = "a\r\nb\n\rc\td";
@@ -136,12 +56,9 @@ TEST_F(FileEditorTest, BackupNames) {
         const char* File;
         const char* Backup;
     } Cases[] = {
-        {"/x/prog.c", "/x/prog.bak"},
-        {"/x/prog.h", "/x/prog.bak"},
-        {"/x/Makefile", "/x/Makefile.bak"},
-        {"/x.d/prog", "/x.d/prog.bak"},
-        {"/x/a.b.c", "/x/a.b.bak"},
-        {"prog.c", "prog.bak"},
+        {"/x/prog.c", "/x/prog.bak"},       {"/x/prog.h", "/x/prog.bak"},
+        {"/x/Makefile", "/x/Makefile.bak"}, {"/x.d/prog", "/x.d/prog.bak"},
+        {"/x/a.b.c", "/x/a.b.bak"},         {"prog.c", "prog.bak"},
     };
     for (const auto& C : Cases) EXPECT_EQ(BackupFileName(C.File), C.Backup) << C.File;
 }
@@ -206,37 +123,6 @@ TEST_F(FileEditorTest, UnreadableThingsReportAReadError) {
     ASSERT_EQ(Requests.size(), 1u);
     EXPECT_EQ(Requests[0].Dialog, edReadError);
     EXPECT_EQ(Requests[0].Name, (Dir / "dir.c").string());
-}
-
-TEST_F(FileEditorTest, AFailedWriteKeepsTextAndModified) {
-    const fs::path P = Dir / "full.c";
-    WriteFile(P, "old text\n");
-    auto E = Open(P);
-    const std::string Big(64 * 1024, 'z');
-    E->InsertText(Big.data(), static_cast<uint32_t>(Big.size()), false);
-
-    // Files may not grow past 1000 bytes now: the write fails part way.
-    rlimit Old{};
-    getrlimit(RLIMIT_FSIZE, &Old);
-    auto OldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit Small = Old;
-    Small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
-    const bool Saved = E->SaveFile();
-    setrlimit(RLIMIT_FSIZE, &Old);
-    signal(SIGXFSZ, OldHandler);
-
-    EXPECT_FALSE(Saved);
-    ASSERT_EQ(Requests.size(), 1u);
-    EXPECT_EQ(Requests[0].Dialog, edWriteError);
-    EXPECT_EQ(Requests[0].Name, P.string());
-    EXPECT_TRUE(E->Modified);
-    EXPECT_EQ(Text(*E), Big + "old text\n");
-    // The previous content survives under the backup name.
-    EXPECT_EQ(ReadFile(Dir / "full.bak"), "old text\n");
-    // Once the disk has room again, saving works.
-    EXPECT_TRUE(E->SaveFile());
-    EXPECT_EQ(ReadFile(P), Big + "old text\n");
 }
 
 TEST_F(FileEditorTest, ADirectoryWhereTheFileShouldBeIsACreateError) {
@@ -332,8 +218,8 @@ TEST_F(FileEditorTest, SaveKeysSaveAndCtrlKXClosesTheWindow) {
     WriteFile(P, "abc");
     vt::TTestRoot Root{80, 25};
     auto* W = Root.Insert(std::make_unique<TWindow>(TRect(0, 0, 80, 24), "Edit", 0));
-    auto* E = W->Insert(std::make_unique<TFileEditor>(TRect(1, 1, 79, 23), nullptr, nullptr,
-                                                      nullptr, P.string()));
+    auto* E = W->Insert(
+        std::make_unique<TFileEditor>(TRect(1, 1, 79, 23), nullptr, nullptr, nullptr, P.string()));
     W->SetState(sfActive, true);
     EXPECT_TRUE(TView::CommandEnabled(cmSave));
     EXPECT_TRUE(TView::CommandEnabled(cmSaveAs));
