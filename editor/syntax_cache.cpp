@@ -1,11 +1,22 @@
 #include "editor/syntax_cache.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 bool IsBreak(uint8_t C) {
     return C == '\r' || C == '\n';
+}
+
+constexpr uint32_t NoCr = UINT32_MAX;
+constexpr uint32_t CrStretch = 64 * 1024;
+
+// The first B in Base[From, To), or To.
+uint32_t FindByte(const uint8_t* Base, uint32_t From, uint32_t To, uint8_t B) {
+    if (From >= To) return To;
+    const void* Hit = std::memchr(Base + From, B, To - From);
+    return Hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(Hit) - Base) : To;
 }
 
 }  // namespace
@@ -162,6 +173,50 @@ bool TSyntaxCache::Note(size_t& I, uint32_t Cur, TSyntaxState S) {
     return false;
 }
 
+bool TSyntaxCache::Walk(size_t& I, uint32_t& Cur, TSyntaxState& S, uint32_t P) {
+    const uint32_t Len = Text.Length();
+    while (Cur < P) {
+        // Lines that lie whole in one run of the text are read in place, with
+        // one memchr for LF a line; CRs are looked for a stretch at a time
+        // (a text without any would otherwise be scanned to P on every walk).
+        const auto R = Text.Run(Cur);
+        const uint8_t* Base = R.data() - Cur;  // Base[Q] is the byte at position Q
+        const uint32_t RunEnd = Cur + static_cast<uint32_t>(R.size());
+        const uint32_t Upto = std::min(P, RunEnd);
+        uint32_t CrTo = Cur, NextCr = NoCr;
+        while (Cur < RunEnd) {
+            if (Cur >= CrTo || (NextCr != NoCr && NextCr < Cur)) {
+                CrTo = Upto - Cur > CrStretch ? Cur + CrStretch : Upto;
+                NextCr = FindByte(Base, Cur, CrTo, '\r');
+                if (NextCr == CrTo) NextCr = NoCr;
+            }
+            const uint32_t Lim = NextCr != NoCr ? NextCr : CrTo;
+            uint32_t End = FindByte(Base, Cur, Lim, '\n');
+            if (End == Lim && NextCr == NoCr && CrTo < Upto)
+                End = Text.LineEnd(Cur);  // a long line
+            if (End >= Upto) break;
+            S = AdvanceCLine(S, {Base + Cur, End - Cur});
+            uint32_t Next = End + 1;
+            if (Next < Len) {
+                const uint8_t B = Next < RunEnd ? Base[Next] : Text.At(Next);
+                if (IsBreak(B) && B != Base[End]) ++Next;  // CR LF or LF CR
+            }
+            Cur = Next;
+            if (Cur > P) return false;  // P stood inside a CR LF pair
+            if (Note(I, Cur, S)) return true;
+        }
+        if (Cur >= P || Upto == P) return false;
+        // A line running on past the run's end (across the gap).
+        const uint32_t End = Text.LineEnd(Cur);
+        if (End >= P) return false;
+        S = AdvanceCLine(S, LineBytes(Cur, End));
+        Cur = Text.NextLine(Cur);
+        if (Cur > P) return false;
+        if (Note(I, Cur, S)) return true;
+    }
+    return false;
+}
+
 TSyntaxState TSyntaxCache::StateAt(uint32_t P) {
     const uint32_t Len = Text.Length();
     P = std::min(P, Len);
@@ -180,16 +235,7 @@ TSyntaxState TSyntaxCache::StateAt(uint32_t P) {
             Cur = Best->Pos;
             S = Best->State;
         }
-        bool Again = false;
-        while (!Again) {
-            const uint32_t End = Text.LineEnd(Cur);
-            if (End >= P) break;
-            S = AdvanceCLine(S, LineBytes(Cur, End));
-            Cur = Text.NextLine(Cur);
-            if (Cur > P) break;  // P stood inside a CR LF pair
-            Again = Note(I, Cur, S);
-        }
-        if (Again) continue;
+        if (Walk(I, Cur, S, P)) continue;
         AddHint(P, S);
         return S;
     }

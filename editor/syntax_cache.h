@@ -95,6 +95,10 @@ private:
     // checkpoint holding the same state, which made more checkpoints valid:
     // the walk then starts again from the best of them.
     bool Note(size_t& I, uint32_t Cur, TSyntaxState S);
+    // Walks line by line from the line start Cur in state S (I the last
+    // checkpoint at or before it) to the line that holds P. True when Note
+    // made more checkpoints valid and the walk should start again.
+    bool Walk(size_t& I, uint32_t& Cur, TSyntaxState& S, uint32_t P);
     const THint* FindHint(uint32_t P) const;
     void AddHint(uint32_t P, TSyntaxState S);
 
