@@ -170,3 +170,22 @@ TEST(SyntaxCache, ColourLineAcrossTheGapAndLongLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines longer than the stretch in which CRs are looked for, ended by CR,
+// LF CR and CR LF, with the gap inside them.
+TEST(SyntaxCache, LongLinesWithEveryKindOfBreak) {
+    const std::string Long(150'000, 'x');
+    const std::string S = "a /*" + Long + "\r*/ b\n\r\"s" + Long + "\\\r\nt\" /*\r\n" + Long +
+                          " */ c\r#define D \\\n" + Long + "\nint";
+    for (uint32_t Split : {0u, 1000u, 150'010u, static_cast<uint32_t>(S.size() / 2)}) {
+        TSplitText T(S, Split);
+        TSyntaxCache Cache(T, nullptr, 256);
+        ExpectAllStates(Cache, T, /*Backwards=*/true);
+        TSyntaxCache Fresh(T, nullptr, 256);
+        ExpectAllStates(Fresh, T);
+    }
+}
+
+}  // namespace
