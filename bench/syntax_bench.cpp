@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,16 +25,17 @@ constexpr int ViewH = 60;
 
 using Clock = std::chrono::steady_clock;
 
-// CPU time of this thread: the machine is shared, so wall time of single
-// short steps is mostly other processes.
-double ThreadSeconds() {
-    timespec T{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+double Since(Clock::time_point A) {
+    return std::chrono::duration<double>(Clock::now() - A).count();
 }
 
-// A C-like text: comments, directives, strings, registers, tab indented,
-// LF line ends, about 35 bytes a line.
+// The least of the figures recorded under one name: on a shared machine the
+// least disturbed run is the one that shows what the step costs.
+void Least(benchmark::State& State, const char* Name, double Seconds) {
+    auto& C = State.counters[Name];
+    C = C.value == 0 ? Seconds * 1e6 : std::min<double>(C.value, Seconds * 1e6);
+}
+
 std::string MakeText(size_t Size) {
     static const char* const Lines[] = {
         "/* %d: set the port up */\n",
@@ -223,25 +223,25 @@ void BM_WorstKeyCommentAtTop(benchmark::State& State) {
         State.ResumeTiming();
         auto Key = [&](uint32_t At, char Ch) {
             T.Insert(At, std::string_view(&Ch, 1));
-            const double A = ThreadSeconds();
+            const auto A = Clock::now();
             C.Edited(At, 0, 1);
             uint32_t P = 0;
             for (int Y = 0; Y < ViewH; ++Y, P = T.NextLine(P)) C.ColourLine(P, Cls);
-            return ThreadSeconds() - A;
+            return Since(A);
         };
         const double K1 = Key(0, '/'), K2 = Key(1, '*');
-        double A = ThreadSeconds();
+        auto A = Clock::now();
         C.StateAt(T.Length());
-        const double Jump = ThreadSeconds() - A;
+        const double Jump = Since(A);
         const double K3 = Key(2, '*'), K4 = Key(3, '/');
-        A = ThreadSeconds();
+        A = Clock::now();
         C.StateAt(T.Length());
-        const double Jump2 = ThreadSeconds() - A;
-        State.counters["key_slash_us"] = K1 * 1e6;
-        State.counters["key_star_us"] = K2 * 1e6;
-        State.counters["jump_end_us"] = Jump * 1e6;
-        State.counters["close_keys_us"] = (K3 + K4) * 1e6;
-        State.counters["jump_again_us"] = Jump2 * 1e6;
+        const double Jump2 = Since(A);
+        Least(State, "key_slash_us", K1);
+        Least(State, "key_star_us", K2);
+        Least(State, "jump_end_us", Jump);
+        Least(State, "close_keys_us", K3 + K4);
+        Least(State, "jump_again_us", Jump2);
     }
 }
 BENCHMARK(BM_WorstKeyCommentAtTop)->Iterations(3)->Unit(benchmark::kMillisecond);
