@@ -382,6 +382,22 @@ TSyntaxState AdvanceCLine(TSyntaxState In, std::span<const uint8_t> Line) {
     return TLineLexer<false>(In, Line, {}, nullptr).Run();
 }
 
+uint8_t SyntaxAttribute(TSyntaxClass C, uint8_t Normal) {
+    // Foregrounds by class, in the order of TSyntaxClass; 0 keeps Normal's.
+    static constexpr uint8_t Fore[SyntaxClassCount] = {0x0, 0x7, 0xA, 0xA, 0xB, 0xF, 0xF, 0xC, 0xD};
+    const uint8_t F = Fore[static_cast<int>(C)];
+    return F ? static_cast<uint8_t>((Normal & 0xF0) | F) : Normal;
+}
+
+bool IsCSourceName(std::string_view FileName) {
+    if (FileName.size() < 3 || FileName[FileName.size() - 2] != '.') return false;
+    const char E = FileName.back();
+    const char Before = FileName[FileName.size() - 3];
+    // ".c" alone, or a directory's "/.c", is no source name.
+    if (Before == '/') return false;
+    return E == 'c' || E == 'C' || E == 'h' || E == 'H';
+}
+
 bool IsCKeyword(std::string_view S) {
     return In(Keywords, S);
 }

@@ -63,6 +63,16 @@ TSyntaxState AdvanceCLine(TSyntaxState In, std::span<const uint8_t> Line);
 // and imaginary (i, j) suffixes avr-gcc knows.
 bool IsCNumber(std::string_view S);
 
+// The attribute a class is drawn in, on the background of Normal (the
+// editor's text attribute): comments grey, literals green, directives
+// cyan, keywords and types white, numbers light red, registers magenta;
+// plain text keeps Normal.
+uint8_t SyntaxAttribute(TSyntaxClass C, uint8_t Normal);
+
+// Whether a file of this name is coloured as C: its name ends in .c or .h
+// (either case).
+bool IsCSourceName(std::string_view FileName);
+
 // Whether the text names a C keyword or a type name.
 bool IsCKeyword(std::string_view S);
 bool IsCTypeName(std::string_view S);

@@ -263,8 +263,13 @@ TSyntaxCache::TLine TSyntaxCache::ColourLine(uint32_t LinePtr, std::span<TSyntax
     if (Whole) {
         L.End = S;
         L.EndKnown = true;
-        const uint32_t Next = Text.NextLine(LinePtr);
-        if (Next > LinePtr && Next <= Text.Length() && End < Text.Length()) Chain = {Next, S, true};
+        if (End < Text.Length()) {
+            // The next line starts past this one's break (both bytes of a
+            // CR LF or LF CR pair).
+            const uint8_t A = Text.At(End), B = Text.At(End + 1);
+            const bool Pair = End + 1 < Text.Length() && IsBreak(B) && A != B;
+            Chain = {End + (Pair ? 2u : 1u), S, true};
+        }
     }
     return L;
 }

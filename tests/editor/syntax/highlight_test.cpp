@@ -125,3 +125,32 @@ TEST(Highlight, StateOnlyPassAgreesWithColouring) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Highlight, AttributesKeepTheEditorsBackground) {
+    struct {
+        TSyntaxClass C;
+        uint8_t OnBlue;  // over yellow on blue, the editor's text colour
+    } Cases[] = {
+        {TSyntaxClass::Text, 0x1E},         {TSyntaxClass::Comment, 0x17},
+        {TSyntaxClass::String, 0x1A},       {TSyntaxClass::Char, 0x1A},
+        {TSyntaxClass::Preprocessor, 0x1B}, {TSyntaxClass::Keyword, 0x1F},
+        {TSyntaxClass::Type, 0x1F},         {TSyntaxClass::Number, 0x1C},
+        {TSyntaxClass::Register, 0x1D},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(SyntaxAttribute(C.C, 0x1E), C.OnBlue) << static_cast<int>(C.C);
+        // Another background stays, only the foreground follows the class.
+        EXPECT_EQ(SyntaxAttribute(C.C, 0x30) & 0xF0, 0x30);
+    }
+}
+
+TEST(Highlight, WhichFilesAreC) {
+    for (const char* Yes : {"main.c", "io.h", "/home/x/BLINK.C", "A.H", "a.b.c"})
+        EXPECT_TRUE(IsCSourceName(Yes)) << Yes;
+    for (const char* No : {"main.cpp", "notes.txt", "c", ".c", "/dir/.h", "Makefile", "x.hc", ""})
+        EXPECT_FALSE(IsCSourceName(No)) << No;
+}
+
+}  // namespace
