@@ -46,6 +46,9 @@ public:
     bool IsCodeBracket(uint32_t Q) {
         if (Q >= Text.Length() || !PartnerOf(Text.At(Q))) return false;
         const uint32_t L = Text.LineStart(Q);
+        // Deep inside a line of megabytes the bracket's colour would cost
+        // reading the line up to it on every key: such brackets go unmatched.
+        if (Q - L > MaxDistance) return false;
         Classes.resize(Q - L + 1);
         Cache.ColourLine(L, Classes);
         return InCode(Classes.back());

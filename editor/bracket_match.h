@@ -19,6 +19,7 @@ struct TBracketMatch {
 inline constexpr uint32_t BracketSearchDistance = 1u << 20;
 
 // The bracket at Cursor is taken first, else the one just before it; a
-// bracket inside a comment or literal is none.
+// bracket inside a comment or literal is none, and so is one further than
+// MaxDistance from the start of its line.
 TBracketMatch MatchBracket(TSyntaxCache& Cache, uint32_t Cursor,
                            uint32_t MaxDistance = BracketSearchDistance);

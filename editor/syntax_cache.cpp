@@ -252,6 +252,7 @@ std::span<const uint8_t> TSyntaxCache::LineBytes(uint32_t LinePtr, uint32_t Line
 
 TSyntaxCache::TLine TSyntaxCache::ColourLine(uint32_t LinePtr, std::span<TSyntaxClass> Out) {
     TLine L;
+    LinePtr = std::min(LinePtr, Text.Length());
     L.Start = StateAt(LinePtr);
     const uint32_t End = Text.LineEnd(LinePtr);
     L.Length = End - LinePtr;

@@ -81,6 +81,19 @@ TEST(BracketMatch, UnbalancedOrTooFarIsNotFound) {
     EXPECT_EQ(MatchBracket(FC, 5001, 8192).Partner, 0u);
 }
 
+TEST(BracketMatch, DeepInsideAHugeLineIsLeftAlone) {
+    // One line of 2 MB: a bracket near its start is matched, one deep
+    // inside it is not looked at.
+    const std::string S = "f(a) " + std::string(2'000'000, 'x') + " g(b)";
+    TSplitText T(S, 0);
+    TSyntaxCache Cache(T);
+    EXPECT_EQ(MatchBracket(Cache, 1, 4096).Partner, 3u);
+    const TBracketMatch Deep = MatchBracket(Cache, static_cast<uint32_t>(S.size() - 3), 4096);
+    EXPECT_FALSE(Deep.OnBracket);
+    // With a distance that reaches it, it is.
+    EXPECT_TRUE(MatchBracket(Cache, static_cast<uint32_t>(S.size() - 3), 4'000'000).Found);
+}
+
 TEST(BracketMatch, BackwardsOverManyStretches) {
     // The partner lies more than one backwards stretch above, with nested
     // pairs of the same kind between.
