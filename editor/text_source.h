@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 class TTextSource {
@@ -40,6 +41,8 @@ class TMemoryText : public TTextSource {
 public:
     TMemoryText() = default;
     TMemoryText(const uint8_t* Data, uint32_t Size) : Bytes(Data), Size(Size) {}
+    // The bytes are not copied: a temporary string would leave it dangling.
+    explicit TMemoryText(std::string&&) = delete;
     explicit TMemoryText(std::string_view S)
         : Bytes(reinterpret_cast<const uint8_t*>(S.data())),
           Size(static_cast<uint32_t>(S.size())) {}

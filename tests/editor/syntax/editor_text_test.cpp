@@ -68,7 +68,8 @@ TEST(EditorText, CacheFollowsEditsMadeThroughTheEditor) {
     };
     Type(0, "/");
     Type(1, "*");
-    TMemoryText Plain(Ed.Text());
+    const std::string Then = Ed.Text();
+    TMemoryText Plain(Then);
     auto Ref = ReferenceStates(Plain);
     EXPECT_EQ(Ref[1].second.Mode(), TSyntaxState::Code);  // closed by the "*/" on line 0
     for (const auto& [P, St] : Ref) ASSERT_EQ(Cache.StateAt(P).Bits, St.Bits) << P;
