@@ -33,6 +33,17 @@ Strings Shown() {
     return Strings(Lines.begin(), Lines.begin() + LineCount);
 }
 
+// While a tool runs the program reads input without waiting: that takes
+// only what is queued, since the script's next steps belong to what comes
+// after the run (a script that is over would otherwise press Esc).
+class TToolTerminal : public TScriptedTerminal {
+public:
+    bool GetEvent(TEvent& ev, int timeoutMs) override {
+        if (timeoutMs == 0) return TMemoryTerminal::GetEvent(ev, 0);
+        return TScriptedTerminal::GetEvent(ev, timeoutMs);
+    }
+};
+
 class ToolAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,7 +88,7 @@ protected:
     }
 
     fs::path Dir;
-    TScriptedTerminal Term;
+    TToolTerminal Term;
     std::unique_ptr<TTOLVE> App;
 };
 
@@ -106,11 +117,14 @@ TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
         Strings({"Compile: my prog.c   Target-Controller: atmega168",
                  "my prog.c:1: warning: something", "Generate .elf file from: my prog.o",
                  "Generate .hex file from: my prog.elf", "----------------", "AVR Memory Usage",
-                 "----------------", "Device: atmega168", "", "Program: 64 bytes"}));
+                 "----------------", "Device: atmega168", "", "Program: 64 bytes",
+                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
     // The window is scrolled to the end: the last eight lines fill it.
-    EXPECT_NE(Term.Row(15).find("Generate .elf file from: my prog.o"), std::string::npos)
+    EXPECT_NE(Term.Row(15).find("Generate .hex file from: my prog.elf"), std::string::npos)
         << OutputRows();
-    EXPECT_NE(Term.Row(22).find("Program: 64 bytes"), std::string::npos) << OutputRows();
+    EXPECT_NE(Term.Row(22).find("Flash [....................]   0.4 %"), std::string::npos)
+        << OutputRows();
+    EXPECT_NE(Term.Row(14).find("Output - 1 warning"), std::string::npos) << Term.Row(14);
 }
 
 TEST_F(FakeToolAppTest, ACompilerErrorEndsTheBuildWithItsMessages) {
@@ -360,7 +374,9 @@ TEST_F(RealToolAppTest, BuildsForEveryController) {
         EXPECT_EQ(shown[4], "AVR Memory Usage");
         EXPECT_NE(std::find(shown.begin(), shown.end(), std::string("Device: ") + Mcus[mcu]),
                   shown.end());
-        EXPECT_EQ(shown.back(), "(.data + .bss + .noinit)");
+        EXPECT_EQ(shown[shown.size() - 3], "(.data + .bss + .noinit)");
+        EXPECT_EQ(shown[shown.size() - 2].substr(0, 7), "Flash [");
+        EXPECT_EQ(shown.back().substr(0, 7), "RAM   [");
         EXPECT_EQ(fs::exists(Dir / "blink.map"), LinkerSettings != 0);
 
         const std::string m = Mcus[mcu], d = byHand.string() + "/";
