@@ -13,11 +13,13 @@
 
 #include "app/core/output_lines.h"
 #include "app/core/settings.h"
+#include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "toolchain/fake_tools.h"
+#include "tui/app/desktop.h"
 
 namespace {
 
@@ -396,6 +398,125 @@ TEST_F(RealToolAppTest, BuildsForEveryController) {
         EXPECT_EQ(hex, ReadFile(byHand / "blink.hex"));
         fs::remove(Dir / "blink.map");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The front file editor's cursor as "line:column", 1-based.
+std::string CursorOf(TTOLVE& app) {
+    TEditWindow* front = nullptr;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (!front && w && (w->State & sfVisible)) front = w;
+    });
+    (void)app;
+    if (!front) return "none";
+    return std::to_string(front->Editor->CurPos.Y + 1) + ":" +
+           std::to_string(front->Editor->CurPos.X + 1) + " " +
+           GetRawFileName(front->Editor->FileName);
+}
+
+// Hands an event to the application and then what it queued in turn.
+void Dispatch(TTOLVE& app, TEvent ev) {
+    app.HandleEvent(ev);
+    TEvent next;
+    app.GetEvent(next);
+    if (next.What != evNothing) app.HandleEvent(next);
+}
+
+void PressKey(TTOLVE& app, uint16_t key) {
+    TEvent ev;
+    ev.What = evKeyDown;
+    ev.KeyDown.KeyCode = key;
+    Dispatch(app, ev);
+}
+
+class MessageJumpTest : public FakeToolAppTest {
+protected:
+    void SetUp() override {
+        FakeToolAppTest::SetUp();
+        Open("other.c", "int a;\nint b;\nint c;\n");
+        Open("bad.c", Source);
+        const std::string bad = (Dir / "bad.c").string(), other = (Dir / "other.c").string();
+        Fake.Play(
+            "avr-gcc", "err",
+            bad + ": In function 'main':\n" + bad +
+                ":5:3: error: 'x' undeclared (first use in this function)\n   x = 2;\n   ^\n" +
+                other + ":2:5: warning: something about b\n" +
+                "/usr/lib/avr/include/none.h:1:1: note: declared here\n");
+        Fake.Play("avr-gcc", "exit", "1");
+    }
+    std::string Status() {
+        App->Flush();
+        std::string row = Term.Row(24);
+        return row.substr(0, row.find_last_not_of(' ', 60) + 1);
+    }
+    const std::string Source = "int main(void)\n{\n  int y;\n  y = 1;\n  x = 2;\n  return 0;\n}\n";
+};
+
+TEST_F(MessageJumpTest, AFailedBuildPutsTheCursorOnTheFirstError) {
+    App->CompileMake();
+    EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
+    EXPECT_NE(Status().find("5:3 error: 'x' undeclared"), std::string::npos) << Status();
+    EXPECT_NE(Term.Row(14).find("Output - 1 error, 1 warning"), std::string::npos) << Term.Row(14);
+    // Errors and warnings in their colours, the jumped-to line marked:
+    // header, context, error, source line, caret, warning, note.
+    EXPECT_EQ(Term.AttrAt(1, 17), OutputCurrentAttr) << OutputRows();
+    EXPECT_EQ(Term.AttrAt(1, 20), OutputWarningAttr);
+    EXPECT_EQ(Term.AttrAt(1, 18), OutputAttr);
+    PressKey(*App, kbAltF8);
+    App->Flush();
+    EXPECT_EQ(Term.AttrAt(1, 17), OutputErrorAttr);
+}
+
+TEST_F(MessageJumpTest, AltF8AndAltF7WalkThroughTheMessages) {
+    App->CompileMake();
+    PressKey(*App, kbAltF8);
+    EXPECT_EQ(CursorOf(*App), "2:5 other.c") << "the other file's window comes to the front";
+    EXPECT_NE(Status().find("2:5 warning: something about b"), std::string::npos) << Status();
+    PressKey(*App, kbAltF8);
+    EXPECT_EQ(CursorOf(*App), "2:5 other.c") << "no empty window for a missing file";
+    EXPECT_NE(Status().find("none.h: no such file here"), std::string::npos) << Status();
+    PressKey(*App, kbAltF8);
+    EXPECT_NE(Status().find("No further message"), std::string::npos) << Status();
+    PressKey(*App, kbAltF7);
+    PressKey(*App, kbAltF7);
+    EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
+    // The file was not opened twice.
+    int windows = 0;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (auto* w = dynamic_cast<TEditWindow*>(v);
+            w && w->Editor->FileName == (Dir / "bad.c").string())
+            ++windows;
+    });
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(MessageJumpTest, EnterOrADoubleClickOnAMessageLineOpensItsPlace) {
+    App->CompileMake();
+    fs::remove(Dir / "other.c");
+    std::ofstream(Dir / "other.c") << "int a;\nint b;\n";
+    // Close nothing: the open window of other.c is brought to the front.
+    App->OutWindow->Select();
+    PressKey(*App, kbDown);
+    PressKey(*App, kbDown);
+    PressKey(*App, kbDown);
+    EXPECT_EQ(App->OutWindow->Interior->Current, 5) << "from the error down to the warning";
+    PressKey(*App, kbEnter);
+    EXPECT_EQ(CursorOf(*App), "2:5 other.c");
+
+    // A double click on the error line (screen row 17).
+    TEvent click;
+    click.What = evMouseDown;
+    click.Mouse.Where = {10, 17};
+    click.Mouse.Buttons = mbLeftButton;
+    click.Mouse.Double = false;
+    Dispatch(*App, click);
+    click.Mouse.Double = true;
+    Dispatch(*App, click);
+    EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
 }
 
 }  // namespace
