@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -38,12 +40,15 @@ Strings Shown() {
 // While a tool runs the program reads input without waiting: that takes
 // only what is queued, since the script's next steps belong to what comes
 // after the run (a script that is over would otherwise press Esc).
+// DuringRun, when set, is called at each of those reads first.
 class TToolTerminal : public TScriptedTerminal {
 public:
     bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs == 0) return TMemoryTerminal::GetEvent(ev, 0);
-        return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (DuringRun) DuringRun(*this);
+        return TMemoryTerminal::GetEvent(ev, 0);
     }
+    std::function<void(TToolTerminal&)> DuringRun;
 };
 
 class ToolAppTest : public ::testing::Test {
@@ -517,6 +522,140 @@ TEST_F(MessageJumpTest, EnterOrADoubleClickOnAMessageLineOpensItsPlace) {
     click.Mouse.Double = true;
     Dispatch(*App, click);
     EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
+}
+
+}  // namespace
+
+namespace {
+
+// Tools that take their time, under the names the commands run.
+class LiveToolAppTest : public FakeToolAppTest {
+protected:
+    void SetUp() override {
+        FakeToolAppTest::SetUp();
+        fs::create_directory(Dir / "bin");
+        OldPath = getenv("PATH");
+        setenv("PATH", ((Dir / "bin").string() + ":" + OldPath).c_str(), 1);
+        setenv("HANG_PIDS", (Dir / "pids").c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", OldPath.c_str(), 1);
+        unsetenv("HANG_PIDS");
+        FakeToolAppTest::TearDown();
+    }
+    // tool runs the fixture program fixture.
+    void Use(const std::string& tool, const std::string& fixture) {
+        fs::create_symlink(fs::path(getenv("TOLVE_FIXTURES")) / "bin" / fixture,
+                           Dir / "bin" / tool);
+    }
+    // Once the screen shows text, and only that once: keeps the screen,
+    // then acts.
+    void WhenShown(const std::string& text, std::function<void(TToolTerminal&)> act) {
+        Term.DuringRun = [this, text, act, done = false](TToolTerminal& t) mutable {
+            if (done || t.Text().find(text) == std::string::npos) return;
+            done = true;
+            DuringScreen = t.Text();
+            act(t);
+        };
+    }
+    static std::function<void(TToolTerminal&)> Keys(std::vector<uint16_t> keys) {
+        return [keys](TToolTerminal& t) {
+            for (uint16_t key : keys) t.PushKey(key);
+        };
+    }
+    std::string OldPath;
+    std::string DuringScreen;
+};
+
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
+    Use("avrdude", "hang-with-child");
+    TEditWindow* w = Open("blink.c");
+    WhenShown("avrdude: waiting for the device", [](TToolTerminal& t) {
+        t.PushKey('x');
+        t.PushMouse(evMouseDown, {10, 5});
+        t.PushMouse(evMouseUp, {10, 5});
+        t.PushKey(kbEnter);
+        t.PushKey(kbEsc);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    App->FlashMCU();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_NE(DuringScreen.find("Output - avrdude running - Esc cancels"), std::string::npos)
+        << DuringScreen;
+    EXPECT_NE(DuringScreen.find("AVRDUDE is writing to the device, please wait..."),
+              std::string::npos);
+    const std::string header = "Flashes Controller using USBtiny: " + (Dir / "blink.hex").string();
+    EXPECT_EQ(Shown(),
+              Strings({header, "avrdude: waiting for the device", "avrdude was cancelled"}));
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_FALSE(w->Editor->Modified) << "a key typed during the run reached the editor";
+    App->Flush();
+    EXPECT_NE(Term.Row(14).find("\xC4 Output \xC4"), std::string::npos) << Term.Row(14);
+    std::ifstream pids(Dir / "pids");
+    for (pid_t pid; pids >> pid;) EXPECT_FALSE(Running(pid)) << pid;
+}
+
+TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
+    Use("avr-gcc", "slow-progress");
+    Open("blink.c");
+    WhenShown("avr-gcc: progress 2 of 5", [](TToolTerminal& t) { t.Resize(100, 30); });
+    App->CompileMake();
+    EXPECT_NE(DuringScreen.find("avr-gcc: progress 1 of 5"), std::string::npos) << DuringScreen;
+    EXPECT_EQ(DuringScreen.find("avr-gcc: progress 5 of 5"), std::string::npos) << DuringScreen;
+    EXPECT_EQ(App->Size, (TPoint{100, 30}));
+    EXPECT_NE(Term.Text().find("avr-gcc: progress 5 of 5"), std::string::npos);
+    // Compiling and linking were the slow tool; the fake ones came after.
+    EXPECT_EQ(Fake.Calls().size(), 2u) << "the build went on after the slow steps";
+}
+
+TEST_F(LiveToolAppTest, TheFuseWarningIsGoneWhileAvrdudeRuns) {
+    Use("avrdude", "hang-with-child");
+    std::string warning;
+    Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
+    Answer(kbEnter, warning);
+    WhenShown("avrdude: waiting for the device", Keys({kbEsc}));
+    App->SetFuse();
+    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
+    EXPECT_EQ(DuringScreen.find("Do you want to continue"), std::string::npos) << DuringScreen;
+    EXPECT_NE(DuringScreen.find("Set fuses using USBtiny:"), std::string::npos) << DuringScreen;
+    EXPECT_EQ(Shown().back(), "avrdude was cancelled");
+}
+
+TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
+    Open("blink.c");
+    Fake.Play("avr-size", "out", "Program:      64 bytes (0.4% Full)\n\n\n");
+    Fake.Play("avrdude", "err", "avrdude: 64 bytes of flash written\n");
+    PressKey(*App, kbCtrlF9);
+    const std::string stem = (Dir / "blink.").string();
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[4],
+              Strings({"avrdude", "-c", "usbtiny", "-p", "m168", "-V", "-U", stem + "hex"}));
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(Strings(shown.end() - 3, shown.end()),
+              Strings({"Flash [....................]   0.4 %  64 of 16384 bytes",
+                       "Flashes Controller using USBtiny: " + stem + "hex",
+                       "avrdude: 64 bytes of flash written"}));
+}
+
+TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
+    Open("blink.c");
+    Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->BuildAndFlash();
+    EXPECT_EQ(Fake.Calls().size(), 1u);
+    EXPECT_EQ(Shown().back(), (Dir / "blink.c").string() + ":1:5: error: expected ';'");
+    EXPECT_EQ(CursorOf(*App), "1:5 blink.c");
 }
 
 }  // namespace
