@@ -4,7 +4,14 @@
 
 #include "app/core/output_lines.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/memory_report.h"
 #include "toolchain/settings_check.h"
+#include "toolchain/tool_report.h"
+
+namespace {
+// avr-size -C prints about a dozen lines; more is not a size report.
+constexpr size_t MaxSizeLines = 64;
+}  // namespace
 
 TToolCommand MakeLinkCommand(const std::vector<std::string>& objects, const std::string& stem,
                              const std::string& mcu, int32_t linker) {
@@ -52,11 +59,13 @@ TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t link
     plan.Size.Argv = {"avr-size", "-C", elf, "--mcu=" + *mcu};
     plan.ElfLine = "Generate .elf file from: " + shortStem + "o";
     plan.HexLine = "Generate .hex file from: " + shortStem + "elf";
+    plan.McuTyp = mcuTyp;
     return plan;
 }
 
-std::vector<std::string> RunBuild(const TBuildPlan& plan) {
-    std::vector<std::string> report{plan.Header};
+TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch) {
+    report.Add(plan.Header);
+    const TToolLineSink toReport = [&report](std::string_view line) { report.Add(line); };
     // Each step's messages, then (when it went well) its progress line.
     struct TStep {
         const TToolCommand& Command;
@@ -67,17 +76,27 @@ std::vector<std::string> RunBuild(const TBuildPlan& plan) {
                            {plan.Link, TToolStream::StdErr, plan.HexLine},
                            {plan.Copy, TToolStream::StdErr, SizeSeparator}};
     for (const TStep& step : steps) {
-        TStepResult r = RunToolStep(step.Command, step.Stream);
-        report.insert(report.end(), r.Lines.begin(), r.Lines.end());
-        if (r.Status != 0) return report;
-        report.push_back(step.After);
+        const TStepStatus r = RunToolStep(step.Command, step.Stream, toReport, watch);
+        if (r.Cancelled) return TRunEnd::Cancelled;
+        if (r.Status != 0) return TRunEnd::Failed;
+        report.Add(step.After);
     }
-    TStepResult size = RunToolStep(plan.Size, TToolStream::StdOut);
-    report.insert(report.end(), size.Lines.begin(), size.Lines.end());
-    if (size.Status != 0) return report;
+    std::vector<std::string> sizeLines;
+    size_t sizeCount = 0;
+    const TStepStatus size = RunToolStep(
+        plan.Size, TToolStream::StdOut,
+        [&](std::string_view line) {
+            report.Add(line);
+            ++sizeCount;
+            if (sizeLines.size() < MaxSizeLines) sizeLines.emplace_back(line);
+        },
+        watch);
+    if (size.Cancelled) return TRunEnd::Cancelled;
+    if (size.Status != 0) return TRunEnd::Failed;
     // avr-size ends its report with two empty lines. Only the report's own
     // lines are taken away, never the lines before it.
-    const size_t trim = std::min<size_t>(2, size.Lines.size());
-    report.resize(report.size() - trim);
-    return report;
+    report.DropLast(std::min<size_t>(2, sizeCount));
+    for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp))
+        report.Add(line.Text, line.Kind);
+    return TRunEnd::Done;
 }

@@ -4,15 +4,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+
+#include "toolchain/line_splitter.h"
+#include "toolchain/run_watch.h"
 
 extern char** environ;
 
 namespace {
+
+// What is still read from a pipe after the tool has exited: all it wrote
+// before, but not the endless output of a child it left behind.
+constexpr size_t MaxAfterExit = 1 << 20;
 
 // A pipe whose ends close themselves; both ends are close-on-exec, so no
 // child sees more of them than its own dup2'ed copy.
@@ -29,61 +38,41 @@ struct TPipe {
     }
 };
 
+// A descriptor that tells when the process has ended (none on old kernels:
+// the poll timeout serves then).
+struct TExitFd {
+    int Fd = -1;
+    explicit TExitFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+        Fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+        (void)pid;
+#endif
+    }
+    ~TExitFd() {
+        if (Fd >= 0) close(Fd);
+    }
+};
+
+long NowMs() {
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 std::string SignalText(int sig) {
     const char* name = strsignal(sig);
     return "signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : "");
 }
 
-TStepResult StartFailure(const std::string& program, int err) {
-    return {127, {"Cannot start " + program + ": " + std::strerror(err)}};
+TStepStatus StartFailure(const std::string& program, int err, const TToolLineSink& sink) {
+    sink("Cannot start " + program + ": " + std::strerror(err));
+    return {127, false};
 }
 
-// Reads both pipes until the child has closed them; keeps what wanted
-// delivers.
-void Drain(TPipe& out, TPipe& err, std::string& kept, bool keepOut) {
-    pollfd fds[2] = {{out.Fd[0], POLLIN, 0}, {err.Fd[0], POLLIN, 0}};
-    char buf[65536];
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) {
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            if ((i == 0) == keepOut) kept.append(buf, static_cast<size_t>(n));
-        }
-    }
-}
-
-}  // namespace
-
-std::vector<std::string> SplitToolLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
-TStepResult RunToolStep(const TToolCommand& command, TToolStream stream) {
-    const std::string program = command.Program();
-    if (program.empty()) return StartFailure("(no program)", ENOENT);
-    TPipe in, out, err;
-    if (!in.Open() || !out.Open() || !err.Open()) return StartFailure(program, errno);
-
+// Starts argv in a process group of its own with the three pipe ends as
+// its standard streams; 0 or the error number.
+int Spawn(const TToolCommand& command, TPipe& in, TPipe& out, TPipe& err, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in.Fd[0], 0);
@@ -102,39 +91,165 @@ TStepResult RunToolStep(const TToolCommand& command, TToolStream stream) {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     for (const std::string& a : command.Argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
+    const std::string program = command.Program();
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return StartFailure(program, rc);
+    return rc;
+}
+
+// The two output pipes while the tool runs: what comes from the collected
+// one is cut into lines for the sink, the other is read and dropped.
+class TOutputs {
+public:
+    TOutputs(int out, int err, TToolStream kept, const TToolLineSink& sink)
+        : Fds{out, err}, Kept(kept == TToolStream::StdOut ? 0 : 1), Sink(sink) {
+        for (int fd : Fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    bool Open(int i) const { return Fds[i] >= 0; }
+    int Fd(int i) const { return Fds[i]; }
+
+    // One read; the bytes read, 0 at the end of the stream (the pipe is then
+    // closed for us) or when nothing is there.
+    size_t ReadOnce(int i) {
+        if (Fds[i] < 0) return 0;
+        const ssize_t n = read(Fds[i], Buf, sizeof Buf);
+        if (n > 0) {
+            if (i == Kept) Splitter.Feed(std::string_view(Buf, static_cast<size_t>(n)), Sink);
+            return static_cast<size_t>(n);
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) Fds[i] = -1;
+        return 0;
+    }
+
+    // After the exit: what the pipes hold now, up to MaxAfterExit each.
+    void ReadRest() {
+        for (int i = 0; i < 2; ++i) {
+            size_t total = 0, n;
+            while (total < MaxAfterExit && (n = ReadOnce(i)) > 0) total += n;
+        }
+        Splitter.Finish(Sink);
+    }
+
+private:
+    int Fds[2];  // our read ends (closed with their TPipe); -1 once at an end
+    int Kept;
+    const TToolLineSink& Sink;
+    TLineSplitter Splitter;
+    char Buf[65536];
+};
+
+// True once the tool has ended; status then holds how.
+// lost: the error number when the process could not be waited for.
+bool Reap(pid_t pid, int& status, int& lost) {
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return true;
+        if (r == 0) return false;
+        if (errno == EINTR) continue;
+        lost = errno;
+        return true;
+    }
+}
+
+bool GroupAlive(pid_t group) {
+    return kill(-group, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitToolLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const TToolLineSink& sink,
+                        TRunWatch* watch) {
+    const std::string program = command.Program();
+    if (program.empty()) return StartFailure("(no program)", ENOENT, sink);
+    TPipe in, out, err;
+    if (!in.Open() || !out.Open() || !err.Open()) return StartFailure(program, errno, sink);
+    pid_t pid = -1;
+    if (const int rc = Spawn(command, in, out, err, pid); rc != 0)
+        return StartFailure(program, rc, sink);
 
     // Nothing is ever written to the tool: it reads end of file at once.
     in.Close(0);
     in.Close(1);
     out.Close(1);
     err.Close(1);
-    std::string collected;
-    Drain(out, err, collected, stream == TToolStream::StdOut);
+    if (watch) watch->Started(program);
+    TOutputs outputs(out.Fd[0], err.Fd[0], stream, sink);
+    const TExitFd exitFd(pid);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return {1, {program + ": lost track of the process: " + std::strerror(errno)}};
+    int lost = 0;
+    bool exited = false, cancelled = false, killed = false;
+    long stopAt = 0;
+    for (;;) {
+        if (!exited) exited = Reap(pid, status, lost);
+        if (exited) {
+            // Whatever a stopped tool started and left behind goes with it.
+            if (cancelled && GroupAlive(pid)) kill(-pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3] = {{outputs.Fd(0), POLLIN, 0},
+                         {outputs.Fd(1), POLLIN, 0},
+                         {exited ? -1 : exitFd.Fd, POLLIN, 0}};
+        if (poll(fds, 3, RunPollMs) > 0) {
+            for (int i = 0; i < 2; ++i)
+                if (fds[i].revents != 0) outputs.ReadOnce(i);
+        }
+        if (watch && watch->Pump() && !cancelled) {
+            cancelled = true;
+            kill(-pid, SIGTERM);
+            stopAt = NowMs() + StopGraceMs;
+        }
+        if (cancelled && !killed && NowMs() >= stopAt) {
+            kill(-pid, SIGKILL);
+            killed = true;
+        }
     }
+    outputs.ReadRest();
+
+    if (cancelled) {
+        sink(program + " was cancelled");
+        return {WIFEXITED(status) && WEXITSTATUS(status) != 0 ? WEXITSTATUS(status) : 128 + SIGTERM,
+                true};
+    }
+    if (lost) {
+        sink(program + ": lost track of the process: " + std::strerror(lost));
+        return {1, false};
+    }
+    if (WIFEXITED(status)) return {WEXITSTATUS(status), false};
+    if (WIFSIGNALED(status)) {
+        sink(program + " was ended by " + SignalText(WTERMSIG(status)));
+        return {128 + WTERMSIG(status), false};
+    }
+    return {1, false};
+}
+
+TStepResult RunToolStep(const TToolCommand& command, TToolStream stream, TRunWatch* watch) {
     TStepResult result;
-    result.Lines = SplitToolLines(collected);
-    if (WIFEXITED(status)) {
-        result.Status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.Status = 128 + WTERMSIG(status);
-        result.Lines.push_back(program + " was ended by " + SignalText(WTERMSIG(status)));
-    } else {
-        result.Status = 1;
-    }
+    const TStepStatus status = RunToolStep(
+        command, stream, [&result](std::string_view line) { result.Lines.emplace_back(line); },
+        watch);
+    static_cast<TStepStatus&>(result) = status;
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "toolchain/command_runner.h"
 #include "toolchain/settings_check.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
@@ -119,9 +120,11 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
     return plan;
 }
 
-std::vector<std::string> RunProgrammer(const TProgrammerPlan& plan) {
-    std::vector<std::string> report = plan.Header;
-    TStepResult r = RunToolStep(plan.Command, TToolStream::StdErr);
-    report.insert(report.end(), r.Lines.begin(), r.Lines.end());
-    return report;
+TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatch* watch) {
+    for (const std::string& line : plan.Header) report.Add(line);
+    const TStepStatus r = RunToolStep(
+        plan.Command, TToolStream::StdErr, [&report](std::string_view line) { report.Add(line); },
+        watch);
+    if (r.Cancelled) return TRunEnd::Cancelled;
+    return TRunEnd::Done;
 }

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "app/core/settings.h"
+#include "toolchain/command_runner.h"
 #include "toolchain/tool_command.h"
+
+class TRunWatch;
+class TToolReport;
 
 struct TProgrammerPlan {
     // Empty when the settings are usable; else the message-box text.
@@ -33,6 +37,7 @@ TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port);
 // The header is two lines: "Set fuses using ..." and the command line.
 TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port);
 
-// Runs avrdude and returns the header followed by what it wrote to its
-// standard error, whatever its exit status.
-std::vector<std::string> RunProgrammer(const TProgrammerPlan& plan);
+// Adds the header to report and runs avrdude, adding what it writes to its
+// standard error. Its exit status is not looked at: only a cancel (or a
+// tool that cannot start) ends it otherwise than Done.
+TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);

@@ -1,6 +1,8 @@
 #include "toolchain/tool_output.h"
 
 #include "app/core/output_lines.h"
+#include "toolchain/tool_message.h"
+#include "toolchain/tool_report.h"
 #include "tui/terminal/cp437.h"
 
 namespace {
@@ -62,16 +64,42 @@ std::string ToolTextForScreen(std::string_view text) {
 }
 
 std::string LeftOutLine(size_t n) {
-    return "... " + std::to_string(n) + (n == 1 ? " more line" : " more lines") +
-           " left out (the output holds " + std::to_string(MaxLines) + ")";
+    return "... " + std::to_string(n) + (n == 1 ? " more line" : " more lines") + " left out";
 }
 
-void PublishToolLines(const std::vector<std::string>& report) {
+namespace {
+
+void Publish(const std::vector<std::string>& preamble, const std::vector<TReportLine>& lines) {
     Kill_Lines();
     const size_t slots = static_cast<size_t>(MaxLines);
-    const size_t shown = report.size() <= slots ? report.size() : slots - 1;
-    for (size_t i = 0; i < shown; ++i)
-        Lines[i] = ToolTextForScreen(report[i]).substr(0, MaxLineLength);
-    if (shown < report.size()) Lines[shown] = LeftOutLine(report.size() - shown);
-    LineCount = static_cast<int16_t>(report.size() <= slots ? report.size() : slots);
+    size_t n = 0;
+    for (const std::string& line : preamble) {
+        if (n == slots) break;
+        Lines[n++] = ToolTextForScreen(line).substr(0, MaxLineLength);
+    }
+    // Were there more lines than slots, the first ones give way.
+    const size_t room = slots - n;
+    const size_t first = lines.size() > room ? lines.size() - room : 0;
+    for (size_t i = first; i < lines.size(); ++i, ++n) {
+        Lines[n] = lines[i].Text;
+        const TMessageKind kind = lines[i].Kind ? *lines[i].Kind : ParseToolLine(Lines[n]).Kind;
+        LineKinds[n] = static_cast<uint8_t>(kind);
+    }
+    LineCount = static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+void PublishToolLines(const std::vector<std::string>& report) {
+    TToolReport bounded(static_cast<size_t>(MaxLines));
+    for (const std::string& line : report) bounded.Add(line);
+    PublishToolLines(bounded);
+}
+
+void PublishToolLines(const TToolReport& report) {
+    Publish({}, report.Lines());
+}
+
+void PublishToolLines(const std::vector<std::string>& preamble, const TToolReport& report) {
+    Publish(preamble, report.Lines());
 }

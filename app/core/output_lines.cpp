@@ -2,10 +2,12 @@
 
 std::array<std::string, MaxLines> Lines;
 int16_t LineCount = 0;
+std::array<uint8_t, MaxLines> LineKinds{};
 
 void Kill_Lines() {
     // Swap with a fresh string: clear() alone would keep the capacity.
     for (std::string& line : Lines) std::string().swap(line);
+    LineKinds.fill(0);
 }
 
 void ResetStartupLines() {

@@ -16,8 +16,13 @@ inline constexpr int MaxLines = 300;
 extern std::array<std::string, MaxLines> Lines;
 // Lines[0] .. Lines[LineCount - 1] are shown; always 0..MaxLines.
 extern int16_t LineCount;
+// What the tool chain made of each line: the value of its message kind
+// (0 = a plain line, 1 = error, 2 = warning, 3 = note, 4 = context). The
+// output window colours and counts by it.
+extern std::array<uint8_t, MaxLines> LineKinds;
 
-// Empties every entry and frees its memory; LineCount is left as it is.
+// Empties every entry and frees its memory, and makes every line plain;
+// LineCount is left as it is.
 void Kill_Lines();
 
 // The start-up content: "Systeminformations" and 298 single blanks,

@@ -18,6 +18,10 @@ enum : uint16_t {
     cmFlash = 1013,
     cmLinkOption = 1014,
     cmResetMCU = 1015,
+    cmBuildFlash = 1016,   // save, build and, when that went well, flash
+    cmNextMessage = 1017,  // to the source of the next compiler message
+    cmPrevMessage = 1018,  // ... of the previous one
+    cmGoToMessage = 1019,  // to the source of output line InfoLong
     cmOutputUpdate = 1020,
     cmRSStart = 1037,
     cmRSStop = 1038,

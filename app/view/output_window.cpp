@@ -1,40 +1,125 @@
 #include "app/view/output_window.h"
 
+#include <algorithm>
+
 #include "app/core/output_lines.h"
 #include "app/view/commands.h"
+#include "toolchain/tool_message.h"
+#include "tui/widgets/frame.h"
 #include "tui/widgets/scroll_bar.h"
 
 namespace {
-// The output is always black on cyan, whatever the window's palette says.
-constexpr uint8_t OutputAttr = 0x30;
-// Rows of the interior that the newest lines fill after an update.
-constexpr int ShownRows = 8;
+
+uint8_t LineAttr(int n) {
+    switch (static_cast<TMessageKind>(LineKinds[static_cast<size_t>(n)])) {
+        case TMessageKind::Error:
+            return OutputErrorAttr;
+        case TMessageKind::Warning:
+            return OutputWarningAttr;
+        default:
+            return OutputAttr;
+    }
+}
+
+std::string Count(int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 TOutInterior::TOutInterior(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar)
     : TScroller(bounds, hScrollBar, vScrollBar) {
     GrowMode = gfGrowHiX | gfGrowHiY;
-    Options |= ofFramed;
-    // Set once: the range keeps the line count of the moment the window is built.
+    Options |= ofFramed | ofFirstClick;
     SetLimit(1000, LineCount);
 }
 
 void TOutInterior::Draw() {
     for (int y = 0; y < Size.Y; ++y) {
         TDrawBuffer b;
-        b.MoveChar(0, ' ', OutputAttr, Size.X);
-        int n = Delta.Y + y;
-        if (n >= 0 && n < LineCount && n < MaxLines && !Lines[static_cast<size_t>(n)].empty()) {
+        const int n = Delta.Y + y;
+        const bool shown = n >= 0 && n < LineCount && n < MaxLines;
+        const uint8_t attr = !shown ? OutputAttr : n == Current ? OutputCurrentAttr : LineAttr(n);
+        b.MoveChar(0, ' ', attr, Size.X);
+        if (shown) {
             const std::string& s = Lines[static_cast<size_t>(n)];
             if (Delta.X < static_cast<int>(s.size()))
-                b.MoveStr(0, std::string_view(s).substr(static_cast<size_t>(Delta.X), static_cast<size_t>(Size.X)),
-                          OutputAttr);
+                b.MoveStr(0,
+                          std::string_view(s).substr(static_cast<size_t>(Delta.X),
+                                                     static_cast<size_t>(Size.X)),
+                          attr);
         }
         WriteLine(0, y, Size.X, 1, b);
     }
 }
 
-TOutputWindow::TOutputWindow(const TRect& bounds, std::string_view title) : TWindow(bounds, title, 0) {
+void TOutInterior::SetCurrent(int n) {
+    Current = n;
+    if (n >= 0 && (n < Delta.Y || n >= Delta.Y + Size.Y))
+        ScrollTo(Delta.X, std::max(0, n - Size.Y / 2));
+    DrawView();
+}
+
+void TOutInterior::GoToCurrent() {
+    if (Current < 0 || Current >= LineCount) return;
+    TEvent ev;
+    ev.What = evCommand;
+    ev.Message.Command = cmGoToMessage;
+    ev.Message.InfoLong = Current;
+    PutEvent(ev);
+}
+
+void TOutInterior::HandleEvent(TEvent& event) {
+    if (event.What == evMouseDown && MouseInView(event.Mouse.Where)) {
+        const int n = Delta.Y + MakeLocal(event.Mouse.Where).Y;
+        if (n < LineCount) {
+            SetCurrent(n);
+            if (event.Mouse.Double) GoToCurrent();
+        }
+        ClearEvent(event);
+        return;
+    }
+    if (event.What == evKeyDown && (State & sfFocused)) {
+        const int last = LineCount - 1;
+        const int from = Current < 0 ? Delta.Y : Current;
+        int to = -2;
+        switch (event.KeyDown.KeyCode) {
+            case kbUp:
+                to = from - 1;
+                break;
+            case kbDown:
+                to = Current < 0 ? from : from + 1;
+                break;
+            case kbPgUp:
+                to = from - Size.Y;
+                break;
+            case kbPgDn:
+                to = from + Size.Y;
+                break;
+            case kbCtrlPgUp:
+                to = 0;
+                break;
+            case kbCtrlPgDn:
+                to = last;
+                break;
+            case kbEnter:
+                GoToCurrent();
+                ClearEvent(event);
+                return;
+            default:
+                break;
+        }
+        if (to != -2) {
+            if (last >= 0) SetCurrent(std::clamp(to, 0, last));
+            ClearEvent(event);
+            return;
+        }
+    }
+    TScroller::HandleEvent(event);
+}
+
+TOutputWindow::TOutputWindow(const TRect& bounds, std::string_view title)
+    : TWindow(bounds, title, 0) {
     MakeInterior(bounds);
 }
 
@@ -46,11 +131,41 @@ void TOutputWindow::MakeInterior(const TRect&) {
     Interior = Insert(std::make_unique<TOutInterior>(r, h, v));
 }
 
+std::string TOutputWindow::GetTitle(int maxSize) {
+    std::string title = Title;
+    if (!Activity.empty()) {
+        title += " - " + Activity;
+    } else if (Errors > 0 || Warnings > 0) {
+        title += " - ";
+        if (Errors > 0) title += Count(Errors, "error");
+        if (Errors > 0 && Warnings > 0) title += ", ";
+        if (Warnings > 0) title += Count(Warnings, "warning");
+    }
+    if (maxSize >= 0 && static_cast<int>(title.size()) > maxSize)
+        title.resize(static_cast<size_t>(maxSize));
+    return title;
+}
+
+void TOutputWindow::SetActivity(const std::string& text) {
+    Activity = text;
+    if (Frame) Frame->DrawView();
+}
+
 void TOutputWindow::HandleEvent(TEvent& event) {
     TWindow::HandleEvent(event);
     if (event.What == evBroadcast && event.Message.Command == cmOutputUpdate) {
+        Errors = Warnings = 0;
+        for (int n = 0; n < LineCount && n < MaxLines; ++n) {
+            const auto kind = static_cast<TMessageKind>(LineKinds[static_cast<size_t>(n)]);
+            Errors += kind == TMessageKind::Error;
+            Warnings += kind == TMessageKind::Warning;
+        }
+        // The whole output can be scrolled through, down to its last line.
+        Interior->Current = -1;
+        Interior->SetLimit(1000, LineCount);
+        const int rows = Interior->Size.Y;
+        Interior->ScrollTo(0, LineCount < rows ? 0 : LineCount - rows);
         DrawView();
-        Interior->ScrollTo(0, LineCount < ShownRows ? 0 : LineCount - ShownRows);
         ClearEvent(event);
     }
 }

@@ -1,7 +1,10 @@
 // The fixed "Output" window below the editors and the scroller that shows
-// the output line buffer in it.
+// the output line buffer in it. Errors and warnings have colours of their
+// own, the title counts them, and a message line leads to its source: Enter
+// or a double click on it asks the application to go there.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "tui/widgets/scroller.h"
@@ -11,6 +14,14 @@ class TOutInterior : public TScroller {
 public:
     TOutInterior(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar);
     void Draw() override;
+    void HandleEvent(TEvent& event) override;
+
+    // Marks line n (-1: none) and scrolls it into view.
+    void SetCurrent(int n);
+    int Current = -1;
+
+private:
+    void GoToCurrent();
 };
 
 class TOutputWindow : public TWindow {
@@ -18,6 +29,23 @@ public:
     TOutputWindow(const TRect& bounds, std::string_view title);
     void MakeInterior(const TRect& bounds);
     void HandleEvent(TEvent& event) override;
+    // "Output - 2 errors, 1 warning", or what runs.
+    std::string GetTitle(int maxSize) override;
+
+    // What the frame says while a tool runs ("avr-gcc running - Esc
+    // cancels"); empty when nothing runs.
+    void SetActivity(const std::string& text);
 
     TOutInterior* Interior = nullptr;
+    int Errors = 0;
+    int Warnings = 0;
+
+private:
+    std::string Activity;
 };
+
+// Colours of the lines, on the window's cyan.
+inline constexpr uint8_t OutputAttr = 0x30;
+inline constexpr uint8_t OutputErrorAttr = 0x34;
+inline constexpr uint8_t OutputWarningAttr = 0x31;
+inline constexpr uint8_t OutputCurrentAttr = 0x1F;

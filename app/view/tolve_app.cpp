@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "editor/edit_window.h"
 #include "editor/editor_dialog.h"
@@ -70,7 +71,10 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
         TSubMenu("~C~ompile", hcNoContext) +
             TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
-            TMenuItem("~F~lash", cmFlash, kbF8, hcNoContext, "F8") + TMenuLine() +
+            TMenuItem("~F~lash", cmFlash, kbF8, hcNoContext, "F8") +
+            TMenuItem("Build and Fla~s~h", cmBuildFlash, kbCtrlF9, hcNoContext, "Ctrl+F9") +
+            TMenuItem("~N~ext message", cmNextMessage, kbAltF8, hcNoContext, "Alt+F8") +
+            TMenuItem("Pre~v~ious message", cmPrevMessage, kbAltF7, hcNoContext, "Alt+F7") + TMenuLine() +
             TMenuItem("~L~inker", cmLinkOption, kbNoKey, hcNoContext) +
             TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
             TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
@@ -95,7 +99,7 @@ std::unique_ptr<TStatusLine> TTOLVE::InitStatusLine(TRect r) {
                TStatusItem{"~Alt+X~ exit", kbAltX, cmQuit} + StdStatusKeys();
     std::vector<TStatusDef> defs;
     defs.push_back(std::move(def));
-    auto status = std::make_unique<TStatusLine>(line, std::move(defs));
+    auto status = std::make_unique<TMessageStatusLine>(line, std::move(defs));
     status->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
     Heap = Insert(std::make_unique<THeapView>(TRect(r.B.X - 12, r.B.Y - 1, r.B.X, r.B.Y)));
     Heap->GrowMode = gfGrowAll;
@@ -120,6 +124,10 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmFlash: FlashMCU(); break;
         case cmLinkOption: LinkerOptions(); break;
         case cmResetMCU: ResetMCU(); break;
+        case cmBuildFlash: BuildAndFlash(); break;
+        case cmNextMessage: NextMessage(1); break;
+        case cmPrevMessage: NextMessage(-1); break;
+        case cmGoToMessage: GoToMessage(static_cast<int>(event.Message.InfoLong)); break;
         case cmRSStart: RS232Window(); break;
         case cmRSStop: RS232WindowClose(); break;
         case cmAbout: ShowAboutBox(); break;

@@ -57,6 +57,17 @@ public:
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
 
+    // Save, build and, when the build went well, flash: one run.
+    void BuildAndFlash();
+    // Opens the file that output line n names (or brings its window to the
+    // front) with the cursor on the line and column, and shows the message
+    // on the status line; says so there when the file is not to be had.
+    void GoToMessage(int n);
+    // To the next (dir 1) or previous (dir -1) line with a source position.
+    void NextMessage(int dir);
+    // After a failed build: to its first error, when one names a place.
+    void GoToFirstError();
+
     // Where New and Open put editor windows: above the output window.
     TRect EditWindowBounds();
 

@@ -9,6 +9,7 @@
 #include "app/core/settings.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
+#include "app/view/tool_run.h"
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
 #include "toolchain/build_plan.h"
@@ -41,45 +42,81 @@ void ShowToolBanner(TTOLVE& app, const std::string& text) {
     LineCount = 0;
 }
 
-void ShowReport(TTOLVE& app, const std::vector<std::string>& report) {
-    PublishToolLines(report);
-    app.SendOutputUpdate();
-}
-
 bool EndsWithDotC(const std::string& name) {
     return name.size() >= 2 && name.compare(name.size() - 2, 2, ".c") == 0;
 }
 
-void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan) {
-    ShowReport(app, RunProgrammer(plan));
+void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
+                          std::vector<std::string> banner = {}) {
+    TToolRun run(app, std::move(banner));
+    RunProgrammer(plan, run.Report, &run);
+    run.Finish();
 }
 
-}  // namespace
+void SaveFrontEditor(TTOLVE& app) {
+    TEvent save;
+    save.What = evCommand;
+    save.Message.Command = cmSave;
+    save.Message.InfoPtr = nullptr;
+    app.HandleEvent(save);
+}
 
-void TTOLVE::CompileMake() {
-    AskFocusedTitle(*this);
-    if (FocusedTitle == Untitled) return;
+// The checks Compile-Build makes before anything runs; the plan, or one
+// whose Header is empty when there is nothing to build.
+TBuildPlan CheckedBuildPlan(TTOLVE& app) {
+    AskFocusedTitle(app);
+    if (FocusedTitle == Untitled) return {};
     const std::string name = FocusedTitle;
     if (!EndsWithDotC(name)) {
         MessageBox(
             "\x03Wrong file or filename\r\x03"
             "File-Extension must be .c",
             mfInformation | mfOKButton);
-        return;
+        return {};
     }
-    const TBuildPlan plan = MakeBuildPlan(name, McuSettings.McuTyp, LinkerSettings);
+    TBuildPlan plan = MakeBuildPlan(name, McuSettings.McuTyp, LinkerSettings);
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
+        return {};
+    }
+    return plan;
+}
+
+constexpr const char* FlashBanner = " AVRDUDE is writing to the device, please wait... ";
+constexpr const char* ResetBanner = " AVRDUDE is reading signature (performs a reset)";
+
+}  // namespace
+
+void TTOLVE::CompileMake() {
+    const TBuildPlan plan = CheckedBuildPlan(*this);
+    if (plan.Header.empty()) return;
+    SaveFrontEditor(*this);
+    TToolRun run(*this);
+    const TRunEnd end = RunBuild(plan, run.Report, &run);
+    run.Finish();
+    if (end == TRunEnd::Failed) GoToFirstError();
+}
+
+void TTOLVE::BuildAndFlash() {
+    const TBuildPlan build = CheckedBuildPlan(*this);
+    if (build.Header.empty()) return;
+    // The HEX file that the build writes: the source's name ending in "hex".
+    const std::string hex = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "hex";
+    const TProgrammerPlan flash = MakeFlashPlan(hex, McuSettings, ProgPortSetting);
+    if (!flash.Problem.empty()) {
+        MessageBox(flash.Problem, mfError | mfOKButton);
         return;
     }
-    TEvent save;
-    save.What = evCommand;
-    save.Message.Command = cmSave;
-    save.Message.InfoPtr = nullptr;
-    HandleEvent(save);
-    // The saved editor is on the screen while the tools run.
-    Flush();
-    ShowReport(*this, RunBuild(plan));
+    if (flash.PortIsUSB) {
+        MyMessage(PortIsUSBMessage);
+        return;
+    }
+    SaveFrontEditor(*this);
+    TToolRun run(*this);
+    const TRunEnd end = RunBuild(build, run.Report, &run);
+    if (end == TRunEnd::Done) RunProgrammer(flash, run.Report, &run);
+    run.Finish();
+    if (end == TRunEnd::Failed) GoToFirstError();
 }
 
 void TTOLVE::FlashMCU() {
@@ -92,12 +129,12 @@ void TTOLVE::FlashMCU() {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
     }
-    ShowToolBanner(*this, " AVRDUDE is writing to the device, please wait... ");
+    ShowToolBanner(*this, FlashBanner);
     if (plan.PortIsUSB) {
         MyMessage(PortIsUSBMessage);
         return;
     }
-    RunProgrammerCommand(*this, plan);
+    RunProgrammerCommand(*this, plan, {" ", FlashBanner});
 }
 
 void TTOLVE::ResetMCU() {
@@ -106,12 +143,12 @@ void TTOLVE::ResetMCU() {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
     }
-    ShowToolBanner(*this, " AVRDUDE is reading signature (performs a reset)");
+    ShowToolBanner(*this, ResetBanner);
     if (plan.PortIsUSB) {
         MyMessage(PortIsUSBMessage);
         return;
     }
-    RunProgrammerCommand(*this, plan);
+    RunProgrammerCommand(*this, plan, {" ", ResetBanner});
 }
 
 void TTOLVE::FlashFuse() {
@@ -137,6 +174,6 @@ void TTOLVE::FlashFuse() {
         MyMessage(PortIsUSBMessage);
         return;
     }
-    // No banner: the window keeps its old lines until avrdude is done.
+    // No banner: avrdude's lines come under the header and the command.
     RunProgrammerCommand(*this, plan);
 }

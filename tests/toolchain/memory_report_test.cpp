@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/output_lines.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/real_tools.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
@@ -167,7 +169,9 @@ TEST(MemoryReport, SharesAgreeWithTheInstalledAvrSize) {
                              "    buffer[PINB] = 1;\n    return buffer[PORTB];\n}\n";
     for (int32_t mcu = 0; mcu < 4; ++mcu) {
         SCOPED_TRACE(mcu);
-        Strings report = RunBuild(MakeBuildPlan(source, mcu, 0));
+        TToolReport built(MaxLines);
+        ASSERT_EQ(RunBuild(MakeBuildPlan(source, mcu, 0), built), TRunEnd::Done);
+        Strings report = built.Texts();
         const auto separator = std::find(report.begin(), report.end(), SizeSeparator);
         ASSERT_NE(separator, report.end()) << report.back();
         report.erase(report.begin(), separator + 1);

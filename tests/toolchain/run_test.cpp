@@ -10,10 +10,17 @@
 #include "toolchain/fake_tools.h"
 #include "toolchain/programmer_plan.h"
 #include "toolchain/tool_output.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
+
+Strings Build(const TBuildPlan& plan, TRunEnd want = TRunEnd::Done) {
+    TToolReport report(MaxLines);
+    EXPECT_EQ(RunBuild(plan, report), want);
+    return report.Texts();
+}
 
 const std::string SizeReport =
     "AVR Memory Usage\n----------------\nDevice: atmega8\n\nProgram:     100 bytes (1.2% Full)\n"
@@ -32,13 +39,15 @@ TEST_F(RunBuildTest, AGoodBuildShowsEveryStepAndTheSizeReportWithoutItsLastTwoLi
     Fake.Play("avr-objcopy", "out", "not shown: objcopy stdout\n");
     Fake.Play("avr-size", "err", "not shown: size stderr\n");
     Fake.Play("avr-size", "out", SizeReport);
-    EXPECT_EQ(RunBuild(Plan),
+    EXPECT_EQ(Build(Plan),
               Strings({"Compile: blink.c   Target-Controller: atmega8",
                        "blink.c:3: warning: unused variable", "Generate .elf file from: blink.o",
                        "Generate .hex file from: blink.elf", "----------------", "AVR Memory Usage",
                        "----------------", "Device: atmega8", "",
                        "Program:     100 bytes (1.2% Full)", "(.text + .data + .bootloader)", "",
-                       "Data:          0 bytes (0.0% Full)", "(.data + .bss + .noinit)"}));
+                       "Data:          0 bytes (0.0% Full)", "(.data + .bss + .noinit)",
+                       "Flash [....................]   1.2 %  100 of 8192 bytes",
+                       "RAM   [....................]   0.0 %  0 of 1024 bytes"}));
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], Plan.Compile.Argv);
@@ -67,7 +76,7 @@ TEST_F(RunBuildTest, AFailingStepEndsTheBuildWithItsOwnMessages) {
         fake.Play(c.Tool, "exit", "1");
         Strings want{Plan.Header};
         want.insert(want.end(), c.Tail.begin(), c.Tail.end());
-        EXPECT_EQ(RunBuild(Plan), want);
+        EXPECT_EQ(Build(Plan, TRunEnd::Failed), want);
         EXPECT_EQ(fake.Calls().size(), c.Calls);
     }
 }
@@ -75,7 +84,7 @@ TEST_F(RunBuildTest, AFailingStepEndsTheBuildWithItsOwnMessages) {
 TEST_F(RunBuildTest, AFailingSizeStepKeepsItsWholeReport) {
     Fake.Play("avr-size", "out", "line 1\n\n\n");
     Fake.Play("avr-size", "exit", "1");
-    Strings report = RunBuild(Plan);
+    Strings report = Build(Plan, TRunEnd::Failed);
     ASSERT_EQ(report.size(), 7u);
     EXPECT_EQ(Strings(report.end() - 4, report.end()),
               Strings({"----------------", "line 1", "", ""}));
@@ -83,7 +92,7 @@ TEST_F(RunBuildTest, AFailingSizeStepKeepsItsWholeReport) {
 
 TEST_F(RunBuildTest, TheTrimNeverReachesBeforeTheSizeReport) {
     Fake.Play("avr-size", "out", "only line\n");
-    Strings report = RunBuild(Plan);
+    Strings report = Build(Plan);
     EXPECT_EQ(report.back(), "----------------");
     EXPECT_EQ(report.size(), 4u);
 }
@@ -91,7 +100,7 @@ TEST_F(RunBuildTest, TheTrimNeverReachesBeforeTheSizeReport) {
 TEST_F(RunBuildTest, AMissingCompilerIsReportedAndStopsTheBuild) {
     TBuildPlan plan = Plan;
     plan.Compile.Argv[0] = "avr-gcc-missing";
-    EXPECT_EQ(RunBuild(plan),
+    EXPECT_EQ(Build(plan, TRunEnd::Failed),
               Strings({Plan.Header, "Cannot start avr-gcc-missing: No such file or directory"}));
     EXPECT_TRUE(Fake.Calls().empty());
 }
@@ -104,7 +113,9 @@ TEST(RunProgrammer, ShowsTheHeaderAndAvrdudesMessagesWhateverItsStatus) {
         fake.Play("avrdude", "out", "not shown\n");
         fake.Play("avrdude", "exit", status);
         TProgrammerPlan plan = MakeFusePlan({0, 0, 0}, 1);
-        EXPECT_EQ(RunProgrammer(plan),
+        TToolReport report(MaxLines);
+        EXPECT_EQ(RunProgrammer(plan, report), TRunEnd::Done);
+        EXPECT_EQ(report.Texts(),
                   Strings({"Set fuses using USBtiny:",
                            "avrdude -c usbtiny -p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",
                            "avrdude: error: could not find USB device"}));
@@ -147,15 +158,16 @@ TEST(PublishToolLines, ShowsUtf8OutputInTheScreensCodePage) {
     EXPECT_EQ(Lines[0], std::string(255, '\''));
 }
 
-TEST(PublishToolLines, SaysHowManyLinesDidNotFit) {
+TEST(PublishToolLines, KeepsTheFirstAndTheLastLinesOfALongReport) {
     const struct {
         size_t Count;
+        std::string AtHead;  // Lines[HeadLines]
         std::string Last;
     } Cases[] = {
-        {299, "line 298"},
-        {300, "line 299"},
-        {301, "... 2 more lines left out (the output holds 300)"},
-        {5000, "... 4701 more lines left out (the output holds 300)"},
+        {299, "line 100", "line 298"},
+        {300, "line 100", "line 299"},
+        {301, "... 2 more lines left out", "line 300"},
+        {8461, "... 8162 more lines left out", "line 8460"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Count);
@@ -163,10 +175,38 @@ TEST(PublishToolLines, SaysHowManyLinesDidNotFit) {
         for (size_t i = 0; i < c.Count; ++i) report.push_back("line " + std::to_string(i));
         PublishToolLines(report);
         EXPECT_EQ(LineCount, static_cast<int16_t>(std::min<size_t>(c.Count, 300)));
+        EXPECT_EQ(Lines[99], "line 99");
+        EXPECT_EQ(Lines[TToolReport::HeadLines], c.AtHead);
         EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 1], c.Last);
-        EXPECT_EQ(Lines[static_cast<size_t>(LineCount) - 2],
-                  "line " + std::to_string(LineCount - 2));
     }
+}
+
+TEST(PublishToolLines, GivesEachLineItsMessageKind) {
+    TToolReport report(MaxLines);
+    report.Add("Compile: blink.c   Target-Controller: atmega8");
+    report.Add("/home/u/blink.c: In function 'main':");
+    report.Add("/home/u/blink.c:5:3: error: expected ';' before '}' token");
+    report.Add("/home/u/blink.c:4:7: warning: unused variable 'x' [-Wunused-variable]");
+    report.Add("RAM is over-full by 120 bytes", TMessageKind::Error);
+    PublishToolLines(report);
+    ASSERT_EQ(LineCount, 5);
+    const std::vector<TMessageKind> kinds{TMessageKind::None, TMessageKind::Context,
+                                          TMessageKind::Error, TMessageKind::Warning,
+                                          TMessageKind::Error};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(static_cast<TMessageKind>(LineKinds[i]), kinds[i]) << Lines[i];
+    // Another writer starts from plain lines.
+    Kill_Lines();
+    EXPECT_EQ(LineKinds[2], 0);
+}
+
+TEST(PublishToolLines, ABannerStaysAboveTheLinesSoFar) {
+    TToolReport report(MaxLines);
+    for (int i = 0; i < 400; ++i) report.Add("avrdude: line " + std::to_string(i));
+    PublishToolLines({" ", " AVRDUDE is writing to the device, please wait... "}, report);
+    EXPECT_EQ(LineCount, 300);
+    EXPECT_EQ(Lines[1], " AVRDUDE is writing to the device, please wait... ");
+    EXPECT_EQ(Lines[299], "avrdude: line 399");
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/output_lines.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/real_tools.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
@@ -338,7 +340,13 @@ protected:
     std::vector<std::string> Build(const TProgram& p) const {
         std::ofstream(Dir / "blink.c", std::ios::binary) << p.Source;
         std::ofstream(Dir / "blink.h", std::ios::binary) << p.Header;
-        return RunBuild(MakeBuildPlan((Dir / "blink.c").string(), p.McuTyp, 0));
+        TToolReport report(MaxLines);
+        RunBuild(MakeBuildPlan((Dir / "blink.c").string(), p.McuTyp, 0), report);
+        // The memory bar under a good build knows its kinds without parsing.
+        std::vector<std::string> printed;
+        for (const TReportLine& line : report.Lines())
+            if (!line.Kind) printed.push_back(line.Text);
+        return printed;
     }
 
     TScratchDir Scratch;

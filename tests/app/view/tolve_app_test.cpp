@@ -138,8 +138,8 @@ TEST_F(AppTest, OutputUpdateScrollsToTheNewestLines) {
     TTOLVE app(term);
     TOutputWindow* out = FindOutput();
     ASSERT_NE(out, nullptr);
-    // The range was fixed at start: 299 lines, so the bar goes to 291.
-    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{20, 12}, Case{300, 291}}) {
+    // The range follows the lines: the last of 300 can be scrolled to.
+    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{20, 12}, Case{300, 292}}) {
         Kill_Lines();
         for (int i = 0; i < c.Count; ++i)
             Lines[static_cast<size_t>(i)] = "line " + std::to_string(i);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -13,11 +15,13 @@
 
 #include "app/core/output_lines.h"
 #include "app/core/settings.h"
+#include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "toolchain/fake_tools.h"
+#include "tui/app/desktop.h"
 
 namespace {
 
@@ -32,6 +36,20 @@ std::string ReadFile(const fs::path& p) {
 Strings Shown() {
     return Strings(Lines.begin(), Lines.begin() + LineCount);
 }
+
+// While a tool runs the program reads input without waiting: that takes
+// only what is queued, since the script's next steps belong to what comes
+// after the run (a script that is over would otherwise press Esc).
+// DuringRun, when set, is called at each of those reads first.
+class TToolTerminal : public TScriptedTerminal {
+public:
+    bool GetEvent(TEvent& ev, int timeoutMs) override {
+        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (DuringRun) DuringRun(*this);
+        return TMemoryTerminal::GetEvent(ev, 0);
+    }
+    std::function<void(TToolTerminal&)> DuringRun;
+};
 
 class ToolAppTest : public ::testing::Test {
 protected:
@@ -77,7 +95,7 @@ protected:
     }
 
     fs::path Dir;
-    TScriptedTerminal Term;
+    TToolTerminal Term;
     std::unique_ptr<TTOLVE> App;
 };
 
@@ -106,11 +124,14 @@ TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
         Strings({"Compile: my prog.c   Target-Controller: atmega168",
                  "my prog.c:1: warning: something", "Generate .elf file from: my prog.o",
                  "Generate .hex file from: my prog.elf", "----------------", "AVR Memory Usage",
-                 "----------------", "Device: atmega168", "", "Program: 64 bytes"}));
+                 "----------------", "Device: atmega168", "", "Program: 64 bytes",
+                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
     // The window is scrolled to the end: the last eight lines fill it.
-    EXPECT_NE(Term.Row(15).find("Generate .elf file from: my prog.o"), std::string::npos)
+    EXPECT_NE(Term.Row(15).find("Generate .hex file from: my prog.elf"), std::string::npos)
         << OutputRows();
-    EXPECT_NE(Term.Row(22).find("Program: 64 bytes"), std::string::npos) << OutputRows();
+    EXPECT_NE(Term.Row(22).find("Flash [....................]   0.4 %"), std::string::npos)
+        << OutputRows();
+    EXPECT_NE(Term.Row(14).find("Output - 1 warning"), std::string::npos) << Term.Row(14);
 }
 
 TEST_F(FakeToolAppTest, ACompilerErrorEndsTheBuildWithItsMessages) {
@@ -360,7 +381,9 @@ TEST_F(RealToolAppTest, BuildsForEveryController) {
         EXPECT_EQ(shown[4], "AVR Memory Usage");
         EXPECT_NE(std::find(shown.begin(), shown.end(), std::string("Device: ") + Mcus[mcu]),
                   shown.end());
-        EXPECT_EQ(shown.back(), "(.data + .bss + .noinit)");
+        EXPECT_EQ(shown[shown.size() - 3], "(.data + .bss + .noinit)");
+        EXPECT_EQ(shown[shown.size() - 2].substr(0, 7), "Flash [");
+        EXPECT_EQ(shown.back().substr(0, 7), "RAM   [");
         EXPECT_EQ(fs::exists(Dir / "blink.map"), LinkerSettings != 0);
 
         const std::string m = Mcus[mcu], d = byHand.string() + "/";
@@ -380,6 +403,259 @@ TEST_F(RealToolAppTest, BuildsForEveryController) {
         EXPECT_EQ(hex, ReadFile(byHand / "blink.hex"));
         fs::remove(Dir / "blink.map");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The front file editor's cursor as "line:column", 1-based.
+std::string CursorOf(TTOLVE& app) {
+    TEditWindow* front = nullptr;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (!front && w && (w->State & sfVisible)) front = w;
+    });
+    (void)app;
+    if (!front) return "none";
+    return std::to_string(front->Editor->CurPos.Y + 1) + ":" +
+           std::to_string(front->Editor->CurPos.X + 1) + " " +
+           GetRawFileName(front->Editor->FileName);
+}
+
+// Hands an event to the application and then what it queued in turn.
+void Dispatch(TTOLVE& app, TEvent ev) {
+    app.HandleEvent(ev);
+    TEvent next;
+    app.GetEvent(next);
+    if (next.What != evNothing) app.HandleEvent(next);
+}
+
+void PressKey(TTOLVE& app, uint16_t key) {
+    TEvent ev;
+    ev.What = evKeyDown;
+    ev.KeyDown.KeyCode = key;
+    Dispatch(app, ev);
+}
+
+class MessageJumpTest : public FakeToolAppTest {
+protected:
+    void SetUp() override {
+        FakeToolAppTest::SetUp();
+        Open("other.c", "int a;\nint b;\nint c;\n");
+        Open("bad.c", Source);
+        const std::string bad = (Dir / "bad.c").string(), other = (Dir / "other.c").string();
+        Fake.Play(
+            "avr-gcc", "err",
+            bad + ": In function 'main':\n" + bad +
+                ":5:3: error: 'x' undeclared (first use in this function)\n   x = 2;\n   ^\n" +
+                other + ":2:5: warning: something about b\n" +
+                "/usr/lib/avr/include/none.h:1:1: note: declared here\n");
+        Fake.Play("avr-gcc", "exit", "1");
+    }
+    std::string Status() {
+        App->Flush();
+        std::string row = Term.Row(24);
+        return row.substr(0, row.find_last_not_of(' ', 60) + 1);
+    }
+    const std::string Source = "int main(void)\n{\n  int y;\n  y = 1;\n  x = 2;\n  return 0;\n}\n";
+};
+
+TEST_F(MessageJumpTest, AFailedBuildPutsTheCursorOnTheFirstError) {
+    App->CompileMake();
+    EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
+    EXPECT_NE(Status().find("5:3 error: 'x' undeclared"), std::string::npos) << Status();
+    EXPECT_NE(Term.Row(14).find("Output - 1 error, 1 warning"), std::string::npos) << Term.Row(14);
+    // Errors and warnings in their colours, the jumped-to line marked:
+    // header, context, error, source line, caret, warning, note.
+    EXPECT_EQ(Term.AttrAt(1, 17), OutputCurrentAttr) << OutputRows();
+    EXPECT_EQ(Term.AttrAt(1, 20), OutputWarningAttr);
+    EXPECT_EQ(Term.AttrAt(1, 18), OutputAttr);
+    PressKey(*App, kbAltF8);
+    App->Flush();
+    EXPECT_EQ(Term.AttrAt(1, 17), OutputErrorAttr);
+}
+
+TEST_F(MessageJumpTest, AltF8AndAltF7WalkThroughTheMessages) {
+    App->CompileMake();
+    PressKey(*App, kbAltF8);
+    EXPECT_EQ(CursorOf(*App), "2:5 other.c") << "the other file's window comes to the front";
+    EXPECT_NE(Status().find("2:5 warning: something about b"), std::string::npos) << Status();
+    PressKey(*App, kbAltF8);
+    EXPECT_EQ(CursorOf(*App), "2:5 other.c") << "no empty window for a missing file";
+    EXPECT_NE(Status().find("none.h: no such file here"), std::string::npos) << Status();
+    PressKey(*App, kbAltF8);
+    EXPECT_NE(Status().find("No further message"), std::string::npos) << Status();
+    PressKey(*App, kbAltF7);
+    PressKey(*App, kbAltF7);
+    EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
+    // The file was not opened twice.
+    int windows = 0;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (auto* w = dynamic_cast<TEditWindow*>(v);
+            w && w->Editor->FileName == (Dir / "bad.c").string())
+            ++windows;
+    });
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(MessageJumpTest, EnterOrADoubleClickOnAMessageLineOpensItsPlace) {
+    App->CompileMake();
+    fs::remove(Dir / "other.c");
+    std::ofstream(Dir / "other.c") << "int a;\nint b;\n";
+    // Close nothing: the open window of other.c is brought to the front.
+    App->OutWindow->Select();
+    PressKey(*App, kbDown);
+    PressKey(*App, kbDown);
+    PressKey(*App, kbDown);
+    EXPECT_EQ(App->OutWindow->Interior->Current, 5) << "from the error down to the warning";
+    PressKey(*App, kbEnter);
+    EXPECT_EQ(CursorOf(*App), "2:5 other.c");
+
+    // A double click on the error line (screen row 17).
+    TEvent click;
+    click.What = evMouseDown;
+    click.Mouse.Where = {10, 17};
+    click.Mouse.Buttons = mbLeftButton;
+    click.Mouse.Double = false;
+    Dispatch(*App, click);
+    click.Mouse.Double = true;
+    Dispatch(*App, click);
+    EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
+}
+
+}  // namespace
+
+namespace {
+
+// Tools that take their time, under the names the commands run.
+class LiveToolAppTest : public FakeToolAppTest {
+protected:
+    void SetUp() override {
+        FakeToolAppTest::SetUp();
+        fs::create_directory(Dir / "bin");
+        OldPath = getenv("PATH");
+        setenv("PATH", ((Dir / "bin").string() + ":" + OldPath).c_str(), 1);
+        setenv("HANG_PIDS", (Dir / "pids").c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", OldPath.c_str(), 1);
+        unsetenv("HANG_PIDS");
+        FakeToolAppTest::TearDown();
+    }
+    // tool runs the fixture program fixture.
+    void Use(const std::string& tool, const std::string& fixture) {
+        fs::create_symlink(fs::path(getenv("TOLVE_FIXTURES")) / "bin" / fixture,
+                           Dir / "bin" / tool);
+    }
+    // Once the screen shows text, and only that once: keeps the screen,
+    // then acts.
+    void WhenShown(const std::string& text, std::function<void(TToolTerminal&)> act) {
+        Term.DuringRun = [this, text, act, done = false](TToolTerminal& t) mutable {
+            if (done || t.Text().find(text) == std::string::npos) return;
+            done = true;
+            DuringScreen = t.Text();
+            act(t);
+        };
+    }
+    static std::function<void(TToolTerminal&)> Keys(std::vector<uint16_t> keys) {
+        return [keys](TToolTerminal& t) {
+            for (uint16_t key : keys) t.PushKey(key);
+        };
+    }
+    std::string OldPath;
+    std::string DuringScreen;
+};
+
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
+    Use("avrdude", "hang-with-child");
+    TEditWindow* w = Open("blink.c");
+    WhenShown("avrdude: waiting for the device", [](TToolTerminal& t) {
+        t.PushKey('x');
+        t.PushMouse(evMouseDown, {10, 5});
+        t.PushMouse(evMouseUp, {10, 5});
+        t.PushKey(kbEnter);
+        t.PushKey(kbEsc);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    App->FlashMCU();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_NE(DuringScreen.find("Output - avrdude running - Esc cancels"), std::string::npos)
+        << DuringScreen;
+    EXPECT_NE(DuringScreen.find("AVRDUDE is writing to the device, please wait..."),
+              std::string::npos);
+    const std::string header = "Flashes Controller using USBtiny: " + (Dir / "blink.hex").string();
+    EXPECT_EQ(Shown(),
+              Strings({header, "avrdude: waiting for the device", "avrdude was cancelled"}));
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_FALSE(w->Editor->Modified) << "a key typed during the run reached the editor";
+    App->Flush();
+    EXPECT_NE(Term.Row(14).find("\xC4 Output \xC4"), std::string::npos) << Term.Row(14);
+    std::ifstream pids(Dir / "pids");
+    for (pid_t pid; pids >> pid;) EXPECT_FALSE(Running(pid)) << pid;
+}
+
+TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
+    Use("avr-gcc", "slow-progress");
+    Open("blink.c");
+    WhenShown("avr-gcc: progress 2 of 5", [](TToolTerminal& t) { t.Resize(100, 30); });
+    App->CompileMake();
+    EXPECT_NE(DuringScreen.find("avr-gcc: progress 1 of 5"), std::string::npos) << DuringScreen;
+    EXPECT_EQ(DuringScreen.find("avr-gcc: progress 5 of 5"), std::string::npos) << DuringScreen;
+    EXPECT_EQ(App->Size, (TPoint{100, 30}));
+    EXPECT_NE(Term.Text().find("avr-gcc: progress 5 of 5"), std::string::npos);
+    // Compiling and linking were the slow tool; the fake ones came after.
+    EXPECT_EQ(Fake.Calls().size(), 2u) << "the build went on after the slow steps";
+}
+
+TEST_F(LiveToolAppTest, TheFuseWarningIsGoneWhileAvrdudeRuns) {
+    Use("avrdude", "hang-with-child");
+    std::string warning;
+    Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
+    Answer(kbEnter, warning);
+    WhenShown("avrdude: waiting for the device", Keys({kbEsc}));
+    App->SetFuse();
+    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
+    EXPECT_EQ(DuringScreen.find("Do you want to continue"), std::string::npos) << DuringScreen;
+    EXPECT_NE(DuringScreen.find("Set fuses using USBtiny:"), std::string::npos) << DuringScreen;
+    EXPECT_EQ(Shown().back(), "avrdude was cancelled");
+}
+
+TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
+    Open("blink.c");
+    Fake.Play("avr-size", "out", "Program:      64 bytes (0.4% Full)\n\n\n");
+    Fake.Play("avrdude", "err", "avrdude: 64 bytes of flash written\n");
+    PressKey(*App, kbCtrlF9);
+    const std::string stem = (Dir / "blink.").string();
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[4],
+              Strings({"avrdude", "-c", "usbtiny", "-p", "m168", "-V", "-U", stem + "hex"}));
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(Strings(shown.end() - 3, shown.end()),
+              Strings({"Flash [....................]   0.4 %  64 of 16384 bytes",
+                       "Flashes Controller using USBtiny: " + stem + "hex",
+                       "avrdude: 64 bytes of flash written"}));
+}
+
+TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
+    Open("blink.c");
+    Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->BuildAndFlash();
+    EXPECT_EQ(Fake.Calls().size(), 1u);
+    EXPECT_EQ(Shown().back(), (Dir / "blink.c").string() + ":1:5: error: expected ';'");
+    EXPECT_EQ(CursorOf(*App), "1:5 blink.c");
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "app/view/tool_run.h"
+
+#include <chrono>
+
+#include "app/core/output_lines.h"
+#include "app/view/output_window.h"
+#include "app/view/tolve_app.h"
+#include "toolchain/tool_output.h"
+#include "tui/app/clock_view.h"
+#include "tui/app/heap_view.h"
+
+namespace {
+
+long NowMs() {
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Ctrl+Break has no code of its own in a terminal; Ctrl+C is what it sends.
+bool IsCancelKey(const TEvent& ev) {
+    if (ev.What != evKeyDown) return false;
+    const uint16_t key = ev.KeyDown.KeyCode;
+    return key == kbEsc || key == kbCtrlC || (key & 0xFF) == 0x03;
+}
+
+}  // namespace
+
+TToolRun::TToolRun(TTOLVE& app, std::vector<std::string> preamble)
+    : Report(static_cast<size_t>(MaxLines)), App(app), Preamble(std::move(preamble)) {
+    App.Flush();
+}
+
+TToolRun::~TToolRun() {
+    if (!Finished) Finish();
+}
+
+void TToolRun::Started(const std::string& program) {
+    Program = program;
+    if (App.OutWindow) App.OutWindow->SetActivity(program + " running - Esc cancels");
+    ShowLines();
+}
+
+bool TToolRun::Pump() {
+    // The place for the program's own end (SIGTERM, SIGHUP) as well: a run
+    // that is told to end stops its tool like a cancel.
+    ReadInput();
+    if (App.Clock) App.Clock->Update();
+    if (App.Heap) App.Heap->Update();
+    const long now = NowMs();
+    if (Report.Version() != ShownVersion && now - LastShown >= RedrawMs) {
+        ShowLines();
+    } else if (now - LastFlush >= RedrawMs) {
+        App.Flush();
+        LastFlush = now;
+    }
+    return CancelAsked;
+}
+
+void TToolRun::ReadInput() {
+    TEvent ev;
+    while (App.Term.GetEvent(ev, 0)) {
+        if (ev.What == evCommand && ev.Message.Command == cmScreenResized) {
+            const TPoint size = App.Term.Size();
+            App.SetScreenSize(size.X, size.Y);
+        } else if (IsCancelKey(ev) && !CancelAsked && !Program.empty()) {
+            CancelAsked = true;
+            if (App.OutWindow) App.OutWindow->SetActivity("stopping " + Program + "...");
+        }
+    }
+}
+
+void TToolRun::ShowLines() {
+    PublishToolLines(Preamble, Report);
+    App.SendOutputUpdate();
+    ShownVersion = Report.Version();
+    LastShown = LastFlush = NowMs();
+}
+
+void TToolRun::Finish() {
+    Finished = true;
+    ReadInput();
+    if (App.OutWindow) App.OutWindow->SetActivity("");
+    PublishToolLines(Report);
+    App.SendOutputUpdate();
+}

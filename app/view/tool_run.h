@@ -1,0 +1,51 @@
+// One tool command's run as the user sees it. While the tools run, the
+// runner calls Pump: the terminal is read (Esc, Ctrl+C or Ctrl+Break stops
+// the tool, a new size is applied, every other key and click is dropped so
+// that nothing typed meanwhile lands in an editor afterwards), the clock
+// and the memory gadget go on, and the output window shows the lines so
+// far at most 20 times a second, its frame saying what runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolchain/run_watch.h"
+#include "toolchain/tool_report.h"
+
+class TTOLVE;
+
+class TToolRun : public TRunWatch {
+public:
+    // preamble: lines shown above the report while the tools run (the
+    // "please wait" banner); the report alone stays afterwards. What was
+    // drawn before (a closed dialog) is off the screen before a tool starts.
+    explicit TToolRun(TTOLVE& app, std::vector<std::string> preamble = {});
+    ~TToolRun() override;
+    TToolRun(const TToolRun&) = delete;
+    TToolRun& operator=(const TToolRun&) = delete;
+
+    void Started(const std::string& program) override;
+    bool Pump() override;
+
+    // The report into the output window, the frame's note taken away, and
+    // what was typed since the last Pump dropped.
+    void Finish();
+
+    TToolReport Report;
+
+    // A redraw of the lines at most this often.
+    static constexpr long RedrawMs = 50;
+
+private:
+    void ReadInput();
+    void ShowLines();
+
+    TTOLVE& App;
+    std::vector<std::string> Preamble;
+    std::string Program;
+    bool CancelAsked = false;
+    bool Finished = false;
+    uint64_t ShownVersion = 0;
+    long LastShown = 0;
+    long LastFlush = 0;
+};

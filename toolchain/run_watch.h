@@ -1,0 +1,23 @@
+// What the runner calls while a tool runs, so that the program around it
+// stays alive: the screen shows the lines so far, the clock goes on, and the
+// user can stop the tool.
+#pragma once
+
+#include <string>
+
+class TRunWatch {
+public:
+    virtual ~TRunWatch() = default;
+
+    // A tool step starts; program is its name ("avr-gcc").
+    virtual void Started(const std::string& program) = 0;
+    // Called about every RunPollMs while the tool runs, and after output
+    // came. True asks to stop the tool; once it is being stopped the answer
+    // no longer counts, but the calls go on until it has ended.
+    virtual bool Pump() = 0;
+};
+
+// The longest the runner waits for the tool between two Pump calls.
+inline constexpr int RunPollMs = 20;
+// How long a stopped tool gets to end by itself before it is killed.
+inline constexpr int StopGraceMs = 2000;

@@ -1,0 +1,53 @@
+// The report of one tool command as it grows: header, the tools' lines,
+// progress lines. Its memory stays bounded however much the tools print:
+// it keeps the first HeadLines lines and the last lines up to its
+// capacity, and counts what lies between; Lines() puts one line in their
+// place that says how many were left out. Every line is turned into the
+// screen's code page and cut to MaxLineLength when it is added.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolchain/tool_message.h"
+
+struct TReportLine {
+    std::string Text;
+    // Set for lines whose kind is known from where they come from (the
+    // memory bar); the others are read by ParseToolLine when shown.
+    std::optional<TMessageKind> Kind;
+
+    friend bool operator==(const TReportLine&, const TReportLine&) = default;
+};
+
+class TToolReport {
+public:
+    static constexpr size_t HeadLines = 100;
+
+    // capacity: the most lines Lines() gives (left-out line included);
+    // at least HeadLines + 3.
+    explicit TToolReport(size_t capacity);
+
+    void Add(std::string_view line, std::optional<TMessageKind> kind = std::nullopt);
+    // Takes back the last n lines (at most those still held after the
+    // left-out ones).
+    void DropLast(size_t n);
+
+    // Head, the left-out line when lines were left out, tail.
+    std::vector<TReportLine> Lines() const;
+    std::vector<std::string> Texts() const;
+    size_t LeftOut() const { return Skipped; }
+    // Changes with every Add and DropLast: a view redraws when it moved.
+    uint64_t Version() const { return Changes; }
+
+private:
+    size_t Capacity;
+    std::vector<TReportLine> Head;
+    std::deque<TReportLine> Tail;
+    size_t Skipped = 0;
+    uint64_t Changes = 0;
+};
