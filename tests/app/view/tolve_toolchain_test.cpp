@@ -3,7 +3,9 @@
 // real build for every controller with the installed AVR tools.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -600,8 +602,16 @@ TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
     EXPECT_FALSE(w->Editor->Modified) << "a key typed during the run reached the editor";
     App->Flush();
     EXPECT_NE(Term.Row(14).find("\xC4 Output \xC4"), std::string::npos) << Term.Row(14);
-    std::ifstream pids(Dir / "pids");
-    for (pid_t pid; pids >> pid;) EXPECT_FALSE(Running(pid)) << pid;
+    std::ifstream file(Dir / "pids");
+    std::vector<pid_t> pids;
+    for (pid_t pid; file >> pid;) pids.push_back(pid);
+    EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
+    // Both have their signal; the exit itself may take a moment on a busy machine.
+    const auto anyRunning = [&] {
+        return std::any_of(pids.begin(), pids.end(), [](pid_t pid) { return Running(pid); });
+    };
+    for (int i = 0; i < 100 && anyRunning(); ++i) usleep(10000);
+    for (pid_t pid : pids) EXPECT_FALSE(Running(pid)) << pid;
 }
 
 TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
