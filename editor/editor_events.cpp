@@ -26,12 +26,8 @@ void TEditor::ConvertEvent(TEvent& Event) {
     if (Event.What != evKeyDown) return;
     const KeyConversion R = ConvertKey(KeyState, Event.KeyDown.KeyCode, Event.KeyDown.ShiftState);
     switch (R.Action) {
-        case KeyAction::Character:
-            Event.KeyDown.KeyCode = R.KeyCode;
-            break;
-        case KeyAction::Prefix:
-            ClearEvent(Event);
-            break;
+        case KeyAction::Character: Event.KeyDown.KeyCode = R.KeyCode; break;
+        case KeyAction::Prefix: ClearEvent(Event); break;
         case KeyAction::Command:
             Event.What = evCommand;
             Event.Message.Command = R.Command;
@@ -47,8 +43,7 @@ void TEditor::HandleEvent(TEvent& Event) {
     uint8_t SelectMode = Selecting || (ShiftStateOf(Event) & kbShift) ? smExtend : 0;
 
     switch (Event.What) {
-        case evNothing:
-            return;
+        case evNothing: return;
         case evMouseDown:
             if (Event.Mouse.Double) SelectMode |= smDouble;
             do {
@@ -125,9 +120,7 @@ void TEditor::HandleEvent(TEvent& Event) {
                 ClearEvent(Event);
             }
             return;
-        default:
-            ClearEvent(Event);
-            return;
+        default: ClearEvent(Event); return;
     }
 }
 
@@ -157,106 +150,42 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCu
         return true;
     }
     switch (Command) {
-        case cmCut:
-            ClipCut();
-            break;
-        case cmCopy:
-            ClipCopy();
-            break;
-        case cmPaste:
-            ClipPaste();
-            break;
-        case cmUndo:
-            Undo();
-            break;
-        case cmClear:
-            DeleteSelect();
-            break;
-        case cmCharLeft:
-            SetCurPtr(PrevChar(CurPtr), SelectMode);
-            break;
-        case cmCharRight:
-            SetCurPtr(NextChar(CurPtr), SelectMode);
-            break;
-        case cmWordLeft:
-            SetCurPtr(PrevWord(CurPtr), SelectMode);
-            break;
-        case cmWordRight:
-            SetCurPtr(NextWord(CurPtr), SelectMode);
-            break;
-        case cmLineStart:
-            SetCurPtr(LineStart(CurPtr), SelectMode);
-            break;
-        case cmLineEnd:
-            SetCurPtr(LineEnd(CurPtr), SelectMode);
-            break;
-        case cmLineUp:
-            SetCurPtr(LineMove(CurPtr, -1), SelectMode);
-            break;
-        case cmLineDown:
-            SetCurPtr(LineMove(CurPtr, 1), SelectMode);
-            break;
-        case cmPageUp:
-            SetCurPtr(LineMove(CurPtr, -(Size.Y - 1)), SelectMode);
-            break;
-        case cmPageDown:
-            SetCurPtr(LineMove(CurPtr, Size.Y - 1), SelectMode);
-            break;
-        case cmTextStart:
-            SetCurPtr(0, SelectMode);
-            break;
-        case cmTextEnd:
-            SetCurPtr(BufLen, SelectMode);
-            break;
-        case cmNewLine:
-            NewLine(SelectMode);
-            break;
-        case cmBackSpace:
-            DeleteRange(PrevChar(CurPtr), CurPtr, true);
-            break;
-        case cmDelChar:
-            DeleteRange(CurPtr, NextChar(CurPtr), true);
-            break;
-        case cmDelWord:
-            DeleteRange(CurPtr, NextWord(CurPtr), false);
-            break;
-        case cmDelStart:
-            DeleteRange(LineStart(CurPtr), CurPtr, false);
-            break;
-        case cmDelEnd:
-            DeleteRange(CurPtr, LineEnd(CurPtr), false);
-            break;
-        case cmDelLine:
-            DeleteRange(LineStart(CurPtr), NextLine(CurPtr), false);
-            break;
-        case cmInsMode:
-            ToggleInsMode();
-            break;
-        case cmStartSelect:
-            StartSelect();
-            break;
-        case cmHideSelect:
-            HideSelect();
-            break;
+        case cmCut: ClipCut(); break;
+        case cmCopy: ClipCopy(); break;
+        case cmPaste: ClipPaste(); break;
+        case cmUndo: Undo(); break;
+        case cmClear: DeleteSelect(); break;
+        case cmCharLeft: SetCurPtr(PrevChar(CurPtr), SelectMode); break;
+        case cmCharRight: SetCurPtr(NextChar(CurPtr), SelectMode); break;
+        case cmWordLeft: SetCurPtr(PrevWord(CurPtr), SelectMode); break;
+        case cmWordRight: SetCurPtr(NextWord(CurPtr), SelectMode); break;
+        case cmLineStart: SetCurPtr(LineStart(CurPtr), SelectMode); break;
+        case cmLineEnd: SetCurPtr(LineEnd(CurPtr), SelectMode); break;
+        case cmLineUp: SetCurPtr(LineMove(CurPtr, -1), SelectMode); break;
+        case cmLineDown: SetCurPtr(LineMove(CurPtr, 1), SelectMode); break;
+        case cmPageUp: SetCurPtr(LineMove(CurPtr, -(Size.Y - 1)), SelectMode); break;
+        case cmPageDown: SetCurPtr(LineMove(CurPtr, Size.Y - 1), SelectMode); break;
+        case cmTextStart: SetCurPtr(0, SelectMode); break;
+        case cmTextEnd: SetCurPtr(BufLen, SelectMode); break;
+        case cmNewLine: NewLine(SelectMode); break;
+        case cmBackSpace: DeleteRange(PrevChar(CurPtr), CurPtr, true); break;
+        case cmDelChar: DeleteRange(CurPtr, NextChar(CurPtr), true); break;
+        case cmDelWord: DeleteRange(CurPtr, NextWord(CurPtr), false); break;
+        case cmDelStart: DeleteRange(LineStart(CurPtr), CurPtr, false); break;
+        case cmDelEnd: DeleteRange(CurPtr, LineEnd(CurPtr), false); break;
+        case cmDelLine: DeleteRange(LineStart(CurPtr), NextLine(CurPtr), false); break;
+        case cmInsMode: ToggleInsMode(); break;
+        case cmStartSelect: StartSelect(); break;
+        case cmHideSelect: HideSelect(); break;
         case cmIndentMode:
             AutoIndent = !AutoIndent;
             Update(ufStats);
             break;
-        case cmTabKey:
-            Tab_Key(SelectMode);
-            break;
-        case cmInsertLine:
-            Insert_Line(SelectMode);
-            break;
-        case cmScrollUp:
-            Scroll_Up();
-            break;
-        case cmScrollDown:
-            Scroll_Down();
-            break;
-        case cmWindowTop:
-            SetCurPtr(LineMove(CurPtr, -(CurPos.Y - Delta.Y)), SelectMode);
-            break;
+        case cmTabKey: Tab_Key(SelectMode); break;
+        case cmInsertLine: Insert_Line(SelectMode); break;
+        case cmScrollUp: Scroll_Up(); break;
+        case cmScrollDown: Scroll_Down(); break;
+        case cmWindowTop: SetCurPtr(LineMove(CurPtr, -(CurPos.Y - Delta.Y)), SelectMode); break;
         case cmWindowBottom:
             SetCurPtr(LineMove(CurPtr, Delta.Y - CurPos.Y + Size.Y - 1), SelectMode);
             break;
@@ -264,29 +193,14 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCu
             Word_Wrap = !Word_Wrap;
             Update(ufStats);
             break;
-        case cmReformPara:
-            Reformat_Paragraph(SelectMode, CenterCursor);
-            break;
-        case cmReformDoc:
-            Reformat_Document(SelectMode, CenterCursor);
-            break;
-        case cmCenterText:
-            Center_Text(SelectMode);
-            break;
-        case cmSetTabs:
-            Set_Tabs();
-            break;
-        case cmRightMargin:
-            Set_Right_Margin();
-            break;
-        case cmSelectWord:
-            Select_Word();
-            break;
-        case cmJumpLine:
-            Jump_To_Line(SelectMode);
-            break;
-        default:
-            return false;
+        case cmReformPara: Reformat_Paragraph(SelectMode, CenterCursor); break;
+        case cmReformDoc: Reformat_Document(SelectMode, CenterCursor); break;
+        case cmCenterText: Center_Text(SelectMode); break;
+        case cmSetTabs: Set_Tabs(); break;
+        case cmRightMargin: Set_Right_Margin(); break;
+        case cmSelectWord: Select_Word(); break;
+        case cmJumpLine: Jump_To_Line(SelectMode); break;
+        default: return false;
     }
     return true;
 }
@@ -411,8 +325,8 @@ void TEditor::Tab_Key(uint8_t Select_Mode) {
     int32_t Position = CurPos.X + 1;
     do {
         ++Position;
-    } while (
-        !((Position <= Length && Tab_Settings[size_t(Position - 1)] != ' ') || Position >= Length));
+    } while (!((Position <= Length && Tab_Settings[size_t(Position - 1)] != ' ') ||
+               Position >= Length));
     const int32_t Count = Position - CurPos.X - 1;
     const uint32_t NextLineStart = LineStart(LineMove(CurPtr, 1));
 

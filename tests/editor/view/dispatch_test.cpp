@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr uint16_t Ctrl(char C) {
-    return static_cast<uint16_t>(C & 0x1F);
-}
+constexpr uint16_t Ctrl(char C) { return static_cast<uint16_t>(C & 0x1F); }
 
 struct Keys {
     std::vector<TEvent> Events;
@@ -84,29 +82,22 @@ TEST_F(EditorDispatch, KeysEditTheText) {
         {"overwrite at the line end inserts", "ab|\nc", {kbIns, 'X'}, "abX|\nc"},
         {"a typed character replaces the selection", "a[bc]|d", {'X'}, "aX|d"},
         {"overwrite over a selection replaces it", "a[bc]|d", {kbIns, 'X'}, "aX|d"},
-        {"new line keeps the indentation",
-         "    word | second",
-         {kbEnter},
-         "    word\n    | second"},
+        {"new line keeps the indentation", "    word | second",
+         {kbEnter}, "    word\n    | second"},
         {"new line without auto-indent", "  ab|cd", {Ctrl('Q'), 'i', kbEnter}, "  ab\n|cd"},
         {"Ctrl+N splits and stays", "ab|cd", {Ctrl('N')}, "ab|\ncd"},
         {"tab at column 1 goes to column 5", "|x", {kbTab}, "    |x"},
         {"tab to the next stop", "ab|", {kbTab}, "ab  |"},
         {"tab past the last stop goes to the next line",
          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx|\nnext",
-         {kbTab},
-         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n|next"},
+         {kbTab}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n|next"},
         {"tab in overwrite mode moves", "|abcdefg", {kbIns, kbTab}, "abcd|efg"},
         {"tab in overwrite mode beyond the line goes down", "|ab\ncd", {kbIns, kbTab}, "ab\n|cd"},
         {"undo of typing leaves nothing selected", "a|b", Keys::Typed("xyz").Then({Ctrl('U')}),
          "a|b"},
-        {"undo of a deleted word selects it",
-         "one |two three",
-         {Ctrl('T'), Ctrl('U')},
+        {"undo of a deleted word selects it", "one |two three", {Ctrl('T'), Ctrl('U')},
          "one [two ]|three"},
-        {"a second undo does nothing",
-         "one |two three",
-         {Ctrl('T'), Ctrl('U'), Ctrl('U')},
+        {"a second undo does nothing", "one |two three", {Ctrl('T'), Ctrl('U'), Ctrl('U')},
          "one [two ]|three"},
         {"Ctrl+Q L is undo too", "a|b", {'x', Ctrl('Q'), 'l'}, "a|b"},
         {"moving in a modified text trims the line left", "c|\nab  ",

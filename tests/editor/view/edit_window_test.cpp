@@ -240,8 +240,7 @@ TEST_F(EditorDialogs, RightMarginAndTabSettings) {
     EXPECT_EQ(T->DataSize(), sizeof(TTabStopRec));
     TStaticText* Ruler = nullptr;
     for (auto& V : T->Subviews())
-        if (auto* S = dynamic_cast<TStaticText*>(V.get());
-            S && S->GetBounds() == TRect(2, 2, 77, 3))
+        if (auto* S = dynamic_cast<TStaticText*>(V.get()); S && S->GetBounds() == TRect(2, 2, 77, 3))
             Ruler = S;
     ASSERT_NE(Ruler, nullptr);
     ASSERT_EQ(Ruler->Text.size(), 75u);
