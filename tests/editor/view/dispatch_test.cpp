@@ -103,6 +103,7 @@ TEST_F(EditorDispatch, KeysEditTheText) {
         {"moving in a modified text trims the line left", "c|\nab  ",
          Keys::Typed("d  ").Then({kbDown}), "cd\nab  |"},
         {"new line trims the line it ends", "ab  |", {kbEnter}, "ab\n|"},
+        {"Shift+Enter splits like Enter", "ab|c   ", Keys::Shifted({kbEnter}), "ab\n|c"},
         {"Shift+Right extends the selection", "|abc", Keys::Shifted({kbRight, kbRight}), "[ab]|c"},
         {"Shift+Left from the end", "abc|", Keys::Shifted({kbLeft}), "ab|[c]"},
         {"Ctrl+K B then moves select", "a|bcd", {Ctrl('K'), 'b', kbRight, kbRight}, "a[bc]|d"},
