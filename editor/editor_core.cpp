@@ -466,6 +466,7 @@ void TEditorCore::MoveGap(uint32_t P) {
     DrawLine = CurPos.Y;
     DrawPtr = CurLineStart = LineStart(P);
     CurPos.X = CharPos(DrawPtr, P);
+    CurLineWidth = -1;
     // Tabs make a line wider than its bytes, which is all loading measured:
     // the cursor's column must stay within the scroll range.
     Limit.X = static_cast<int32_t>(std::max<int64_t>(Limit.X, int64_t(CurPos.X) + 1));
@@ -493,6 +494,7 @@ void TEditorCore::WidenLimit(uint32_t From, int64_t Col) {
     }
     for (const uint8_t *P = D + CurPtr + GapLen, *End = D + BufSize; P < End && !IsBreak(*P); ++P)
         Col = *P == Tab ? (Col | 7) + 1 : Col + 1;
+    CurLineWidth = Col;
     Widest = std::max(Widest, Col);
     Limit.X = static_cast<int32_t>(std::clamp<int64_t>(Widest + 1, Limit.X, INT32_MAX));
 }
@@ -596,18 +598,24 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
         // on by the new bytes, so a long line is not scanned per key.
         int64_t Col = CurPos.X;
         for (uint32_t I = 0; I < Length; ++I) Col = D[Start + I] == Tab ? (Col | 7) + 1 : Col + 1;
+        // The line grows by as many columns at most (a tab after the cursor
+        // may take some of them up): its width, once known, is kept up to
+        // date without a scan, and at the line end it is the cursor's column.
+        if (CurPtr == BufLen || IsBreak(D[CurPtr + GapLen]))
+            CurLineWidth = Col;
+        else if (CurLineWidth >= 0)
+            CurLineWidth += Col - CurPos.X;
         CurPos.X = static_cast<int32_t>(std::min<int64_t>(Col, INT32_MAX));
+        if (CurLineWidth < 0) WidenLimit(CurPtr, CurPos.X);
     } else {
         CurLineStart = LineStart(CurPtr);
         CurPos.X = CharPos(CurLineStart, CurPtr);
+        // The scroll range follows the lines an edit made longer.
+        if (Length > 0 || Breaks) WidenLimit(Start == CurLineStart ? Start : LineStart(Start), 0);
     }
     DrawPtr = CurLineStart;
-    // The scroll range follows lines made longer: typing measures the rest
-    // of its line, anything else the lines it touched.
-    if (SelLen == 0 && !Breaks)
-        WidenLimit(CurPtr, CurPos.X);
-    else if (Length > 0 || Breaks)
-        WidenLimit(Start == CurLineStart ? Start : LineStart(Start), 0);
+    if (CurLineWidth >= 0)
+        Limit.X = static_cast<int32_t>(std::clamp<int64_t>(CurLineWidth + 1, Limit.X, INT32_MAX));
 
     SelEnd = CurPtr;
     if (!SelectText) SelStart = CurPtr;
@@ -703,6 +711,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     Limit += TPoint{1, 1};
     DrawLine = 0;
     DrawPtr = CurLineStart = 0;
+    CurLineWidth = -1;
     DelCount = 0;
     InsCount = 0;
     Modified = false;
@@ -745,6 +754,7 @@ void TEditorCore::DoneBuffer() {
     Buffer.Release();
     BufSize = 0;
     BufLen = GapLen = CurPtr = SelStart = SelEnd = DelCount = InsCount = CurLineStart = 0;
+    CurLineWidth = -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -200,6 +200,9 @@ private:
     // Start of the cursor's line, kept with the cursor (DrawPtr is the
     // view's and may stand elsewhere).
     uint32_t CurLineStart = 0;
+    // Width in columns of the cursor's line, or -1 while not measured; at
+    // most a few columns more than the line needs (see DoInsert).
+    int64_t CurLineWidth = -1;
 
     // Line-break parse state at a position: the preceding CR or LF when it
     // was counted as a break of its own and could still pair with the next
@@ -216,6 +219,6 @@ private:
     void MoveGap(uint32_t P);
     // Widens Limit.X to the lines an insertion touched: from From, which
     // stands at column Col, to the end of the cursor's line. Horizontal
-    // scrolling then reaches every column of them.
+    // scrolling then reaches every column of them. Sets CurLineWidth.
     void WidenLimit(uint32_t From, int64_t Col);
 };
