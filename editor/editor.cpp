@@ -74,20 +74,27 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
     if (Size.X <= 0 || Count <= 0) return;
     const uint16_t Colors = CustomColor;
     const int64_t Left = std::max(0, Delta.X);
-    const int64_t Last = Left + Size.X;
-    // The image holds MaxLineLength cells; columns beyond it show blank.
-    const int32_t Width = static_cast<int32_t>(std::min<int64_t>(Last, MaxLineLength));
+    // While the view's columns lie within the line image the line is
+    // formatted from column 0; further right only the view's own columns
+    // are formatted, so every column of a long line can be shown.
+    const bool FromStart = Left + Size.X <= MaxLineLength;
+    const int32_t Width = std::min<int32_t>(Size.X, MaxLineLength);
     std::array<TCell, MaxLineLength> Image;
+    // A view wider than the image shows blanks past it.
     std::vector<TCell> Row;
-    if (Last > MaxLineLength) Row.resize(static_cast<size_t>(Size.X));
+    if (Size.X > Width) Row.resize(static_cast<size_t>(Size.X));
 
     for (; Count > 0; --Count, ++Y) {
-        FormatLine(Image.data(), LinePtr, Width, Colors);
-        if (Row.empty()) {
+        if (FromStart) {
+            FormatLine(Image.data(), LinePtr, static_cast<int32_t>(Left) + Size.X, Colors);
             WriteBuf(0, Y, Size.X, 1, Image.data() + Left);
+        } else if (Row.empty()) {
+            FormatColumns(Image.data(), LinePtr, Left, Width, Colors);
+            WriteBuf(0, Y, Size.X, 1, Image.data());
         } else {
+            FormatColumns(Image.data(), LinePtr, Left, Width, Colors);
             std::fill(Row.begin(), Row.end(), MakeCell(' ', static_cast<uint8_t>(Colors)));
-            if (Left < Width) std::copy(Image.begin() + Left, Image.begin() + Width, Row.begin());
+            std::copy(Image.begin(), Image.begin() + Width, Row.begin());
             WriteBuf(0, Y, Size.X, 1, Row.data());
         }
         LinePtr = NextLine(LinePtr);
@@ -95,11 +102,23 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
 }
 
 void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16_t Colors) {
+    FormatColumns(DrawBuf, LinePtr, 0, Width, Colors);
+}
+
+void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int32_t Width,
+                            uint16_t Colors) const {
     Width = std::clamp<int32_t>(Width, 0, MaxLineLength);
+    Left = std::max<int64_t>(Left, 0);
+    const int64_t Right = Left + Width;
     const uint8_t Normal = static_cast<uint8_t>(Colors);
     const uint8_t Selected = static_cast<uint8_t>(Colors >> 8);
     const int32_t TabWidth =
         TabSize > 0 && TabSize <= MaxLineLength ? static_cast<int32_t>(TabSize) : 8;
+    // Blanks for the columns [From, To) that fall into the image.
+    const auto Fill = [&](int64_t From, int64_t To, uint8_t Attr) {
+        FillBlanks(DrawBuf, static_cast<int32_t>(std::max(From, Left) - Left),
+                   static_cast<int32_t>(To - Left), Attr);
+    };
 
     // Before the selection, the selection before and after the cursor (one
     // of them is empty), after the selection.
@@ -108,38 +127,48 @@ void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16
         uint8_t Attr;
     } Stretches[] = {{SelStart, Normal}, {CurPtr, Selected}, {SelEnd, Selected}, {BufLen, Normal}};
 
-    int32_t X = 0;
+    int64_t X = 0;  // the column of P
     uint32_t P = LinePtr;
     for (const auto& S : Stretches) {
         const uint32_t End = std::min(S.End, BufLen);
-        while (P < End && X < Width) {
+        while (P < End && X < Right) {
             // A run that lies on one side of the gap, read straight on.
             const uint32_t RunEnd = P < CurPtr ? std::min(End, CurPtr) : End;
             const uint8_t* Src = Buffer.Data() + BufPtr(P);
-            const uint32_t N = std::min<uint32_t>(RunEnd - P, static_cast<uint32_t>(Width - X));
-            const uint16_t High = static_cast<uint16_t>(S.Attr << 8);
             uint32_t I = 0;
-            for (; I < N; ++I) {
-                const uint8_t C = Src[I];
-                if (C == Tab || C == CR || C == LF) break;
-                DrawBuf[X + static_cast<int32_t>(I)] = static_cast<TCell>(High | C);
+            if (X < Left) {
+                // Left of the image: plain bytes are only counted.
+                const auto N = static_cast<uint32_t>(std::min<int64_t>(RunEnd - P, Left - X));
+                while (I < N && Src[I] != Tab && Src[I] != CR && Src[I] != LF) ++I;
+                X += I;
+                P += I;
+                if (I == N) continue;
+            } else {
+                const auto N = static_cast<uint32_t>(std::min<int64_t>(RunEnd - P, Right - X));
+                TCell* Out = DrawBuf + (X - Left);
+                const uint16_t High = static_cast<uint16_t>(S.Attr << 8);
+                for (; I < N; ++I) {
+                    const uint8_t C = Src[I];
+                    if (C == Tab || C == CR || C == LF) break;
+                    Out[I] = static_cast<TCell>(High | C);
+                }
+                X += I;
+                P += I;
+                if (I == N) continue;
             }
-            X += static_cast<int32_t>(I);
-            P += I;
-            if (I == N) continue;
             const uint8_t C = Src[I];
             ++P;
             if (C != Tab) {
-                FillBlanks(DrawBuf, X, Width, S.Attr);
+                Fill(X, Right, S.Attr);
                 return;
             }
-            const int32_t Next = std::min(Width, (X / TabWidth + 1) * TabWidth);
-            FillBlanks(DrawBuf, X, Next, S.Attr);
+            const int64_t Next = std::min<int64_t>(Right, (X / TabWidth + 1) * TabWidth);
+            Fill(X, Next, S.Attr);
             X = Next;
         }
-        if (X >= Width) return;
+        if (X >= Right) return;
     }
-    FillBlanks(DrawBuf, X, Width, Normal);
+    Fill(X, Right, Normal);
 }
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,9 @@ public:
     // Fills Width cells of DrawBuf (at most MaxLineLength) with the line
     // starting at LinePtr, in the colours of Colors.
     virtual void FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16_t Colors);
+    // The same for the columns from Left on: cell 0 shows column Left.
+    void FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int32_t Width,
+                       uint16_t Colors) const;
 
     // Sets the scroll offset, clamped to the text.
     void ScrollTo(int32_t X, int32_t Y);
@@ -107,6 +110,9 @@ public:
     void Tab_Key(uint8_t Select_Mode);
     // Removes the blanks (not tabs) at the end of the cursor's line.
     void Remove_EOL_Spaces(uint8_t Select_Mode);
+    // Removes the blanks at the end of the line starting at LinePtr, which
+    // is not the cursor's; the cursor keeps its place in the text.
+    void RemoveTrailingBlanks(uint32_t LinePtr);
 
     // --- Formatting and place markers.
     // Wraps the cursor's line when the cursor has passed Right_Margin.
@@ -154,5 +160,7 @@ protected:
     virtual bool ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCursor);
     // The typed-character path for a key with character code C (32..255).
     void TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor);
+    // Commands that only move the cursor (the text stays as it is).
+    static bool IsCursorMove(uint16_t Command);
     int32_t ViewRows() const override { return Size.Y; }
 };

@@ -280,6 +280,12 @@ void GetLimits(const uint8_t* Buf, uint32_t Count, TPoint& Lim) {
     Lim.Y = static_cast<int>(Lines);
 }
 
+uint32_t LastLineLength(const uint8_t* Buf, uint32_t Count) {
+    uint32_t N = 0;
+    while (N < Count && !IsBreak(Buf[Count - 1 - N])) ++N;
+    return N;
+}
+
 TEditorCore::TEditorCore(uint32_t ABufSize) {
     BufSize = ABufSize;
     InitBuffer();
@@ -460,10 +466,37 @@ void TEditorCore::MoveGap(uint32_t P) {
     DrawLine = CurPos.Y;
     DrawPtr = CurLineStart = LineStart(P);
     CurPos.X = CharPos(DrawPtr, P);
+    CurLineWidth = -1;
+    // Tabs make a line wider than its bytes, which is all loading measured:
+    // the cursor's column must stay within the scroll range.
+    Limit.X = static_cast<int32_t>(std::max<int64_t>(Limit.X, int64_t(CurPos.X) + 1));
     // The moved bytes overwrote the undo store: the undo group ends here.
     DelCount = 0;
     InsCount = 0;
     SetBufSize(BufLen);
+}
+
+void TEditorCore::WidenLimit(uint32_t From, int64_t Col) {
+    const uint8_t* D = Buffer.Data();
+    int64_t Widest = Col;
+    // Up to the cursor the bytes lie before the gap; after it, only the
+    // rest of the cursor's line is left to measure.
+    for (uint32_t P = From; P < CurPtr; ++P) {
+        const uint8_t C = D[P];
+        if (C == Tab) {
+            Col = (Col | 7) + 1;
+        } else if (IsBreak(C)) {
+            Widest = std::max(Widest, Col);
+            Col = 0;
+        } else {
+            ++Col;
+        }
+    }
+    for (const uint8_t *P = D + CurPtr + GapLen, *End = D + BufSize; P < End && !IsBreak(*P); ++P)
+        Col = *P == Tab ? (Col | 7) + 1 : Col + 1;
+    CurLineWidth = Col;
+    Widest = std::max(Widest, Col);
+    Limit.X = static_cast<int32_t>(std::clamp<int64_t>(Widest + 1, Limit.X, INT32_MAX));
 }
 
 void TEditorCore::SetSelect(uint32_t NewStart, uint32_t NewEnd, bool CurStart) {
@@ -565,12 +598,24 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
         // on by the new bytes, so a long line is not scanned per key.
         int64_t Col = CurPos.X;
         for (uint32_t I = 0; I < Length; ++I) Col = D[Start + I] == Tab ? (Col | 7) + 1 : Col + 1;
+        // The line grows by as many columns at most (a tab after the cursor
+        // may take some of them up): its width, once known, is kept up to
+        // date without a scan, and at the line end it is the cursor's column.
+        if (CurPtr == BufLen || IsBreak(D[CurPtr + GapLen]))
+            CurLineWidth = Col;
+        else if (CurLineWidth >= 0)
+            CurLineWidth += Col - CurPos.X;
         CurPos.X = static_cast<int32_t>(std::min<int64_t>(Col, INT32_MAX));
+        if (CurLineWidth < 0) WidenLimit(CurPtr, CurPos.X);
     } else {
         CurLineStart = LineStart(CurPtr);
         CurPos.X = CharPos(CurLineStart, CurPtr);
+        // The scroll range follows the lines an edit made longer.
+        if (Length > 0 || Breaks) WidenLimit(Start == CurLineStart ? Start : LineStart(Start), 0);
     }
     DrawPtr = CurLineStart;
+    if (CurLineWidth >= 0)
+        Limit.X = static_cast<int32_t>(std::clamp<int64_t>(CurLineWidth + 1, Limit.X, INT32_MAX));
 
     SelEnd = CurPtr;
     if (!SelectText) SelStart = CurPtr;
@@ -623,6 +668,12 @@ void TEditorCore::Undo() {
     InsertBuffer(Buffer, CurPtr + GapLen - Length, Length, false, true);
 }
 
+void TEditorCore::EndUndoGroup() {
+    DelCount = 0;
+    InsCount = 0;
+    SetBufSize(BufLen);
+}
+
 void TEditorCore::Update_Place_Markers(uint32_t Added, uint32_t Removed, uint32_t Start,
                                        uint32_t End) {
     if (Added > 0) {
@@ -649,13 +700,18 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     SelStart = SelEnd = CurPtr = 0;
     CurPos = TPoint{};
     Delta = TPoint{};
-    if (Length)
-        GetLimits(Buffer.Data() + GapLen, Length, Limit);
-    else
+    if (Length) {
+        const uint8_t* Text = Buffer.Data() + GapLen;
+        GetLimits(Text, Length, Limit);
+        // A last line without a line end can be scrolled to as well.
+        Limit.X = std::max<int32_t>(Limit.X, static_cast<int32_t>(LastLineLength(Text, Length)));
+    } else {
         Limit = TPoint{};
+    }
     Limit += TPoint{1, 1};
     DrawLine = 0;
     DrawPtr = CurLineStart = 0;
+    CurLineWidth = -1;
     DelCount = 0;
     InsCount = 0;
     Modified = false;
@@ -698,6 +754,7 @@ void TEditorCore::DoneBuffer() {
     Buffer.Release();
     BufSize = 0;
     BufLen = GapLen = CurPtr = SelStart = SelEnd = DelCount = InsCount = CurLineStart = 0;
+    CurLineWidth = -1;
 }
 
 // ---------------------------------------------------------------------------

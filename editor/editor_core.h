@@ -54,6 +54,10 @@ uint32_t CountLines(const uint8_t* Buf, uint32_t Count);
 // that ends with a line break (an unterminated last line is not measured).
 void GetLimits(const uint8_t* Buf, uint32_t Count, TPoint& Lim);
 
+// The length of the last line of the Count bytes at Buf: the bytes after
+// its last CR or LF (all of them when there is none).
+uint32_t LastLineLength(const uint8_t* Buf, uint32_t Count);
+
 class TEditorCore;
 // The editor serving as clipboard, or nothing.
 extern TEditorCore* Clipboard;
@@ -119,10 +123,14 @@ public:
     // Puts the stored deleted text back in place of the text inserted in
     // the current undo group, selected. One level; no redo.
     void Undo();
+    // Closes the current undo group without moving the cursor, so that the
+    // edits that follow can be undone on their own.
+    void EndUndoGroup();
 
     // --- The buffer.
     // Adopts the Length bytes at the end of Buffer as the whole text, with
-    // the cursor at its start and an empty undo group.
+    // the cursor at its start and an empty undo group. Limit.X becomes one
+    // more than the longest line in bytes, the last line included.
     void SetBufLen(uint32_t Length);
     // Makes the buffer hold at least NewSize bytes, in whole 4096-byte
     // blocks, keeping the text before the gap at the start and the undo
@@ -177,6 +185,9 @@ protected:
     virtual void DoUpdate() { UpdateFlags = 0; }
     // Height of the view in rows, for clamping the scroll offset.
     virtual int32_t ViewRows() const { return 0; }
+    // Start of the line the cursor stands on, kept up to date by every
+    // edit and move (no scan).
+    uint32_t CursorLineStart() const { return CurLineStart; }
 
     int16_t KeyState = 0;
     uint8_t LockCount = 0;
@@ -189,6 +200,9 @@ private:
     // Start of the cursor's line, kept with the cursor (DrawPtr is the
     // view's and may stand elsewhere).
     uint32_t CurLineStart = 0;
+    // Width in columns of the cursor's line, or -1 while not measured; at
+    // most a few columns more than the line needs (see DoInsert).
+    int64_t CurLineWidth = -1;
 
     // Line-break parse state at a position: the preceding CR or LF when it
     // was counted as a break of its own and could still pair with the next
@@ -203,4 +217,8 @@ private:
     bool DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint32_t Offset, uint32_t Length,
                   bool AllowUndo, bool SelectText);
     void MoveGap(uint32_t P);
+    // Widens Limit.X to the lines an insertion touched: from From, which
+    // stands at column Col, to the end of the cursor's line. Horizontal
+    // scrolling then reaches every column of them. Sets CurLineWidth.
+    void WidenLimit(uint32_t From, int64_t Col);
 };

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/search.h"
-
 #include "editor/editor_texts.h"
+#include "editor/search.h"
 #include "tui/widgets/button.h"
+#include "tui/widgets/check_boxes.h"
 #include "tui/widgets/dialog.h"
 #include "tui/widgets/history.h"
-#include "tui/widgets/check_boxes.h"
 #include "tui/widgets/input_line.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
@@ -68,17 +67,21 @@ void AddOptions(TDialog& D, TRect Bounds, std::vector<std::string> Items) {
     Boxes->SetDataSize(2);
 }
 
-// A 26 x 8 dialog with a text, an input line with its history list and the
-// two buttons: the go-to-line and right-margin dialogs.
-std::unique_ptr<TDialog> SmallInputDialog(const char* Title, TRect TextBounds, const char* Text,
-                                          int InputLeft, int MaxLen, uint16_t HelpCtx,
+// A dialog W x 8 with a text, an input line with its history list right
+// after the text, and the two buttons centred below: the go-to-line and
+// right-margin dialogs.
+std::unique_ptr<TDialog> SmallInputDialog(const char* Title, int Width, TRect TextBounds,
+                                          const char* Text, int MaxLen, uint16_t HelpCtx,
                                           uint8_t HistoryId) {
-    auto D = NewDialog(26, 8, Title);
+    auto D = NewDialog(Width, 8, Title);
     D->Insert(std::make_unique<TStaticText>(TextBounds, Text));
+    const int InputLeft = TextBounds.B.X;
     const int InputRight = InputLeft + MaxLen + 2;
     auto* Input = AddInput(*D, TRect(InputLeft, 2, InputRight, 3), MaxLen, HelpCtx);
-    D->Insert(std::make_unique<THistory>(TRect(InputRight, 2, InputRight + 3, 3), Input, HistoryId));
-    AddButtons(*D, TRect(2, 5, 12, 7), TRect(14, 5, 24, 7));
+    D->Insert(
+        std::make_unique<THistory>(TRect(InputRight, 2, InputRight + 3, 3), Input, HistoryId));
+    const int Left = (Width - 22) / 2;
+    AddButtons(*D, TRect(Left, 5, Left + 10, 7), TRect(Left + 12, 5, Left + 22, 7));
     D->SelectNext(false);
     return D;
 }
@@ -106,26 +109,28 @@ std::unique_ptr<TDialog> CreateReplaceDialog() {
 }
 
 std::unique_ptr<TDialog> JumpLineDialog() {
-    // A static text, not a label: its tildes are shown as they stand.
-    return SmallInputDialog(sJumpTo, TRect(3, 2, 15, 3), slLineNumber, 15, JumpLineDigits,
+    // A static text, not a label: its tildes are shown as they stand, and
+    // the dialog is wide enough for all 13 of its characters.
+    return SmallInputDialog(sJumpTo, 28, TRect(3, 2, 16, 3), slLineNumber, JumpLineDigits,
                             hcJumpLineInput, hlJumpLine);
 }
 
 std::unique_ptr<TDialog> ReformDocDialog() {
-    auto D = NewDialog(32, 11, sReformatDocument);
-    D->Insert(std::make_unique<TStaticText>(TRect(2, 2, 30, 3), sSelectWhereToBegin));
-    D->Insert(std::make_unique<TStaticText>(TRect(3, 3, 29, 4), sReformattingTheDocument));
+    // Wide enough for the 29 characters of the first line.
+    auto D = NewDialog(34, 11, sReformatDocument);
+    D->Insert(std::make_unique<TStaticText>(TRect(2, 2, 32, 3), sSelectWhereToBegin));
+    D->Insert(std::make_unique<TStaticText>(TRect(3, 3, 30, 4), sReformattingTheDocument));
     auto* Choice = D->Insert(std::make_unique<TRadioButtons>(
-        TRect(5, 5, 26, 7), std::vector<std::string>{slCurrentLine, slEntireDocument}));
+        TRect(5, 5, 27, 7), std::vector<std::string>{slCurrentLine, slEntireDocument}));
     Choice->HelpCtx = hcReformatChoice;
     Choice->SetDataSize(2);
-    AddButtons(*D, TRect(4, 8, 14, 10), TRect(17, 8, 27, 10));
+    AddButtons(*D, TRect(5, 8, 15, 10), TRect(18, 8, 28, 10));
     D->SelectNext(false);
     return D;
 }
 
 std::unique_ptr<TDialog> RightMarginDialog() {
-    return SmallInputDialog(sRightMargin, TRect(5, 2, 13, 3), sSetting, 13, 3, hcRightMarginInput,
+    return SmallInputDialog(sRightMargin, 26, TRect(5, 2, 13, 3), sSetting, 3, hcRightMarginInput,
                             hlRightMargin);
 }
 

@@ -81,13 +81,24 @@ void TEditor::HandleEvent(TEvent& Event) {
                 return;
             }
             Lock();
+            const int32_t FromLine = CurPos.Y;
+            const uint32_t FromLineStart = CursorLineStart();
             if (!ExecuteCommand(Command, SelectMode, CenterCursor)) {
                 Unlock();
                 return;
             }
             TrackCursor(CenterCursor);
-            if (Command != cmNewLine && Command != cmBackSpace && Command != cmTabKey && Modified)
-                Remove_EOL_Spaces(SelectMode);
+            // Blanks left at the end of a line go when the cursor moves off
+            // it; not while a selection is being drawn (the selection would
+            // lose its anchor), and not after an edit, which stays the one
+            // undo can take back. Formatting tidies the line it ends on.
+            if (Modified && !(SelectMode & smExtend)) {
+                if (IsCursorMove(Command) && CurPos.Y != FromLine)
+                    RemoveTrailingBlanks(FromLineStart);
+                else if (Command == cmReformPara || Command == cmReformDoc ||
+                         Command == cmCenterText)
+                    Remove_EOL_Spaces(SelectMode);
+            }
             Unlock();
             ClearEvent(Event);
             return;
@@ -121,6 +132,12 @@ void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {
     if (Word_Wrap) Check_For_Word_Wrap(SelectMode, CenterCursor);
     TrackCursor(CenterCursor);
     Unlock();
+}
+
+bool TEditor::IsCursorMove(uint16_t Command) {
+    return (Command >= cmCharLeft && Command <= cmTextEnd) || Command == cmWindowTop ||
+           Command == cmWindowBottom || Command == cmScrollUp || Command == cmScrollDown ||
+           (Command >= cmJumpMark0 && Command <= cmJumpMark9) || Command == cmJumpLine;
 }
 
 bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCursor) {
@@ -214,6 +231,8 @@ void TEditor::ClipPaste() {
     if (CurPtr == SelStart)
         Update_Place_Markers(Clipboard->SelEnd - Clipboard->SelStart, 0, Clipboard->SelStart,
                              Clipboard->SelEnd);
+    // A paste is undone on its own, not with the typing before it.
+    EndUndoGroup();
     InsertFrom(*Clipboard);
 }
 
@@ -244,24 +263,55 @@ void TEditor::Scroll_Up() {
 // ---------------------------------------------------------------------------
 // Line breaks, tabs and trailing blanks
 
-bool TEditor::NewLine(uint8_t Select_Mode) {
+bool TEditor::NewLine(uint8_t /*Select_Mode*/) {
+    // Blanks at the line end apart from the cursor go first; the cursor
+    // goes there and back for it, which closes the undo group anyway.
+    if (!HasSelection()) {
+        const uint32_t E = LineEnd(CurPtr);
+        uint32_t I = E;
+        while (I > CurPtr && BufChar(I - 1) == Blank) --I;
+        if (I > CurPtr && I < E) Remove_EOL_Spaces(0);
+    }
+    // Everything else the break does is one undo group, at the cursor:
+    // Ctrl+U right after Enter takes the whole of it back.
+    EndUndoGroup();
+    if (HasSelection()) DeleteSelect();
     const uint32_t P = LineStart(CurPtr);
-    Remove_EOL_Spaces(Select_Mode);
+    const uint32_t E = LineEnd(CurPtr);
+    uint32_t J = CurPtr;  // start of the blanks just before the cursor
+    while (J > P && BufChar(J - 1) == Blank) --J;
+    uint32_t K = CurPtr;  // end of the blanks after it, when they end the line
+    while (K < E && BufChar(K) == Blank) ++K;
+    if (K < E) K = CurPtr;
+    // Blanks that end the line before the break do not count as indentation;
+    // ones that a word follows do.
+    if (K == E && J < K) DeleteRange(J, K, false);
     uint32_t I = P;
     while (I < CurPtr && (BufChar(I) == Tab || BufChar(I) == Blank)) ++I;
-    // Taken before the break goes in: the indentation lies before the cursor.
     std::string Indent;
-    for (uint32_t J = P; J < I; ++J) Indent.push_back(static_cast<char>(BufChar(J)));
-    if (!InsertText(LineBreak.data(), static_cast<uint32_t>(LineBreak.size()), false))
-        return false;
+    for (uint32_t At = P; At < I; ++At) Indent.push_back(static_cast<char>(BufChar(At)));
+    // The blanks before the cursor would end the line just ended.
+    if (J < CurPtr) DeleteRange(J, CurPtr, false);
+    if (!InsertText(LineBreak.data(), static_cast<uint32_t>(LineBreak.size()), false)) return false;
     if (AutoIndent && !Indent.empty())
         InsertText(Indent.data(), static_cast<uint32_t>(Indent.size()), false);
-    const uint32_t L = BufLen;
-    const uint32_t C = CurPtr;
-    SetCurPtr(LineMove(CurPtr, -1), Select_Mode);
-    Remove_EOL_Spaces(Select_Mode);
-    SetCurPtr(C - (L - BufLen), Select_Mode);
     return true;
+}
+
+void TEditor::RemoveTrailingBlanks(uint32_t LinePtr) {
+    const uint32_t E = LineEnd(LinePtr);
+    uint32_t I = E;
+    while (I > LinePtr && BufChar(I - 1) == Blank) --I;
+    if (I == E) return;
+    // The cursor stands on another line: after the blanks, it moves back
+    // with them.
+    const uint32_t C = CurPtr;
+    SetSelect(I, E, true);
+    DeleteSelect();
+    Update_Place_Markers(0, E - I, I, E);
+    SetCurPtr(C > I ? C - (E - I) : C, 0);
+    // The line changed is not the cursor's.
+    Update(ufView);
 }
 
 void TEditor::Insert_Line(uint8_t Select_Mode) {

@@ -11,6 +11,7 @@
 #include "tui/app/file_dialog.h"
 #include "tui/app/message_box.h"
 #include "tui/app/program.h"
+#include "tui/app/short_path.h"
 #include "tui/widgets/dialog.h"
 
 namespace {
@@ -105,7 +106,9 @@ uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
         case edCreateError: return FileErrorBox(sFileCreateError, Info);
         case edSaveModify: {
             const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
-            return Question(sModified, {Name});
+            // On a row of its own: a long path would push the question out
+            // of the box.
+            return Question(sModified, {ShortenPath(Name, MessageBoxTextWidth)});
         }
         case edSaveUntitled: return Question(sFileUntitled, {});
         case edSaveAs:

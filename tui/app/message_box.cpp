@@ -74,6 +74,7 @@ uint16_t MessageBoxRect(const TRect& r, std::string_view msg, uint16_t flags) {
     TGroup* host = Host();
     if (!host) return cmCancel;
     auto d = std::make_unique<TDialog>(r, Titles[flags & 0x3]);
+    // The text's width is MessageBoxTextWidth in a box of MessageBoxWidth.
     d->Insert(std::make_unique<TStaticText>(TRect(3, 2, d->Size.X - 2, d->Size.Y - 3), msg));
 
     std::vector<const TButtonKind*> wanted;
@@ -100,7 +101,7 @@ uint16_t MessageBoxRect(const TRect& r, std::string_view fmt, const std::vector<
 }
 
 uint16_t MessageBox(std::string_view msg, uint16_t flags) {
-    return MessageBoxRect(CenteredIn(Host(), 40, 9), msg, flags);
+    return MessageBoxRect(CenteredIn(Host(), MessageBoxWidth, MessageBoxHeight), msg, flags);
 }
 
 uint16_t MessageBox(std::string_view fmt, const std::vector<TMessageArg>& args, uint16_t flags) {

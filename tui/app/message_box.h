@@ -37,6 +37,12 @@ using TMessageArg = std::variant<std::string, long>;
 // missing parameter leaves nothing. Parameters are never read as formats.
 std::string FormatMessage(std::string_view fmt, const std::vector<TMessageArg>& args);
 
+// The size of a box centred on the desktop, and the width of its text: a
+// line of the text up to that long is shown whole on one row.
+inline constexpr int MessageBoxWidth = 40;
+inline constexpr int MessageBoxHeight = 9;
+inline constexpr int MessageBoxTextWidth = MessageBoxWidth - 5;
+
 // A 40 x 9 box centred on the desktop.
 uint16_t MessageBox(std::string_view msg, uint16_t flags);
 uint16_t MessageBox(std::string_view fmt, const std::vector<TMessageArg>& args, uint16_t flags);

@@ -415,9 +415,45 @@ TEST(ClipboardTest, InsertFromSelectsInTheClipboardOnly) {
     Clipboard = nullptr;
 }
 
+TEST(EditTest, LimitXGrowsWithTheLongestLineTouched) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        uint32_t At;        // the cursor
+        uint32_t SelectTo;  // a selection from the cursor to here, when above At
+        const char* Typed;
+        int LimitX;
+    } Cases[] = {
+        {"typing at a line end", "ab\ncd", 2, 0, "xyz", 6},
+        {"typing before the rest of the line", "ab\ncdef", 3, 0, "xyz", 8},
+        {"tabs count by their columns", "ab\ncd", 2, 0, "\tx", 10},
+        {"lines of a paste away from the cursor", "ab\ncd", 0, 0, "0123456789\nq", 11},
+        {"two lines joined", "abcd\nefgh", 4, 5, "", 9},
+        {"never narrower than before", "abcdefgh\nx", 9, 10, "", 9},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestEditor E(C.Text);
+        E.MoveTo(C.At);
+        if (C.SelectTo > C.At) E.SetSelect(C.At, C.SelectTo, true);
+        if (*C.Typed)
+            E.Type(C.Typed);
+        else
+            E.DeleteSelect();
+        EXPECT_EQ(E.Limit.X, C.LimitX);
+    }
+    // The cursor's column is always inside the range: tabs make a loaded
+    // line wider than the bytes loading measured.
+    TTestEditor E("\t\t\tx\n");
+    EXPECT_EQ(E.Limit.X, 5);
+    E.MoveTo(4);
+    EXPECT_EQ(E.CurPos.X, 25);
+    EXPECT_EQ(E.Limit.X, 26);
+}
+
 TEST(SetBufLenTest, AdoptsTextAtTheEndOfTheBuffer) {
     TTestEditor E("abc\nde fg");
-    EXPECT_EQ(E.Limit, (TPoint{4, 2}));
+    EXPECT_EQ(E.Limit, (TPoint{6, 2}));  // the last line is the longest
     E.MoveTo(5);
     E.Type("x");
     E.Delta = TPoint{3, 1};
@@ -428,7 +464,7 @@ TEST(SetBufLenTest, AdoptsTextAtTheEndOfTheBuffer) {
     EXPECT_EQ(E.Delta, (TPoint{0, 0}));
     EXPECT_EQ(E.DelCount + E.InsCount, 0u);
     EXPECT_FALSE(E.Modified);
-    EXPECT_EQ(E.Limit, (TPoint{1, 1}));
+    EXPECT_EQ(E.Limit, (TPoint{5, 1}));
     E.SetBufLen(E.BufSize + 1);  // more than the block holds: the whole block
     EXPECT_EQ(E.BufLen, E.BufSize);
 }

@@ -143,17 +143,18 @@ struct TCountCase {
     std::string Text;
     uint32_t Lines;
     TPoint Limits;  // GetLimits
+    int Widest;     // the longest line, the last one included: the editor's Limit.X - 1
 };
 
 TEST(CountLinesTest, PairsCountOnceGreedilyFromTheStart) {
     const TCountCase Cases[] = {
-        {"", 0, {0, 0}},           {"abc", 0, {0, 0}},
-        {"a\r\nb", 1, {1, 1}},     {"a\n\rb", 1, {1, 1}},
-        {"\r\r", 2, {0, 2}},       {"\n\n", 2, {0, 2}},
-        {"\r\n\r", 2, {0, 2}},     {"\r\n\r\n", 2, {0, 2}},
-        {"\n\r\n", 2, {0, 2}},     {"\t\x0e", 0, {0, 0}},  // only CR and LF make lines
-        {"abc\nde fg", 1, {3, 1}}, {"ab\r\nabcd\r\nx", 2, {4, 2}},
-        {"\tab\n", 1, {3, 1}},  // a tab is one byte here
+        {"", 0, {0, 0}, 0},           {"abc", 0, {0, 0}, 3},
+        {"a\r\nb", 1, {1, 1}, 1},     {"a\n\rb", 1, {1, 1}, 1},
+        {"\r\r", 2, {0, 2}, 0},       {"\n\n", 2, {0, 2}, 0},
+        {"\r\n\r", 2, {0, 2}, 0},     {"\r\n\r\n", 2, {0, 2}, 0},
+        {"\n\r\n", 2, {0, 2}, 0},     {"\t\x0e", 0, {0, 0}, 2},  // only CR and LF make lines
+        {"abc\nde fg", 1, {3, 1}, 5}, {"ab\r\nabcd\r\nx", 2, {4, 2}, 4},
+        {"\tab\n", 1, {3, 1}, 3},  // a tab is one byte here
     };
     for (const TCountCase& C : Cases) {
         const auto* B = reinterpret_cast<const uint8_t*>(C.Text.data());
@@ -163,7 +164,7 @@ TEST(CountLinesTest, PairsCountOnceGreedilyFromTheStart) {
         GetLimits(B, N, Lim);
         EXPECT_EQ(Lim, C.Limits) << testing::PrintToString(C.Text);
         TTestEditor E(C.Text);
-        EXPECT_EQ(E.Limit, (TPoint{C.Limits.X + 1, C.Limits.Y + 1}));
+        EXPECT_EQ(E.Limit, (TPoint{C.Widest + 1, C.Limits.Y + 1}));
     }
 }
 

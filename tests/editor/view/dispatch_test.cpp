@@ -100,9 +100,10 @@ TEST_F(EditorDispatch, KeysEditTheText) {
         {"a second undo does nothing", "one |two three", {Ctrl('T'), Ctrl('U'), Ctrl('U')},
          "one [two ]|three"},
         {"Ctrl+Q L is undo too", "a|b", {'x', Ctrl('Q'), 'l'}, "a|b"},
-        {"moving in a modified text trims the line reached", "ab  \nc|",
-         {'d', kbUp}, "ab|\ncd"},
+        {"moving in a modified text trims the line left", "c|\nab  ",
+         Keys::Typed("d  ").Then({kbDown}), "cd\nab  |"},
         {"new line trims the line it ends", "ab  |", {kbEnter}, "ab\n|"},
+        {"Shift+Enter splits like Enter", "ab|c   ", Keys::Shifted({kbEnter}), "ab\n|c"},
         {"Shift+Right extends the selection", "|abc", Keys::Shifted({kbRight, kbRight}), "[ab]|c"},
         {"Shift+Left from the end", "abc|", Keys::Shifted({kbLeft}), "ab|[c]"},
         {"Ctrl+K B then moves select", "a|bcd", {Ctrl('K'), 'b', kbRight, kbRight}, "a[bc]|d"},
@@ -250,6 +251,102 @@ TEST_F(EditorDispatch, TheWheelScrollsTheTextThroughTheScrollBar) {
     EXPECT_EQ(Editor->Delta.Y, 3);
     EXPECT_EQ(EditorRow(0).substr(0, 3), "L3 ");
     EXPECT_EQ(Editor->CurPos.Y, 0);  // the cursor stays where it was
+}
+
+}  // namespace
+
+namespace {
+
+// Trailing blanks: they go when the cursor leaves their line, but never at
+// the cost of a selection being made or of undoing the last edit.
+
+TEST_F(EditorDispatch, TrailingBlanksGoWhenTheCursorLeavesTheirLine) {
+    struct Case {
+        const char* Name;
+        const char* Before;
+        Keys Input;
+        const char* After;
+    } Cases[] = {
+        {"up", "ab  \ncd|  ", Keys::Typed("x").Then({kbUp}), "ab | \ncdx"},
+        {"Ctrl+Home", "ab\ncd|  ", Keys::Typed("x").Then({Ctrl('Q'), 'R'}), "|ab\ncdx"},
+        {"page down", "a|b  \nc", Keys::Typed("x").Then({kbPgDn}), "axb\nc|"},
+        {"the line below keeps its place", "a|  \nbc", Keys::Typed("x").Then({kbDown}), "ax\nbc|"},
+        // Not left: the blank just typed stays while the cursor is on its line.
+        {"moving within the line", "ab|", Keys::Typed(" ").Then({kbLeft, kbHome}), "|ab "},
+        // Tabs are not blanks.
+        {"tabs stay", "ab\t|\ncd", Keys::Typed(" ").Then({kbDown}), "ab\t\ncd|"},
+        // Unmodified text is never touched.
+        {"an unmodified text", "ab  |\ncd", {kbDown}, "ab  \ncd|"},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Set(C.Before);
+        EXPECT_EQ(Press(C.Input), C.After);
+    }
+}
+
+TEST_F(EditorDispatch, ASelectionMadeOverLinesEndingInBlanksIsKept) {
+    Set("a|b\ncd  \nef  \ng");
+    Press(Keys::Typed("x"));
+    EXPECT_EQ(Press(Keys::Shifted({kbDown})), "ax[b\ncd]|  \nef  \ng");
+    EXPECT_EQ(Press(Keys::Shifted({kbDown, kbEnd})), "ax[b\ncd  \nef  ]|\ng");
+    // The blanks are still there to be copied; letting go of the selection
+    // and leaving the line tidies it.
+    EXPECT_EQ(Press({kbDown}), "axb\ncd  \nef\ng|");
+
+    // A keyboard selection (Ctrl+K B) the same.
+    Set("a|b\ncd  \ne");
+    EXPECT_EQ(Press(Keys::Typed("x").Then({Ctrl('K'), 'B', kbDown, kbDown})), "ax[b\ncd  \ne]|");
+}
+
+TEST_F(EditorDispatch, UndoRightAfterEnterTakesTheNewLineBack) {
+    struct Case {
+        const char* Name;
+        const char* Before;
+        Keys Input;
+        const char* After;
+    } Cases[] = {
+        {"a split line", "ab|cd", {kbEnter, Ctrl('U')}, "ab|cd"},
+        {"with the indentation", "    ab|cd", {kbEnter, Ctrl('U')}, "    ab|cd"},
+        {"the blanks it took come back", "ab  |\nc", {kbEnter, Ctrl('U')}, "ab[  ]|\nc"},
+        {"blanks on both sides", "    word | second", {kbEnter, Ctrl('U')}, "    word[ ]| second"},
+        {"the typing before it stays", "|", Keys::Typed("hello").Then({kbEnter, Ctrl('U')}),
+         "hello|"},
+        {"typing after it goes with it", "ab|",
+         Keys({kbEnter}).Then(Keys::Typed("cd")).Then({Ctrl('U')}), "ab|"},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Set(C.Before);
+        EXPECT_EQ(Press(C.Input), C.After);
+    }
+}
+
+TEST_F(EditorDispatch, UndoRightAfterAPasteTakesThePasteBack) {
+    auto Clip = std::make_unique<TEditor>(TRect(0, 0, 10, 1), nullptr, nullptr, nullptr, 0);
+    Clip->CanUndo = false;
+    Clipboard = Clip.get();
+    Clip->InsertText("xy ", 3, true);  // ends in a blank
+
+    struct Case {
+        const char* Name;
+        const char* Before;
+        Keys Input;
+        const char* Pasted;
+        const char* Undone;
+    } Cases[] = {
+        {"at the line end the blank stays", "ab|\nc", {kbShiftIns}, "abxy |\nc", "ab|\nc"},
+        {"on a line ending in blanks", "a|b  \nc", {kbShiftIns}, "axy |b  \nc", "a|b  \nc"},
+        {"after typing, the paste alone", "a|", Keys::Typed("q").Then({kbShiftIns}), "aqxy |",
+         "aq|"},
+        {"over a selection", "a[bc]|  ", {kbShiftIns}, "axy |  ", "a[bc]|  "},
+    };
+    for (auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Set(C.Before);
+        EXPECT_EQ(Press(C.Input), C.Pasted);
+        EXPECT_EQ(Press({Ctrl('U')}), C.Undone);
+    }
 }
 
 }  // namespace

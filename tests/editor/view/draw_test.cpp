@@ -141,32 +141,91 @@ TEST_F(EditorView, TypingRedrawsTheCursorLineAtOnce) {
     EXPECT_EQ(Editor->Cursor.Y, 1);
 }
 
-TEST_F(EditorView, ALineLongerThanTheImageDrawsBlanksBeyondIt) {
-    std::string Line;
-    for (int I = 0; I < 5000; ++I) Line += static_cast<char>('a' + I % 26);
-    Load(Line + "\nb\n");
+// "abc...z" repeated to N letters.
+std::string Letters(int N) {
+    std::string S;
+    for (int I = 0; I < N; ++I) S += static_cast<char>('a' + I % 26);
+    return S;
+}
+
+TEST_F(EditorView, EveryColumnOfALongLineIsDrawn) {
+    const std::string Line = Letters(5000);
+    // A tab from column 4094 to 4096, right at the edge of the line image.
+    const std::string Tabbed = Letters(4094) + "\tyz";
+    Load(Line + "\nb\n" + Tabbed + "\n");
     EXPECT_EQ(Editor->Limit.X, 5001);
 
     Editor->ScrollTo(4090, 0);
     vt::Redraw();
     EXPECT_EQ(Editor->Delta.X, 4090);
-    EXPECT_EQ(EditorRow(0), Line.substr(4090, 6) + std::string(72, ' '));
+    EXPECT_EQ(EditorRow(0), Line.substr(4090, 78));
+    EXPECT_EQ(EditorRow(1), std::string(78, ' '));  // its line ended further left
+    EXPECT_EQ(EditorRow(2), Tabbed.substr(4090, 4) + "  yz" + std::string(70, ' '));
     EXPECT_EQ(Attrs(0, 0, 78), Same(NormalAttr, 78));
 
-    // A selection over the cut columns: what lies in the image is selected,
-    // the blanks beyond it are plain.
-    Editor->SetSelect(4092, 4500, false);
+    // A selection over those columns is painted there, and a line break it
+    // runs over paints the rest of the row.
+    Editor->SetSelect(4092, 5000 + 1 + 1, false);
     Editor->ScrollTo(4090, 0);
     vt::Redraw();
     EXPECT_EQ(Attrs(0, 0, 2), Same(NormalAttr, 2));
-    EXPECT_EQ(Attrs(0, 2, 4), Same(SelectedAttr, 4));
-    EXPECT_EQ(Attrs(0, 6, 72), Same(NormalAttr, 72));
+    EXPECT_EQ(Attrs(0, 2, 76), Same(SelectedAttr, 76));
+    EXPECT_EQ(Attrs(1, 0, 78), Same(NormalAttr, 78));  // "b" itself: selection ended on it
+    Editor->SetSelect(4092, 5003, false);
+    Editor->ScrollTo(4090, 0);
+    vt::Redraw();
+    EXPECT_EQ(Attrs(1, 0, 78), Same(SelectedAttr, 78));
 
-    Editor->ScrollTo(100000, 0);
+    // The cursor at column 5000: scrolled to, drawn, visible.
+    Editor->SetCurPtr(5000, 0);
+    Editor->TrackCursor(false);
     vt::Redraw();
     EXPECT_EQ(Editor->Delta.X, 5001 - 78);
-    EXPECT_EQ(EditorRow(0), std::string(78, ' '));
-    EXPECT_EQ(EditorRow(1), std::string(78, ' '));
+    EXPECT_EQ(Editor->Cursor, (TPoint{77, 0}));
+    EXPECT_EQ(EditorRow(0), Line.substr(5001 - 78) + " ");
+    EXPECT_EQ(HBar->Value, 5001 - 78);
+    EXPECT_EQ(HBar->Max, 5001 - 78);
+
+    Editor->ScrollTo(100000, 0);
+    EXPECT_EQ(Editor->Delta.X, 5001 - 78);
+}
+
+TEST_F(EditorView, TheScrollRangeFollowsLinesLongerThanAtLoading) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        uint32_t Cursor;    // where the cursor goes, after any typing
+        std::string Typed;  // inserted at Cursor
+        int32_t Column;     // the cursor's column afterwards
+    } Cases[] = {
+        {"a long last line without a line end", "ab\n" + Letters(300), 303, "", 300},
+        {"a line typed longer", "short\n", 0, Letters(200), 200},
+        {"tabs wider than their bytes", std::string(600, '\t') + "end\nx", 603, "", 4803},
+    };
+    MaxLineChars = 1000;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Load(C.Text);
+        Editor->SetCurPtr(C.Cursor, 0);
+        Editor->TrackCursor(false);
+        Root.Queue.clear();
+        for (char Ch : C.Typed) Root.Queue.push_back(vt::Key(static_cast<uint8_t>(Ch)));
+        Root.Run();
+        vt::Redraw();
+        EXPECT_EQ(Editor->CurPos.X, C.Column);
+        EXPECT_EQ(Editor->Delta.X, C.Column - 77);
+        EXPECT_EQ(Editor->Cursor, (TPoint{77, Editor->CurPos.Y - Editor->Delta.Y}));
+        EXPECT_GE(HBar->Max, C.Column - 77);
+    }
+    MaxLineChars = 80;
+    // The tabs put "end" in columns 4800..4802.
+    EXPECT_EQ(EditorRow(0).substr(74), "end ");
+
+    // A long line pasted away from the cursor can be scrolled to as well.
+    Load("x\n");
+    Editor->InsertText((Letters(500) + "\nab").c_str(), 503, false);
+    Editor->ScrollTo(100000, 0);
+    EXPECT_EQ(Editor->Delta.X, 501 - 78);
 }
 
 }  // namespace

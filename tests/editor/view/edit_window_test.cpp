@@ -1,17 +1,21 @@
 // Edit windows on the test screen and the editor's small dialogs.
+#include "editor/edit_window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "editor/edit_window.h"
+#include "editor/editor.h"
 #include "editor/editor_dialogs.h"
 #include "editor/file_editor.h"
-#include "editor/editor.h"
 #include "editor/indicator.h"
+#include "tui/core/draw_buffer.h"
 #include "tui/widgets/dialog.h"
+#include "tui/widgets/frame.h"
 #include "tui/widgets/input_line.h"
+#include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
 #include "tui/widgets/scroll_bar.h"
 #include "tui/widgets/static_text.h"
@@ -156,12 +160,12 @@ TEST_F(EditorDialogs, FindAndReplaceExchangeTextsThenSixteenOptionBits) {
 
 TEST_F(EditorDialogs, JumpToLineTakesFourDigitsWithTheInputFocused) {
     auto D = JumpLineDialog();
-    EXPECT_EQ(D->Size, (TPoint{26, 8}));
+    EXPECT_EQ(D->Size, (TPoint{28, 8}));
     EXPECT_EQ(D->Title, "Jump To");
     EXPECT_TRUE((D->Options & ofCentered) == ofCentered);
     auto* Input = dynamic_cast<TInputLine*>(D->Current);
     ASSERT_NE(Input, nullptr);
-    EXPECT_EQ(Input->GetBounds(), TRect(15, 2, 21, 3));
+    EXPECT_EQ(Input->GetBounds(), TRect(16, 2, 22, 3));
     EXPECT_EQ(Input->HelpCtx, 2813);
     EXPECT_EQ(D->DataSize(), size_t{JumpLineDigits + 1});
     char Rec[JumpLineDigits + 1] = "12";
@@ -175,7 +179,7 @@ TEST_F(EditorDialogs, JumpToLineTakesFourDigitsWithTheInputFocused) {
 
 TEST_F(EditorDialogs, ReformatExchangesSixteenBits) {
     auto D = ReformDocDialog();
-    EXPECT_EQ(D->Size, (TPoint{32, 11}));
+    EXPECT_EQ(D->Size, (TPoint{34, 11}));
     EXPECT_EQ(D->DataSize(), sizeof(uint16_t));
     struct {
         uint16_t Option;
@@ -188,6 +192,42 @@ TEST_F(EditorDialogs, ReformatExchangesSixteenBits) {
     EXPECT_EQ(Rec.Option, 1);
     EXPECT_EQ(Rec.Guard, 0xBEEF);
     EXPECT_NE(dynamic_cast<TRadioButtons*>(D->Current), nullptr);
+}
+
+TEST_F(EditorDialogs, EveryTextIsShownWholeInsideItsDialog) {
+    struct Case {
+        const char* Name;
+        std::unique_ptr<TDialog> Dialog;
+    } Cases[] = {
+        {"jump to line", JumpLineDialog()},    {"reformat", ReformDocDialog()},
+        {"right margin", RightMarginDialog()}, {"tab settings", TabStopDialog()},
+        {"find", CreateFindDialog()},          {"replace", CreateReplaceDialog()},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TRect Inside(1, 1, C.Dialog->Size.X - 1, C.Dialog->Size.Y - 1);
+        std::vector<TRect> Taken;
+        for (auto& V : C.Dialog->Subviews()) {
+            if (dynamic_cast<TFrame*>(V.get())) continue;
+            const TRect R = V->GetBounds();
+            TRect Within = R;
+            EXPECT_EQ(Within.Intersect(Inside), R) << "outside the frame";
+            for (const TRect& Other : Taken) {
+                TRect Overlap = R;
+                EXPECT_TRUE(Overlap.Intersect(Other).Empty()) << "covers another control";
+            }
+            Taken.push_back(R);
+            if (auto* L = dynamic_cast<TLabel*>(V.get())) {
+                // A blank, then the text without its tildes.
+                EXPECT_LE(1 + CStrLen(L->Text), R.B.X - R.A.X) << L->Text;
+            } else if (auto* S = dynamic_cast<TStaticText*>(V.get())) {
+                // Static texts show every character, tildes too, on one row.
+                const auto Rows = LayoutStaticText(S->Text, R.B.X - R.A.X, R.B.Y - R.A.Y);
+                ASSERT_FALSE(Rows.empty());
+                EXPECT_EQ(Rows.front().Text, S->Text);
+            }
+        }
+    }
 }
 
 TEST_F(EditorDialogs, RightMarginAndTabSettings) {

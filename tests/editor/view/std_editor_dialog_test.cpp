@@ -1,0 +1,57 @@
+// The standard dialog hook in a real application on the in-memory terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/editor_dialog.h"
+#include "editor/editor_dialogs.h"
+#include "tui/app/program.h"
+#include "tui/terminal/memory_terminal.h"
+
+namespace {
+
+// An application with a desktop on 80 x 25; a box still open after all
+// input fails the test and is cancelled.
+class TBoxApp : public TProgram {
+public:
+    explicit TBoxApp(TMemoryTerminal& Term) : TProgram(Term), Mem(Term) { InitScreenObjects(); }
+    void Idle() override {
+        TProgram::Idle();
+        if (!Stuck) ADD_FAILURE() << "the box is still open after all input";
+        Stuck = true;
+        Mem.PushKey(kbEsc);
+    }
+    TMemoryTerminal& Mem;
+    bool Stuck = false;
+};
+
+TEST(StdEditorDialog, TheSaveQuestionShowsALongPathShortenedAndTheQuestionWhole) {
+    struct Case {
+        std::string Name;
+        std::string Shown;  // the first row of the text, blanks around it aside
+    } Cases[] = {
+        {"/home/ann/blink.c", "/home/ann/blink.c"},
+        // Shown whole it would fill three rows and push the question out.
+        {"/home/ann/projects/avr/firmware/boards/arduino-uno-rev3/src/application/blink.c",
+         "/home/.../src/application/blink.c"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryTerminal Term{80, 25};
+        TBoxApp App{Term};
+        Term.PushKey('N');
+        std::string Name = C.Name;
+        EXPECT_EQ(StdEditorDialog(edSaveModify, &Name), cmNo);
+        // The box: 40 x 9 at desktop (20, 7), its text on screen rows 10 to 13
+        // from column 23, 35 columns wide.
+        const std::string First = Term.Row(10).substr(23, 35);
+        const size_t From = First.find_first_not_of(' ');
+        ASSERT_NE(From, std::string::npos);
+        EXPECT_EQ(First.substr(From, First.find_last_not_of(' ') + 1 - From), C.Shown);
+        EXPECT_EQ(Term.Row(11).substr(23, 35), std::string(35, ' '));
+        EXPECT_EQ(Term.Row(12).substr(23, 35), "     has been modified.  Save?     ");
+        EXPECT_EQ(Name, C.Name);  // the caller's name is left alone
+    }
+}
+
+}  // namespace
