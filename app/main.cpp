@@ -43,5 +43,8 @@ int main(int argc, char** argv) {
         TTOLVE MyIde(term, cl.Files);
         MyIde.Run();
     }
+    // A request to end that came after the last look at it: it still means
+    // that this run's settings are not to be kept.
+    if (PendingTermination()) return 1;
     return ShutdownSettings() ? 0 : 1;
 }
