@@ -1,7 +1,6 @@
 // Opening files into edit windows: File > Open and the command line.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "app/core/rescue_file.h"
