@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 
 #include "tui/app/desktop.h"
@@ -53,7 +53,8 @@ struct TMouseTracker {
 TMouseTracker Mouse;
 }  // namespace
 
-TProgram::TProgram(Terminal& term) : TGroup(TRect(0, 0, term.Size().X, term.Size().Y)), Term(term) {
+TProgram::TProgram(Terminal& term)
+    : TGroup(TRect(0, 0, term.Size().X, term.Size().Y)), Term(term) {
     Application = this;
     State = sfVisible | sfSelected | sfFocused | sfModal | sfExposed;
     Options = 0;
@@ -91,13 +92,9 @@ void TProgram::InitScreenObjects() {
     if (menu) MenuBar = Insert(std::move(menu));
 }
 
-std::unique_ptr<TStatusLine> TProgram::InitStatusLine(TRect) {
-    return nullptr;
-}
+std::unique_ptr<TStatusLine> TProgram::InitStatusLine(TRect) { return nullptr; }
 
-std::unique_ptr<TMenuBar> TProgram::InitMenuBar(TRect) {
-    return nullptr;
-}
+std::unique_ptr<TMenuBar> TProgram::InitMenuBar(TRect) { return nullptr; }
 
 std::unique_ptr<TDeskTop> TProgram::InitDesktop(TRect r) {
     r.A.Y++;
@@ -105,17 +102,11 @@ std::unique_ptr<TDeskTop> TProgram::InitDesktop(TRect r) {
     return std::make_unique<TDeskTop>(r);
 }
 
-TPalette TProgram::GetPalette() const {
-    return cpAppColor;
-}
+TPalette TProgram::GetPalette() const { return cpAppColor; }
 
-void TProgram::Run() {
-    Execute();
-}
+void TProgram::Run() { Execute(); }
 
-void TProgram::Flush() {
-    TScreen::Flush();
-}
+void TProgram::Flush() { TScreen::Flush(); }
 
 void TProgram::SetScreenSize(int width, int height) {
     if (width == Size.X && height == Size.Y) return;
@@ -124,9 +115,7 @@ void TProgram::SetScreenSize(int width, int height) {
     TScreen::LayoutChanged();
 }
 
-void TProgram::PutEvent(TEvent& event) {
-    Pending = event;
-}
+void TProgram::PutEvent(TEvent& event) { Pending = event; }
 
 void TProgram::CheckTermination() {
     int signo = PendingTermination();
@@ -152,8 +141,7 @@ void TProgram::GetEvent(TEvent& event) {
         Flush();
         long now = NowMs();
         int wait = IdleWaitMs;
-        if (Mouse.Held)
-            wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
+        if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
         TEvent raw;
         bool got = Term.GetEvent(raw, wait);
         // A signal cuts the wait short; act on it before the event.
@@ -276,9 +264,7 @@ void TApplication::HandleEvent(TEvent& event) {
     ClearEvent(event);
 }
 
-TRect TApplication::GetTileRect() {
-    return DeskTop ? DeskTop->GetExtent() : GetExtent();
-}
+TRect TApplication::GetTileRect() { return DeskTop ? DeskTop->GetExtent() : GetExtent(); }
 
 void TApplication::Tile() {
     if (DeskTop) DeskTop->Tile(GetTileRect());

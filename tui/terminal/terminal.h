@@ -8,15 +8,9 @@
 // A screen cell: code page 437 character in the low byte, colour attribute
 // (low nibble foreground, high nibble background) in the high byte.
 using TCell = uint16_t;
-inline TCell MakeCell(uint8_t ch, uint8_t attr) {
-    return static_cast<TCell>(attr << 8 | ch);
-}
-inline uint8_t CellChar(TCell c) {
-    return static_cast<uint8_t>(c & 0xFF);
-}
-inline uint8_t CellAttr(TCell c) {
-    return static_cast<uint8_t>(c >> 8);
-}
+inline TCell MakeCell(uint8_t ch, uint8_t attr) { return static_cast<TCell>(attr << 8 | ch); }
+inline uint8_t CellChar(TCell c) { return static_cast<uint8_t>(c & 0xFF); }
+inline uint8_t CellAttr(TCell c) { return static_cast<uint8_t>(c >> 8); }
 
 // Raw event that a terminal reports when its size has changed
 // (What = evCommand, Message.Command = cmScreenResized).
