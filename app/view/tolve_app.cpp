@@ -31,7 +31,8 @@ Terminal& InstallEditorDialog(Terminal& term) {
 }
 }  // namespace
 
-TTOLVE::TTOLVE(Terminal& term) : TApplication(InstallEditorDialog(term)) {
+TTOLVE::TTOLVE(Terminal& term, const std::vector<TStartFile>& files)
+    : TApplication(InstallEditorDialog(term)) {
     InitScreenObjects();
     TRect r = GetExtent();
     MaxLineChars = static_cast<uint16_t>(std::max(r.B.X - 3, 1));
@@ -45,8 +46,12 @@ TTOLVE::TTOLVE(Terminal& term) : TApplication(InstallEditorDialog(term)) {
         Clipboard = ClipboardWindow->Editor;
     }
     StatusWindow();
-    NewEditWindow();
-    ShowAboutBox();
+    if (files.empty()) {
+        NewEditWindow();
+        ShowAboutBox();
+    } else if (!OpenStartFiles(files)) {
+        NewEditWindow();
+    }
 }
 
 std::unique_ptr<TDeskTop> TTOLVE::InitDesktop(TRect r) {
@@ -218,11 +223,8 @@ void TTOLVE::NewEditWindow() {
 void TTOLVE::OpenFile() {
     char fileName[256] = "*.c;*.h";
     auto d = std::make_unique<TFileDialog>("*.c;*.h", "Open file", "~F~ile name", fdOKButton | fdOpenButton, 1);
-    if (ExecuteDialog(std::move(d), fileName) != cmCancel) {
-        auto w = std::make_unique<TEditWindow>(EditWindowBounds(), fileName, wnNoNumber);
-        w->Palette = wpBlueWindow;
-        InsertWindow(std::move(w));
-    }
+    if (ExecuteDialog(std::move(d), fileName) != cmCancel)
+        InsertEditWindow(MakeEditWindow(fileName, false));
 }
 
 void TTOLVE::ChDir() {

@@ -3,8 +3,10 @@
 // the idle work.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "app/core/command_line.h"
 #include "tui/app/program.h"
 
 class TASCIIChart;
@@ -16,7 +18,9 @@ class THeapView;
 class TTOLVE : public TApplication {
 public:
     // Builds everything and returns once the user closed the about box.
-    explicit TTOLVE(Terminal& term);
+    // Files from the command line take the place of the empty first window
+    // and the about box.
+    explicit TTOLVE(Terminal& term, const std::vector<TStartFile>& files = {});
 
     TEditWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
     TClockView* Clock = nullptr;
@@ -70,12 +74,27 @@ public:
 
     // Where New and Open put editor windows: above the output window.
     TRect EditWindowBounds();
+    // A window for the file, not yet inserted; a name that does not exist
+    // gives a new, empty text of that name.
+    std::unique_ptr<TEditWindow> MakeEditWindow(const std::string& fileName, bool missingIsNew);
+    // Inserts it when it is valid and says when a rescued text of its file
+    // is waiting; returns it, or null.
+    TEditWindow* InsertEditWindow(std::unique_ptr<TEditWindow> w);
+    // The command line's files, the first in front; false when none opened.
+    bool OpenStartFiles(const std::vector<TStartFile>& files);
 
     // Rows of the screen not given to editor windows: output window, menu
     // bar and status line.
     static constexpr int OutHeight = 12;
 
+protected:
+    // Ended by a signal: every modified editor's text goes to a rescue file.
+    void SaveOnTermination(int signo) override;
+    // Leaves the terminal as a normal end does and says where the text went.
+    void AfterTermination(int signo) override;
+
 private:
+    std::vector<std::string> RescueReport;
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)
         bool Touching;  // its bottom edge was the output window's top edge

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 
 #include "tui/app/desktop.h"
@@ -14,6 +15,7 @@
 #include "tui/app/status_line.h"
 #include "tui/core/palettes.h"
 #include "tui/core/screen.h"
+#include "tui/terminal/termination.h"
 #include "tui/widgets/dialog.h"
 #include "tui/widgets/window.h"
 
@@ -64,9 +66,12 @@ TProgram::TProgram(Terminal& term)
         Term.SetCursor(cur, visible, block);
     };
     Mouse = TMouseTracker{};
+    WatchTermination(true);
 }
 
 TProgram::~TProgram() {
+    // From here on nobody looks at the request any more: a signal ends us.
+    WatchTermination(false);
     // The desktop and its windows go first, while the program still stands.
     if (DeskTop) Destroy(DeskTop);
     DeskTop = nullptr;
@@ -112,7 +117,23 @@ void TProgram::SetScreenSize(int width, int height) {
 
 void TProgram::PutEvent(TEvent& event) { Pending = event; }
 
+void TProgram::CheckTermination() {
+    int signo = PendingTermination();
+    if (signo == 0) return;
+    SaveOnTermination(signo);
+    Term.Suspend();
+    AfterTermination(signo);
+    std::fflush(nullptr);
+    // No destructors: they would ask about unsaved text and write settings.
+    std::_Exit(1);
+}
+
+void TProgram::SaveOnTermination(int) {}
+
+void TProgram::AfterTermination(int) {}
+
 void TProgram::GetEvent(TEvent& event) {
+    CheckTermination();
     if (Pending.What != evNothing) {
         event = Pending;
         Pending.What = evNothing;
@@ -122,7 +143,10 @@ void TProgram::GetEvent(TEvent& event) {
         int wait = IdleWaitMs;
         if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
         TEvent raw;
-        if (Term.GetEvent(raw, wait)) {
+        bool got = Term.GetEvent(raw, wait);
+        // A signal cuts the wait short; act on it before the event.
+        CheckTermination();
+        if (got) {
             event = raw;
             now = NowMs();
             if (raw.What == evCommand && raw.Message.Command == cmScreenResized) {
@@ -257,8 +281,18 @@ void TApplication::DosShell() {
     std::fputs("Type EXIT to return...\n", stdout);
     std::fflush(stdout);
     char* argv[] = {const_cast<char*>(shell), nullptr};
+    // We ignore SIGXFSZ for our own saving; the shell gets the usual action.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t deflt;
+    sigemptyset(&deflt);
+    sigaddset(&deflt, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &deflt);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    if (posix_spawn(&pid, shell, nullptr, nullptr, argv, environ) == 0) {
+    int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (spawned == 0) {
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

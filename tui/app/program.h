@@ -40,6 +40,12 @@ public:
     void HandleEvent(TEvent& event) override;
     // Called whenever no input is waiting (at least 50 times a second).
     virtual void Idle();
+    // When a request to end (SIGTERM, SIGHUP, SIGINT) is waiting: runs
+    // SaveOnTermination, hands the terminal back as a normal end does, runs
+    // AfterTermination and ends the process with status 1. Returns only
+    // when nothing is waiting. GetEvent calls it; any loop that keeps the
+    // program busy for longer than a moment calls it too.
+    void CheckTermination();
     TPalette GetPalette() const override;
 
     // Null when p failed its validity check (it is then destroyed).
@@ -69,6 +75,12 @@ public:
     int DoubleDelay = 400;
 
 protected:
+    // Rescues what must not be lost; the screen is still ours, but nothing
+    // may be asked of the user any more.
+    virtual void SaveOnTermination(int signo);
+    // Runs on the plain terminal, just before the process ends.
+    virtual void AfterTermination(int signo);
+
     TEvent Pending;
 };
 

@@ -185,10 +185,12 @@ void TKeyDecoder::Byte(uint8_t b) {
             break;
         case TState::CsiLinux:
             State = TState::Ground;
-            if (b >= 'A' && b <= 'E')
-                NamedKey(nkF1 + (b - 'A'), EscAlt);
-            else if (b == 0x1B || IsControl(b) || b >= 0x80)
+            if (b >= 'A' && b <= 'E') {
+                EscBeforeSequence();
+                NamedKey(nkF1 + (b - 'A'), 0);
+            } else if (b == 0x1B || IsControl(b) || b >= 0x80) {
                 Ground(b);
+            }
             EscAlt = 0;
             break;
         case TState::Ss3:
@@ -342,10 +344,14 @@ void TKeyDecoder::Utf8Byte(uint8_t b) {
     Char(CodePoint, mods);
 }
 
+void TKeyDecoder::EscBeforeSequence() {
+    if (EscAlt) Key(kbEsc, 0);
+    EscAlt = 0;
+}
+
 void TKeyDecoder::DispatchCsi(uint8_t final) {
     State = TState::Ground;
-    unsigned alt = EscAlt;
-    EscAlt = 0;
+    EscBeforeSequence();
     int count = ParamCount();
     if (!ParamsValid()) return;
     if (Private == '<') {
@@ -359,21 +365,21 @@ void TKeyDecoder::DispatchCsi(uint8_t final) {
     if (key != nkNone) {
         // "ESC [ 1 ; 5 A"; a few old terminals send "ESC [ 5 A".
         unsigned mods = count >= 2 ? ParamMods(1) : ParamMods(0);
-        NamedKey(key, mods | alt);
+        NamedKey(key, mods);
         return;
     }
     switch (final) {
         case 'Z':
-            Key(kbShiftTab, kmShift | ParamMods(1) | alt);
+            Key(kbShiftTab, kmShift | ParamMods(1));
             return;
         case 'a':
         case 'b':
         case 'c':
         case 'd':
-            NamedKey(RxvtArrow(final), kmShift | alt);
+            NamedKey(RxvtArrow(final), kmShift);
             return;
         case 'u':
-            if (count >= 1) Char(static_cast<uint32_t>(Params[0]), ParamMods(1) | alt);
+            if (count >= 1) Char(static_cast<uint32_t>(Params[0]), ParamMods(1));
             return;
         case 'M':
             if (count == 0) {
@@ -399,26 +405,23 @@ void TKeyDecoder::DispatchCsi(uint8_t final) {
     if (final == '@') mods = kmCtrl | kmShift;
     if (number == 27 && final == '~') {
         // xterm's modifyOtherKeys: "ESC [ 27 ; mods ; char ~".
-        if (count >= 3) Char(static_cast<uint32_t>(Params[2]), mods | alt);
+        if (count >= 3) Char(static_cast<uint32_t>(Params[2]), mods);
         return;
     }
     for (const TTildeKey& t : kTildeKeys)
         if (t.Number == number) {
-            NamedKey(t.Key, mods | t.Mods | alt);
+            NamedKey(t.Key, mods | t.Mods);
             return;
         }
 }
 
 void TKeyDecoder::DispatchSs3(uint8_t final) {
     State = TState::Ground;
-    if (!ParamsValid()) {
-        EscAlt = 0;
-        return;
-    }
+    EscBeforeSequence();
+    if (!ParamsValid()) return;
     int count = ParamCount();
     // "ESC O 5 A" and "ESC O 2 P" carry the modifiers as the only number.
-    unsigned mods = (count > 0 ? ParamMods(count - 1) : 0) | EscAlt;
-    EscAlt = 0;
+    unsigned mods = count > 0 ? ParamMods(count - 1) : 0;
     TNamedKey key = LetterKey(final);
     if (key != nkNone) {
         NamedKey(key, mods);

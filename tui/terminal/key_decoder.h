@@ -43,6 +43,11 @@ private:
     void Utf8Byte(uint8_t b);
     void StartParams();
     void Param(uint8_t b);
+    // An ESC right before a whole key sequence is an Esc of its own: GNU
+    // screen holds a lone ESC back until the next key comes, so Esc then F3
+    // arrives as one run of bytes. Alt with such keys comes as a modifier
+    // parameter ("ESC [ 1 ; 3 R") instead.
+    void EscBeforeSequence();
     void DispatchCsi(uint8_t final);
     void DispatchSs3(uint8_t final);
     void Char(uint32_t cp, unsigned mods);
@@ -58,7 +63,7 @@ private:
 
     TState State = TState::Ground;
     bool Utf8 = true;
-    unsigned EscAlt = 0;  // kmAlt when the pending sequence came after an extra ESC
+    unsigned EscAlt = 0;  // kmAlt when an extra ESC came before the pending bytes
     // Parameters of the CSI or SS3 sequence being read (saturated, never grow).
     int Params[kMaxParams] = {};
     int ParamIndex = 0;  // kMaxParams once there are too many

@@ -18,6 +18,7 @@
 
 #include "tui/terminal/cp437.h"
 #include "tui/terminal/cp437_fallback.h"
+#include "tui/terminal/terminal_guard.h"
 
 // Last: it defines a macro for every terminal capability name.
 #include <term.h>
@@ -172,6 +173,7 @@ TNcursesTerminal::TNcursesTerminal(int inFd, int outFd, const char* termType)
     int inCopy = dup(inFd);
     OutFile = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
     InFile = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
+    if (tcgetattr(inFd, &ShellModes) != 0) tcgetattr(outFd, &ShellModes);
     if (OutFile && InFile && KnownTerminal(termType, outFd))
         Screen = newterm(termType, OutFile, InFile);
     if (!Screen) {
@@ -198,17 +200,21 @@ TNcursesTerminal::TNcursesTerminal(int inFd, int outFd, const char* termType)
     SetupInput();
     SetupColours();
     SetupGlyphs();
+    SetupCursorShapes();
     CursorMode = curs_set(0) == ERR ? -1 : 0;
     erase();
     refresh();
     MouseReporting(true);
+    ArmGuard();
     LastInput = std::chrono::steady_clock::now();
 }
 
 TNcursesTerminal::~TNcursesTerminal() {
     if (Screen) {
         if (!Suspended) {
+            DisarmTerminalGuard();
             MouseReporting(false);
+            if (CursorMode == 2) WriteRaw(DefaultShape.c_str());
             endwin();
         }
         delscreen(Screen);
@@ -289,6 +295,30 @@ void TNcursesTerminal::SetupGlyphs() {
         if (std::wcrtomb(mb, g.Char, &state) == static_cast<size_t>(-1))
             g.Char = static_cast<wchar_t>(fb.Ascii);
     }
+}
+
+void TNcursesTerminal::SetupCursorShapes() {
+    // Ss is an extended capability; entries without it get no shape change.
+    char ss[] = "Ss";
+    const char* cap = tigetstr(ss);
+    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+    if (const char* s = tiparm(cap, 2)) BlockShape = s;
+    if (const char* s = tiparm(cap, 0)) DefaultShape = s;
+}
+
+// What a signal handler sends when we die: the same as the normal end
+// (mouse off, the terminal's own cursor shape and colours, the cursor shown,
+// the normal screen) and a cleared screen, as our normal end leaves it.
+void TNcursesTerminal::ArmGuard() {
+    std::string bytes = kMouseOff;
+    bytes += DefaultShape;
+    for (const char* name : {"sgr0", "cnorm", "rmcup", "clear"}) {
+        char capName[8];
+        std::snprintf(capName, sizeof capName, "%s", name);
+        const char* cap = tigetstr(capName);
+        if (cap != nullptr && cap != reinterpret_cast<char*>(-1)) bytes += cap;
+    }
+    ArmTerminalGuard(OutFd, ShellModes, bytes);
 }
 
 void TNcursesTerminal::WriteRaw(const char* text) {
@@ -402,8 +432,19 @@ void TNcursesTerminal::PlaceCursor() {
     move(y, x);
     int mode = CursorVisible ? (CursorBlock ? 2 : 1) : 0;
     if (mode == CursorMode) return;
-    // Not every terminal has a block cursor; a normal one beats none.
-    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    if (mode == 0) {
+        curs_set(0);
+    } else {
+        // The normal cursor first: under tmux and screen the "very visible"
+        // request alone does not show a hidden cursor.
+        curs_set(1);
+        if (mode == 2 && !BlockShape.empty())
+            WriteRaw(BlockShape.c_str());
+        else if (mode == 2)
+            curs_set(2);  // the Linux console's block; elsewhere a visible one
+        else if (CursorMode == 2)
+            WriteRaw(DefaultShape.c_str());
+    }
     CursorMode = mode;
 }
 
@@ -443,7 +484,9 @@ void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {
 
 void TNcursesTerminal::Suspend() {
     if (!Screen || Suspended) return;
+    DisarmTerminalGuard();  // the shell's now: a crash must not clear its screen
     MouseReporting(false);
+    if (CursorMode == 2) WriteRaw(DefaultShape.c_str());
     endwin();
     Suspended = true;
 }
@@ -453,6 +496,7 @@ void TNcursesTerminal::Resume() {
     Suspended = false;
     refresh();  // takes the terminal back in our modes
     MouseReporting(true);
+    ArmGuard();
     CursorMode = -1;  // endwin showed the cursor again
     Repaint = true;
     // While a child owned the terminal, its resizes never reached us.

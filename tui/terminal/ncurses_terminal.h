@@ -3,11 +3,13 @@
 // SIGWINCH turned into the resize event.
 #pragma once
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tui/terminal/key_decoder.h"
@@ -54,6 +56,8 @@ private:
     void SetupInput();
     void SetupColours();
     void SetupGlyphs();
+    void SetupCursorShapes();
+    void ArmGuard();
     void MouseReporting(bool on);
     void WriteRaw(const char* text);
     void PutCell(int x, int y, TCell cell);
@@ -77,7 +81,12 @@ private:
     TPoint CursorPos;
     bool CursorVisible = false;
     bool CursorBlock = false;
-    int CursorMode = -1;  // what curs_set was last given
+    int CursorMode = -1;  // 0 hidden, 1 normal, 2 block; -1 unknown
+    // DECSCUSR-style shape requests from the terminfo entry (its Ss), empty
+    // when the terminal has none: a block, and the terminal's own default.
+    std::string BlockShape;
+    std::string DefaultShape;
+    struct termios ShellModes {};  // the line modes before we took the terminal
     std::array<TGlyph, 256> Glyphs{};
     std::array<TColour, 256> Colours{};
     TKeyDecoder Decoder;

@@ -188,7 +188,7 @@ const TKeyCase kKeyCases[] = {
     {"\x1b[25~", kbShiftF1, S},
     {"\x1b[32~", kbShiftF6, S},
     {"\x1b[34~", kbShiftF8, S},
-    // rxvt: modifiers in the final byte, Alt as an extra ESC.
+    // rxvt: modifiers in the final byte.
     {"\x1b[a", kbUp, S},
     {"\x1b[d", kbLeft, S},
     {"\x1bOd", kbCtrlLeft, C},
@@ -198,9 +198,6 @@ const TKeyCase kKeyCases[] = {
     {"\x1b[2$", kbShiftIns, S},
     {"\x1b[3^", kbCtrlDel, C},
     {"\x1b[15^", kbCtrlF5, C},
-    {"\x1b\x1b[A", kbAltUp, A},
-    {"\x1b\x1b[D", kbAltLeft, A},
-    {"\x1b\x1bOR", kbAltF3, A},
     // Keypad in application mode.
     {"\x1bOk", kbGrayPlus, 0},
     {"\x1bOm", kbGrayMinus, 0},
@@ -223,6 +220,51 @@ TEST(KeyDecoder, DecodesEveryKeyWholeAndInPieces) {
         }
         EXPECT_EQ(Keys(bytes, singles), want);
     }
+}
+
+// GNU screen holds a lone Esc back until the next key, so Esc then a
+// function key arrives as one run of bytes: that is two keys, not Alt with
+// the second. Alt itself still comes as an ESC before a character or as
+// xterm's modifier parameter.
+TEST(KeyDecoder, EscBeforeAWholeSequenceIsEscThenTheKey) {
+    struct TCase {
+        std::string Bytes;
+        std::vector<TKey> Want;
+    } cases[] = {
+        {"\x1b\x1b[13~", {{kbEsc, 0}, {kbF3, 0}}},
+        {"\x1b\x1bOR", {{kbEsc, 0}, {kbF3, 0}}},
+        {"\x1b\x1bOP", {{kbEsc, 0}, {kbF1, 0}}},
+        {"\x1b\x1b[A", {{kbEsc, 0}, {kbUp, 0}}},
+        {"\x1b\x1b[1;5D", {{kbEsc, 0}, {kbCtrlLeft, C}}},
+        {"\x1b\x1b[[C", {{kbEsc, 0}, {kbF3, 0}}},  // Linux console F3
+        {"\x1b\x1b[3~", {{kbEsc, 0}, {kbDel, 0}}},
+        {"\x1b\x1b\x1b[13~", {{kbEsc, 0}, {kbEsc, 0}, {kbF3, 0}}},
+        {"\x1b\x1b[1;3R", {{kbEsc, 0}, {kbAltF3, A}}},
+        // Unchanged: Alt as an ESC prefix of a character, Alt as a parameter.
+        {"\x1bx", {{kbAltX, A}}},
+        {"\x1b[1;3R", {{kbAltF3, A}}},
+        {"\x1b[13;3~", {{kbAltF3, A}}},
+        {"\x1b[1;3A", {{kbAltUp, A}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Bytes));
+        EXPECT_EQ(Keys(c.Bytes), c.Want);
+        std::vector<size_t> singles;
+        for (size_t cut = 1; cut < c.Bytes.size(); ++cut) singles.push_back(cut);
+        EXPECT_EQ(Keys(c.Bytes, singles), c.Want);
+    }
+}
+
+TEST(KeyDecoder, EscBeforeAMouseReportIsNotLost) {
+    TKeyDecoder d;
+    const std::string bytes = "\x1b\x1b[<0;5;3M";
+    d.Feed(bytes.data(), bytes.size());
+    std::vector<TEvent> got = Drain(d);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].What, evKeyDown);
+    EXPECT_EQ(got[0].KeyDown.KeyCode, kbEsc);
+    EXPECT_EQ(got[1].What, evMouseDown);
+    EXPECT_EQ(got[1].Mouse.Where, (TPoint{4, 2}));
 }
 
 TEST(KeyDecoder, EscWaitsForTheTimeoutButAltLetterDoesNot) {

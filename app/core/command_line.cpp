@@ -1,0 +1,95 @@
+#include "app/core/command_line.h"
+
+#include <cstdint>
+#include <string_view>
+
+#ifndef TOLVE_VERSION
+#define TOLVE_VERSION "unknown"
+#endif
+
+namespace {
+
+// "+N": N as a line number (saturated), or -1 when the rest is no number.
+int32_t LineArgument(std::string_view arg) {
+    if (arg.size() < 2) return -1;
+    int64_t n = 0;
+    for (char c : arg.substr(1)) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+        if (n > INT32_MAX) n = INT32_MAX;
+    }
+    return n == 0 ? 1 : static_cast<int32_t>(n);
+}
+
+TCommandLine Fail(std::string message) {
+    TCommandLine cl;
+    cl.Action = TCommandLine::TAction::Error;
+    cl.Error = std::move(message);
+    return cl;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    TCommandLine cl;
+    int32_t line = 0;
+    std::string lineArg;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            cl.Action = TCommandLine::TAction::Help;
+            return cl;
+        } else if (options && (arg == "--version" || arg == "-V")) {
+            cl.Action = TCommandLine::TAction::Version;
+            return cl;
+        } else if (options && !arg.empty() && arg[0] == '-') {
+            return Fail("tolve: unknown option '" + std::string(arg) + "'");
+        } else if (options && arg.size() > 0 && arg[0] == '+') {
+            line = LineArgument(arg);
+            if (line < 0) return Fail("tolve: '" + std::string(arg) + "' is not a line number");
+            lineArg = arg;
+        } else if (arg.empty()) {
+            return Fail("tolve: an empty file name");
+        } else {
+            cl.Files.push_back({std::string(arg), line});
+            line = 0;
+            lineArg.clear();
+        }
+    }
+    if (!lineArg.empty()) return Fail("tolve: '" + lineArg + "' must be followed by a file name");
+    return cl;
+}
+
+std::string UsageLine() {
+    return "Usage: tolve [--help] [--version] [[+LINE] FILE]...";
+}
+
+std::string HelpText() {
+    return UsageLine() +
+           "\n"
+           "A text-mode IDE for programming AVR microcontrollers in C.\n"
+           "\n"
+           "  FILE       open FILE in an edit window (a new file when it does not exist)\n"
+           "  +LINE      put the cursor on line LINE of the FILE that follows\n"
+           "  --         every argument after it is a file name\n"
+           "  -h, --help     show this help and exit\n"
+           "  -V, --version  show the version and exit\n"
+           "\n"
+           "Without files it starts with an empty edit window.\n"
+           "Settings are kept in /home/tolve.conf (below $TOLVE_ROOT when that is set).\n"
+           "Exit status: 0 after a normal end; 1 when the settings file cannot be written,\n"
+           "the terminal cannot be used, or a signal ended the program; 2 for a wrong\n"
+           "command line.\n"
+           "See tolve(1) for the keys.\n";
+}
+
+std::string VersionText() {
+    return "tolve " TOLVE_VERSION
+           "\n"
+           "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
