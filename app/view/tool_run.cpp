@@ -8,6 +8,7 @@
 #include "toolchain/tool_output.h"
 #include "tui/app/clock_view.h"
 #include "tui/app/heap_view.h"
+#include "tui/terminal/termination.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ void TToolRun::Started(const std::string& program) {
 }
 
 bool TToolRun::Pump() {
-    // The place for the program's own end (SIGTERM, SIGHUP) as well: a run
-    // that is told to end stops its tool like a cancel.
     ReadInput();
+    // Told to end (SIGTERM, SIGHUP): the tool is stopped like a cancel, so
+    // that the event loop, back from the command, rescues the text and ends
+    // without leaving the tool running.
+    if (PendingTermination() != 0 && !CancelAsked && !Program.empty()) CancelAsked = true;
     if (App.Clock) App.Clock->Update();
     if (App.Heap) App.Heap->Update();
     const long now = NowMs();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "scripted_terminal.h"
 #include "toolchain/fake_tools.h"
 #include "tui/app/desktop.h"
+#include "tui/terminal/termination.h"
 
 namespace {
 
@@ -612,6 +614,36 @@ TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
     };
     for (int i = 0; i < 100 && anyRunning(); ++i) usleep(10000);
     for (pid_t pid : pids) EXPECT_FALSE(Running(pid)) << pid;
+}
+
+// A request to end that comes while a tool hangs stops the tool first; the
+// loop, back from the command, then ends the program with status 1.
+TEST_F(LiveToolAppTest, ASignalToEndStopsTheHangingToolBeforeTheProgramEnds) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    Use("avrdude", "hang-with-child");
+    Open("blink.c");
+    WhenShown("avrdude: waiting for the device", [](TToolTerminal&) { raise(SIGTERM); });
+    EXPECT_EXIT(
+        {
+            InstallTerminationHandlers();
+            alarm(10);  // a run that does not stop dies of SIGALRM instead
+            App->FlashMCU();
+            App->CheckTermination();
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+    std::ifstream file(Dir / "pids");
+    std::vector<pid_t> pids;
+    for (pid_t pid; file >> pid;) pids.push_back(pid);
+    EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
+    const auto anyRunning = [&] {
+        return std::any_of(pids.begin(), pids.end(), [](pid_t pid) { return Running(pid); });
+    };
+    for (int i = 0; i < 100 && anyRunning(); ++i) usleep(10000);
+    for (pid_t pid : pids) {
+        EXPECT_FALSE(Running(pid)) << pid;
+        if (Running(pid)) kill(pid, SIGKILL);
+    }
 }
 
 TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
