@@ -17,6 +17,7 @@
 #include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/fake_tools.h"
+#include "toolchain/left_processes.h"
 #include "toolchain/run_watch.h"
 #include "toolchain/tool_output.h"
 #include "toolchain/tool_report.h"
@@ -45,22 +46,6 @@ public:
     Strings Programs;
     int Pumps = 0;
 };
-
-// A process that is still there and not merely waiting to be reaped.
-bool Running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return false;
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-std::vector<pid_t> ReadPids(const std::filesystem::path& file) {
-    std::vector<pid_t> pids;
-    std::ifstream f(file);
-    for (pid_t pid; f >> pid;) pids.push_back(pid);
-    return pids;
-}
 
 long PeakKiB() {
     rusage usage{};
@@ -99,12 +84,7 @@ TEST(LiveRun, ACancelEndsTheToolAndEverythingItStarted) {
         EXPECT_LE(afterCancel, c.MaxMs);
         const std::vector<pid_t> pids = ReadPids(pidFile);
         ASSERT_EQ(pids.size(), 2u) << "the tool and its child";
-        // SIGKILL takes effect at once, the exit itself may take a moment.
-        for (int i = 0; i < 20 && (Running(pids[0]) || Running(pids[1])); ++i) usleep(10000);
-        for (pid_t pid : pids) {
-            EXPECT_FALSE(Running(pid)) << "process " << pid << " is left";
-            if (Running(pid)) kill(pid, SIGKILL);
-        }
+        ExpectAllGone(pids);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "toolchain/fake_tools.h"
+#include "toolchain/left_processes.h"
 #include "tui/app/desktop.h"
 #include "tui/terminal/termination.h"
 
@@ -571,14 +572,6 @@ protected:
     std::string DuringScreen;
 };
 
-bool Running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return false;
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
     Use("avrdude", "hang-with-child");
     TEditWindow* w = Open("blink.c");
@@ -604,16 +597,9 @@ TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
     EXPECT_FALSE(w->Editor->Modified) << "a key typed during the run reached the editor";
     App->Flush();
     EXPECT_NE(Term.Row(14).find("\xC4 Output \xC4"), std::string::npos) << Term.Row(14);
-    std::ifstream file(Dir / "pids");
-    std::vector<pid_t> pids;
-    for (pid_t pid; file >> pid;) pids.push_back(pid);
+    const std::vector<pid_t> pids = ReadPids(Dir / "pids");
     EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
-    // Both have their signal; the exit itself may take a moment on a busy machine.
-    const auto anyRunning = [&] {
-        return std::any_of(pids.begin(), pids.end(), [](pid_t pid) { return Running(pid); });
-    };
-    for (int i = 0; i < 100 && anyRunning(); ++i) usleep(10000);
-    for (pid_t pid : pids) EXPECT_FALSE(Running(pid)) << pid;
+    ExpectAllGone(pids);
 }
 
 // A request to end that comes while a tool hangs stops the tool first; the
@@ -632,18 +618,9 @@ TEST_F(LiveToolAppTest, ASignalToEndStopsTheHangingToolBeforeTheProgramEnds) {
             _exit(0);
         },
         testing::ExitedWithCode(1), "");
-    std::ifstream file(Dir / "pids");
-    std::vector<pid_t> pids;
-    for (pid_t pid; file >> pid;) pids.push_back(pid);
+    const std::vector<pid_t> pids = ReadPids(Dir / "pids");
     EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
-    const auto anyRunning = [&] {
-        return std::any_of(pids.begin(), pids.end(), [](pid_t pid) { return Running(pid); });
-    };
-    for (int i = 0; i < 100 && anyRunning(); ++i) usleep(10000);
-    for (pid_t pid : pids) {
-        EXPECT_FALSE(Running(pid)) << pid;
-        if (Running(pid)) kill(pid, SIGKILL);
-    }
+    ExpectAllGone(pids);
 }
 
 TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
