@@ -21,14 +21,17 @@ namespace {
 
 constexpr const char* Untitled = "Untitled";
 
-// The front edit window puts its file name into FocusedTitle.
-void AskFocusedTitle(TTOLVE& app) {
+// An event with no info pointer, through the application's own handler.
+void Send(TTOLVE& app, uint16_t what, uint16_t command) {
     TEvent ev;
-    ev.What = evBroadcast;
-    ev.Message.Command = cmSetFocusedTitle;
+    ev.What = what;
+    ev.Message.Command = command;
     ev.Message.InfoPtr = nullptr;
     app.HandleEvent(ev);
 }
+
+// The front edit window puts its file name into FocusedTitle.
+void AskFocusedTitle(TTOLVE& app) { Send(app, evBroadcast, cmSetFocusedTitle); }
 
 // A two-line notice that stays on the screen while a tool runs; the buffer
 // is then emptied for the command's own lines.
@@ -53,13 +56,8 @@ void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
     run.Finish();
 }
 
-void SaveFrontEditor(TTOLVE& app) {
-    TEvent save;
-    save.What = evCommand;
-    save.Message.Command = cmSave;
-    save.Message.InfoPtr = nullptr;
-    app.HandleEvent(save);
-}
+// The focused file editor saves its file.
+void SaveFrontEditor(TTOLVE& app) { Send(app, evCommand, cmSave); }
 
 // The checks Compile-Build makes before anything runs; the plan, or one
 // whose Header is empty when there is nothing to build.
