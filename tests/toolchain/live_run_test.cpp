@@ -47,6 +47,18 @@ public:
     int Pumps = 0;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 long PeakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -138,7 +150,9 @@ TEST(LiveRun, TenMegabytesOfOutputKeepMemoryBoundedAndTheLastLine) {
     EXPECT_EQ(lines.back(), "flood-10mb: the last line");
     // Header, the flood and the last line: all but the 299 kept are counted.
     EXPECT_EQ(report.LeftOut() + MaxLines - 1, 1u + 455903 + 1);
-    EXPECT_LT(grown, 4 * 1024) << "KiB more at the peak";
+    // AddressSanitizer keeps freed memory in quarantine, so the peak there
+    // says nothing about what the report holds; the normal build measures it.
+    if (!SanitizedBuild) EXPECT_LT(grown, 4 * 1024) << "KiB more at the peak";
 }
 
 }  // namespace
