@@ -152,7 +152,9 @@ TEST(LiveRun, TenMegabytesOfOutputKeepMemoryBoundedAndTheLastLine) {
     EXPECT_EQ(report.LeftOut() + MaxLines - 1, 1u + 455903 + 1);
     // AddressSanitizer keeps freed memory in quarantine, so the peak there
     // says nothing about what the report holds; the normal build measures it.
-    if (!SanitizedBuild) EXPECT_LT(grown, 4 * 1024) << "KiB more at the peak";
+    if (!SanitizedBuild) {
+        EXPECT_LT(grown, 4 * 1024) << "KiB more at the peak";
+    }
 }
 
 }  // namespace
