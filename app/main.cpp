@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "app/core/command_line.h"
-#include "app/core/output_lines.h"
 #include "app/core/startup.h"
 #include "app/view/tolve_app.h"
+#include "toolchain/output_lines.h"
 #include "tui/terminal/ncurses_terminal.h"
 #include "tui/terminal/terminal_check.h"
 #include "tui/terminal/termination.h"

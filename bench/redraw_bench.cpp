@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/output_lines.h"
 #include "app/view/tolve_app.h"
+#include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 #include "tui/core/screen.h"
 #include "tui/terminal/memory_terminal.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <thread>
 
-#include "app/core/output_lines.h"
-#include "app/core/settings.h"
 #include "app/view/tolve_app.h"
 #include "serial/rs232_window.h"
+#include "settings/core/settings.h"
+#include "toolchain/output_lines.h"
 #include "tui/terminal/memory_terminal.h"
 
 namespace {

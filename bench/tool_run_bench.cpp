@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/output_lines.h"
-#include "app/core/settings.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
+#include "settings/core/settings.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/run_watch.h"
 #include "toolchain/tool_output.h"
 #include "toolchain/tool_report.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/settings.h"
-#include "app/core/settings_file.h"
+#include "settings/core/settings.h"
+#include "settings/core/settings_file.h"
 
 namespace {
 

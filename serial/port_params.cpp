@@ -1,6 +1,6 @@
 #include "serial/port_params.h"
 
-#include "app/core/rooted_path.h"
+#include "settings/core/rooted_path.h"
 
 TPortParams MonitorPortParams(const TermSetPara& p) {
     TPortParams r;

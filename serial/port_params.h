@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 
 // The baud rates the settings offer, indexed by TermSetPara::Baud.
 inline constexpr std::array<int, 12> BRates{150,  300,   600,   1200,  2400,  4800,

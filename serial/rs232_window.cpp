@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "app/core/settings.h"
 #include "serial/port_params.h"
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
+#include "settings/core/settings.h"
 #include "tui/app/program.h"
 
 TRS232Window* OutWinP = nullptr;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"

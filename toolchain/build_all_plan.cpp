@@ -9,8 +9,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/core/output_lines.h"
 #include "toolchain/build_plan.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
 #include "toolchain/source_inputs.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/core/output_lines.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/memory_report.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
 #include "toolchain/tool_report.h"
 

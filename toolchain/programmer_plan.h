@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/tool_command.h"
 

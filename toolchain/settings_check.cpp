@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/core/rooted_path.h"
+#include "settings/core/rooted_path.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "toolchain/tool_output.h"
 
-#include "app/core/output_lines.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
 #include "toolchain/tool_report.h"
 #include "tui/terminal/cp437.h"

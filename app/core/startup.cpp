@@ -2,8 +2,8 @@
 
 #include "app/core/console.h"
 #include "app/core/first_info.h"
-#include "app/core/rooted_path.h"
-#include "app/core/settings_file.h"
+#include "settings/core/rooted_path.h"
+#include "settings/core/settings_file.h"
 
 void WriteFailureMessage(std::ostream& out) {
     out << "\nUnerwarteter Fehler: Kann Datei \"" << SettingsFileName

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/output_lines.h"
 #include "app/view/commands.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
 #include "tui/widgets/frame.h"
 #include "tui/widgets/scroll_bar.h"

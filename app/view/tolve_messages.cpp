@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/core/output_lines.h"
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
 #include "tui/app/desktop.h"
 #include "tui/core/palettes.h"

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "app/core/settings.h"
 #include "app/view/commands.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
 #include "serial/rs232_window.h"
 #include "serial/term_set_dialog.h"
+#include "settings/core/settings.h"
 #include "tui/app/desktop.h"
 #include "tui/app/message_box.h"
 #include "tui/core/palettes.h"

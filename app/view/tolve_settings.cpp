@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/core/settings.h"
 #include "app/view/tolve_app.h"
+#include "settings/core/settings.h"
 #include "settings/settings_dialogs.h"
 #include "tui/app/desktop.h"
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/core/output_lines.h"
-#include "app/core/settings.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
+#include "settings/core/settings.h"
 #include "toolchain/build_plan.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
 #include "toolchain/tool_output.h"
 #include "tui/app/message_box.h"

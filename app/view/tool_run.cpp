@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "app/core/output_lines.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/tool_output.h"
 #include "tui/app/clock_view.h"
 #include "tui/app/heap_view.h"

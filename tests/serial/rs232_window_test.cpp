@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/settings.h"
 #include "pty_pair.h"
 #include "serial/rs232_commands.h"
+#include "settings/core/settings.h"
 #include "tui/app/desktop.h"
 #include "tui/app/program.h"
 #include "tui/terminal/memory_terminal.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 #include "tui/widgets/cluster.h"
 #include "tui/widgets/view_test_util.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/cluster.h"
 #include "tui/widgets/view_test_util.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/output_lines.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/left_processes.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/run_watch.h"
 #include "toolchain/tool_output.h"
 #include "toolchain/tool_report.h"

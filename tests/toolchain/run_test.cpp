@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/output_lines.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/fake_tools.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
 #include "toolchain/tool_output.h"
 #include "toolchain/tool_report.h"

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/output_lines.h"
 #include "toolchain/build_plan.h"
+#include "toolchain/output_lines.h"
 #include "toolchain/real_tools.h"
 #include "toolchain/tool_report.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/settings_file.h"
+#include "settings/core/settings_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "app/core/first_info.h"
-#include "app/core/settings.h"
 #include "app/core/startup.h"
 #include "editor/view/block_guard.h"
-#include "temp_root.h"
+#include "settings/core/settings.h"
+#include "settings/core/temp_root.h"
 
 namespace {
 

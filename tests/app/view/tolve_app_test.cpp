@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/output_lines.h"
 #include "app/view/commands.h"
 #include "app/view/my_message.h"
 #include "app/view/output_window.h"
 #include "editor/edit_window.h"
 #include "scripted_terminal.h"
+#include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 #include "tui/app/menu.h"
 #include "tui/widgets/scroll_bar.h"

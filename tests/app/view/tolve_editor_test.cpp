@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "app/core/output_lines.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/editor_dialog.h"
 #include "editor/editor_dialogs.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
+#include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 #include "tui/core/palettes.h"
 

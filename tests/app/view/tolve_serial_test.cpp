@@ -11,14 +11,14 @@
 #include <functional>
 #include <string>
 
-#include "app/core/output_lines.h"
-#include "app/core/settings.h"
 #include "app/view/commands.h"
 #include "app/view/tolve_app.h"
 #include "scripted_terminal.h"
 #include "serial/exact_baud.h"
 #include "serial/pty_pair.h"
 #include "serial/rs232_window.h"
+#include "settings/core/settings.h"
+#include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 
 namespace {

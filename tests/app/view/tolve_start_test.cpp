@@ -10,11 +10,11 @@
 #include <iterator>
 #include <string>
 
-#include "app/core/output_lines.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
+#include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 #include "tui/terminal/termination.h"
 

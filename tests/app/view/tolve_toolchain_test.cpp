@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "app/core/output_lines.h"
-#include "app/core/settings.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
+#include "settings/core/settings.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/left_processes.h"
+#include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 #include "tui/terminal/termination.h"
 

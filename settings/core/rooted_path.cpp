@@ -1,4 +1,4 @@
-#include "app/core/rooted_path.h"
+#include "settings/core/rooted_path.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "app/core/output_lines.h"
+#include "toolchain/output_lines.h"
 
 std::array<std::string, MaxLines> Lines;
 int16_t LineCount = 0;

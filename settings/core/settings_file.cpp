@@ -1,4 +1,4 @@
-#include "app/core/settings_file.h"
+#include "settings/core/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 
 namespace {
 

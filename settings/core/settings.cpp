@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 
 McuDataVal McuSettings = DefaultSettings.Set1;
 FuseDatVal FuseSettings = DefaultSettings.Set2;

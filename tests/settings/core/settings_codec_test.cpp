@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/core/settings.h"
+#include "settings/core/settings.h"
 #include "temp_root.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/core/output_lines.h"
+#include "toolchain/output_lines.h"
 
 #include <gtest/gtest.h>
 
