@@ -15,16 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/tool_command.h"
-
-// One tool of a build and the lines around its messages.
-struct TBuildStep {
-    std::string Before;  // shown before the tool's messages; empty: none
-    TToolCommand Command;
-    TToolStream Stream = TToolStream::StdErr;
-    std::string After;  // shown when the tool ended well; empty: none
-};
 
 struct TBuildAllPlan {
     // Empty when there is something to build; else the message-box text.

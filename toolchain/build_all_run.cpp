@@ -1,30 +1,33 @@
 #include "toolchain/build_all_run.h"
 
-#include <algorithm>
 #include <fstream>
+#include <limits>
+#include <span>
+
+#include "toolchain/tool_report.h"
 
 void WriteObjectRecord(const TBuildAllPlan& plan) {
     if (plan.RecordPath.empty()) return;
     std::ofstream(plan.RecordPath, std::ios::binary | std::ios::trunc) << plan.RecordText;
 }
 
-std::vector<std::string> RunBuildAll(const TBuildAllPlan& plan) {
-    if (!plan.Problem.empty()) return {};
-    std::vector<std::string> report = plan.Header;
-    size_t lastLines = 0;
-    for (size_t i = 0; i < plan.Steps.size(); ++i) {
-        const TBuildStep& step = plan.Steps[i];
-        if (!step.Before.empty()) report.push_back(step.Before);
-        TStepResult r = RunToolStep(step.Command, step.Stream);
-        report.insert(report.end(), r.Lines.begin(), r.Lines.end());
-        if (r.Status != 0) return report;
+TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch) {
+    if (!plan.Problem.empty()) return TRunEnd::Failed;
+    for (const std::string& line : plan.Header) report.Add(line);
+    // With a size report, the last step is avr-size, run as Compile-Build runs it.
+    std::span<const TBuildStep> steps(plan.Steps);
+    if (plan.TrimSizeReport && !steps.empty()) steps = steps.first(steps.size() - 1);
+    const TRunEnd end = RunBuildSteps(steps, report, watch, [&plan](size_t i) {
         if (i + 1 == plan.Compiles) WriteObjectRecord(plan);
-        if (!step.After.empty()) report.push_back(step.After);
-        lastLines = r.Lines.size();
-    }
-    if (plan.TrimSizeReport) {
-        // Only the size report's own lines go, never those before it.
-        report.resize(report.size() - std::min<size_t>(2, lastLines));
-    }
-    return report;
+    });
+    if (end != TRunEnd::Done || steps.size() == plan.Steps.size()) return end;
+    const TBuildStep& size = plan.Steps.back();
+    if (!size.Before.empty()) report.Add(size.Before);
+    return RunSizeStep(size.Command, report, watch);
+}
+
+std::vector<std::string> RunBuildAll(const TBuildAllPlan& plan) {
+    TToolReport report(std::numeric_limits<size_t>::max());
+    RunBuildAll(plan, report);
+    return report.Texts();
 }

@@ -1,5 +1,5 @@
-// Runs a Build all plan with the blocking tool runner, step by step, and
-// returns the report for the output window.
+// Runs a Build all plan step by step through the tool runner and the
+// report, as Compile-Build runs its own.
 #pragma once
 
 #include <string>
@@ -7,10 +7,17 @@
 
 #include "toolchain/build_all_plan.h"
 
+class TRunWatch;
+class TToolReport;
+
 // The header, then for each step its line before, the tool's messages and,
-// when the tool ended well, its line after. The first tool that fails ends
-// the build with its messages last. After a good size step its report loses
-// the two empty lines it ends with. A plan with a problem runs nothing.
+// when the tool ended well, its line after. The first tool that fails (or
+// that the watch stops) ends the build with its messages last. After a good
+// size step its report loses the two empty lines it ends with. A plan with
+// a problem runs nothing.
+TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);
+
+// The same, with the report's lines gathered whole.
 std::vector<std::string> RunBuildAll(const TBuildAllPlan& plan);
 
 // Notes which controller the objects are for, once every compile of the

@@ -63,39 +63,50 @@ TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t link
     return plan;
 }
 
-TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch) {
-    report.Add(plan.Header);
+TRunEnd RunBuildSteps(std::span<const TBuildStep> steps, TToolReport& report, TRunWatch* watch,
+                      const std::function<void(size_t)>& wentWell) {
     const TToolLineSink toReport = [&report](std::string_view line) { report.Add(line); };
-    // Each step's messages, then (when it went well) its progress line.
-    struct TStep {
-        const TToolCommand& Command;
-        TToolStream Stream;
-        std::string After;
-    };
-    const TStep steps[] = {{plan.Compile, TToolStream::StdErr, plan.ElfLine},
-                           {plan.Link, TToolStream::StdErr, plan.HexLine},
-                           {plan.Copy, TToolStream::StdErr, SizeSeparator}};
-    for (const TStep& step : steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TBuildStep& step = steps[i];
+        if (!step.Before.empty()) report.Add(step.Before);
         const TStepStatus r = RunToolStep(step.Command, step.Stream, toReport, watch);
         if (r.Cancelled) return TRunEnd::Cancelled;
         if (r.Status != 0) return TRunEnd::Failed;
-        report.Add(step.After);
+        if (wentWell) wentWell(i);
+        if (!step.After.empty()) report.Add(step.After);
     }
-    std::vector<std::string> sizeLines;
-    size_t sizeCount = 0;
-    const TStepStatus size = RunToolStep(
-        plan.Size, TToolStream::StdOut,
+    return TRunEnd::Done;
+}
+
+TRunEnd RunSizeStep(const TToolCommand& size, TToolReport& report, TRunWatch* watch,
+                    std::vector<std::string>* kept) {
+    size_t count = 0;
+    const TStepStatus r = RunToolStep(
+        size, TToolStream::StdOut,
         [&](std::string_view line) {
             report.Add(line);
-            ++sizeCount;
-            if (sizeLines.size() < MaxSizeLines) sizeLines.emplace_back(line);
+            ++count;
+            if (kept && kept->size() < MaxSizeLines) kept->emplace_back(line);
         },
         watch);
-    if (size.Cancelled) return TRunEnd::Cancelled;
-    if (size.Status != 0) return TRunEnd::Failed;
+    if (r.Cancelled) return TRunEnd::Cancelled;
+    if (r.Status != 0) return TRunEnd::Failed;
     // avr-size ends its report with two empty lines. Only the report's own
     // lines are taken away, never the lines before it.
-    report.DropLast(std::min<size_t>(2, sizeCount));
+    report.DropLast(std::min<size_t>(2, count));
+    return TRunEnd::Done;
+}
+
+TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch) {
+    report.Add(plan.Header);
+    // Each step's messages, then (when it went well) its progress line.
+    const TBuildStep steps[] = {{"", plan.Compile, TToolStream::StdErr, plan.ElfLine},
+                                {"", plan.Link, TToolStream::StdErr, plan.HexLine},
+                                {"", plan.Copy, TToolStream::StdErr, SizeSeparator}};
+    if (const TRunEnd end = RunBuildSteps(steps, report, watch); end != TRunEnd::Done) return end;
+    std::vector<std::string> sizeLines;
+    if (const TRunEnd end = RunSizeStep(plan.Size, report, watch, &sizeLines); end != TRunEnd::Done)
+        return end;
     for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp))
         report.Add(line.Text, line.Kind);
     return TRunEnd::Done;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,26 @@
 
 class TRunWatch;
 class TToolReport;
+
+// One tool of a build and the lines around its messages.
+struct TBuildStep {
+    std::string Before;  // shown before the tool's messages; empty: none
+    TToolCommand Command;
+    TToolStream Stream = TToolStream::StdErr;
+    std::string After;  // shown when the tool ended well; empty: none
+};
+
+// Runs the steps in order into report, each with its lines around it,
+// until one fails or the watch stops one; wentWell(i), when given, is told
+// of each step i that ended well, before its After line.
+TRunEnd RunBuildSteps(std::span<const TBuildStep> steps, TToolReport& report, TRunWatch* watch,
+                      const std::function<void(size_t)>& wentWell = {});
+
+// Runs avr-size into report and, when it ended well, takes away the two
+// empty lines its report ends with. The first of its lines, as it printed
+// them, go to kept when that is given (the memory bar reads them).
+TRunEnd RunSizeStep(const TToolCommand& size, TToolReport& report, TRunWatch* watch,
+                    std::vector<std::string>* kept = nullptr);
 
 struct TBuildPlan {
     // Empty when the settings are usable; else the message-box text.
