@@ -4,15 +4,7 @@
 . "$(dirname "$0")/lib.sh"
 
 # Starts a command line in the working directory $E2E_ROOT/w.
-cl_start() {
-    tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1
-    E2E_STARTS=$((E2E_STARTS + 1))
-    E2E_SOCK="tolve-e2e-$$-$RANDOM-$E2E_STARTS"
-    rm -f "$E2E_ROOT/status"
-    tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -s main \
-        "cd '$E2E_ROOT/w' && $*; echo \$? > '$E2E_ROOT/status'; sleep 60"
-    tmux -L "$E2E_SOCK" set-option -g status off >/dev/null
-}
+cl_start() { e2e_start_in "$E2E_ROOT/w" "$*"; }
 
 mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/w"
 export TOLVE_ROOT=$E2E_ROOT

@@ -13,20 +13,26 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Starts tolve under TOLVE_ROOT=$E2E_ROOT; its exit status lands in $E2E_ROOT/status.
+# Runs a shell command line in directory $1 (the rest of the arguments)
+# inside tmux; its exit status lands in $E2E_ROOT/status.
 # Every start gets a tmux server of its own: a server just told to stop may
 # still hold its socket for a moment, and a new session there would die
 # with it.
 E2E_STARTS=0
-e2e_start() {
+e2e_start_in() {
+    local dir=$1
+    shift
     tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1
     E2E_STARTS=$((E2E_STARTS + 1))
     E2E_SOCK="tolve-e2e-$$-$RANDOM-$E2E_STARTS"
     rm -f "$E2E_ROOT/status"
     tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -s main \
-        "cd '$E2E_ROOT' && TOLVE_ROOT='$E2E_ROOT' '$TOLVE_BIN'; echo \$? > '$E2E_ROOT/status'; sleep 60"
+        "cd '$dir' && $*; echo \$? > '$E2E_ROOT/status'; sleep 60"
     tmux -L "$E2E_SOCK" set-option -g status off >/dev/null
 }
+
+# Starts tolve in $E2E_ROOT under TOLVE_ROOT=$E2E_ROOT.
+e2e_start() { e2e_start_in "$E2E_ROOT" "TOLVE_ROOT='$E2E_ROOT' '$TOLVE_BIN'"; }
 
 # A first start (fresh home): waits past the first-run notice and the about
 # box until the desktop is there.

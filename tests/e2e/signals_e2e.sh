@@ -5,15 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 
 # Starts "$@" (a command line) in the working directory $E2E_ROOT/w.
-sig_start() {
-    tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1
-    E2E_STARTS=$((E2E_STARTS + 1))
-    E2E_SOCK="tolve-e2e-$$-$RANDOM-$E2E_STARTS"
-    rm -f "$E2E_ROOT/status"
-    tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -s main \
-        "cd '$E2E_ROOT/w' && TOLVE_ROOT='$E2E_ROOT' $*; echo \$? > '$E2E_ROOT/status'; sleep 60"
-    tmux -L "$E2E_SOCK" set-option -g status off >/dev/null
-}
+sig_start() { e2e_start_in "$E2E_ROOT/w" "TOLVE_ROOT='$E2E_ROOT' $*"; }
 
 tolve_pid() { pgrep -P "$(tmux -L "$E2E_SOCK" display -p -t main '#{pane_pid}')" -f "$TOLVE_BIN" | head -1; }
 pane() { tmux -L "$E2E_SOCK" display -p -t main "$1"; }
