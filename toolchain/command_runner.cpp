@@ -166,19 +166,6 @@ bool GroupAlive(pid_t group) {
 
 }  // namespace
 
-std::vector<std::string> SplitToolLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const TToolLineSink& sink,
                         TRunWatch* watch) {
     const std::string program = command.Program();

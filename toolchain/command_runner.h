@@ -52,6 +52,3 @@ TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const T
 // The same, with the lines gathered whole.
 TStepResult RunToolStep(const TToolCommand& command, TToolStream stream,
                         TRunWatch* watch = nullptr);
-
-// Splits at LF, CR and CR LF; no empty line after a final line break.
-std::vector<std::string> SplitToolLines(std::string_view text);

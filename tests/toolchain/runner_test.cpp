@@ -6,14 +6,26 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolchain/command_runner.h"
 #include "toolchain/fake_tools.h"
+#include "toolchain/line_splitter.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// A whole text through the splitter the runner feeds its pipes into.
+Strings SplitToolLines(std::string_view text) {
+    Strings lines;
+    const TLineSplitter::TSink sink = [&](std::string_view line) { lines.emplace_back(line); };
+    TLineSplitter splitter;
+    splitter.Feed(text, sink);
+    splitter.Finish(sink);
+    return lines;
+}
 
 TEST(SplitToolLines, SplitsAtEveryKindOfLineBreak) {
     const struct {
