@@ -1,4 +1,5 @@
 #include "tui/terminal/ncurses_terminal.h"
+#include "tui/terminal/pty_output.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -34,15 +35,7 @@ protected:
 
     // Everything written since the last call.
     std::string Output() {
-        std::string out;
-        char buf[4096];
-        struct pollfd pfd = {Master, POLLIN, 0};
-        while (poll(&pfd, 1, 20) > 0) {
-            ssize_t n = read(Master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
+        return ReadPtyOutput(Master);
     }
     void Type(const std::string& bytes) {
         ASSERT_EQ(write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

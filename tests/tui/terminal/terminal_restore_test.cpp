@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tui/terminal/ncurses_terminal.h"
+#include "tui/terminal/pty_output.h"
 #include "tui/terminal/terminal_guard.h"
 #include "tui/terminal/termination.h"
 
@@ -32,15 +33,7 @@ struct TPty {
     }
     // Everything written since the last call.
     std::string Output() const {
-        std::string out;
-        char buf[4096];
-        struct pollfd pfd = {Master, POLLIN, 0};
-        while (poll(&pfd, 1, 20) > 0) {
-            ssize_t n = read(Master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
+        return ReadPtyOutput(Master);
     }
     tcflag_t LocalModes() const {
         struct termios tio {};
