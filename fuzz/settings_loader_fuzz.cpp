@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the settings loader as the configuration file and
 // checks what the rest of the program relies on: a whole record loads as it
-// is and saves back byte for byte, anything shorter gives the defaults, and
-// the file always ends up as exactly one 56-byte record.
+// is and saves back byte for byte, anything shorter gives the defaults, the
+// extension block after the record loads when it is whole and is otherwise
+// ignored, and the file always ends up as the record and a block that loads
+// back to the same settings.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "settings/core/settings_file.h"
 
 namespace {
@@ -56,7 +59,7 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> bytes(SettingsRecordSize + 1);
+    std::vector<uint8_t> bytes(SettingsRecordSize + SettingsExtMaxFields + 64);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) abort();
     const ssize_t n = read(fd, bytes.data(), bytes.size());
@@ -84,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(decoded == DefaultSettings, "failed decode left its target alone");
     }
 
+    TSettingsExt ext;
+    const bool hasBlock =
+        whole &&
+        DecodeSettingsExt(std::span<const uint8_t>(data, size).subspan(SettingsRecordSize), ext);
+    if (hasBlock) {
+        TSettingsExt again;
+        Check(DecodeSettingsExt(EncodeSettingsExt(ext), again) && again == ext, "block round trip");
+    }
+
     // The same bytes as the file on disk.
     const std::string& path = ConfPath();
     WriteFile(path, data, size);
@@ -91,17 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (whole) {
         Check(result == TLoadResult::Loaded, "whole record loads");
         Check(Current() == decoded, "loaded values are the decoded ones");
+        Check(SettingsExt == ext, "a good block loads, anything else gives its defaults");
     } else {
         Check(result == TLoadResult::Created, "short file is replaced");
         Check(Current() == DefaultSettings, "short file gives defaults");
+        Check(SettingsExt == TSettingsExt{}, "short file gives block defaults");
         const SettingsBytes defaults = EncodeSettings(DefaultSettings);
-        Check(ReadFile(path) == std::vector<uint8_t>(defaults.begin(), defaults.end()),
-              "defaults written at once");
+        std::vector<uint8_t> expected(defaults.begin(), defaults.end());
+        const std::vector<uint8_t> block = EncodeSettingsExt(TSettingsExt{});
+        expected.insert(expected.end(), block.begin(), block.end());
+        Check(ReadFile(path) == expected, "defaults written at once");
     }
 
     Check(SaveSettings(path), "save");
     const std::vector<uint8_t> saved = ReadFile(path);
-    Check(saved.size() == SettingsRecordSize, "save leaves exactly one record");
+    Check(saved.size() >= SettingsRecordSize, "save leaves the record");
     if (whole) Check(std::memcmp(saved.data(), data, SettingsRecordSize) == 0, "save round trip");
+    const TSettingsExt before = SettingsExt;
+    Check(LoadSettings(path) == TLoadResult::Loaded && SettingsExt == before,
+          "the saved block loads back");
     return 0;
 }

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 
 namespace {
 
@@ -49,17 +51,24 @@ int OpenRegular(const std::string& path, int flags) {
     return fd;
 }
 
-// The whole record, or false when there is no usable file.
+// The record and, when it is there and whole, the extension block after
+// it; false when there is no usable file. A missing or damaged block leaves
+// the extension settings at their defaults and the record in use.
 bool ReadRecord(const std::string& path) {
     // Read-write on purpose: a file the user may not write is treated as
     // missing, so the attempt to recreate it reports the problem now rather
     // than losing the settings at the end of the run.
     const int fd = OpenRegular(path, O_RDWR);
     if (fd < 0) return false;
-    SettingsBytes bytes{};
+    // Room for the largest block there can be, and one byte more.
+    std::vector<uint8_t> bytes(SettingsRecordSize + SettingsExtMaxFields + 64);
     const std::size_t got = ReadUpTo(fd, bytes.data(), bytes.size());
     close(fd);
-    return DecodeSettings(std::span<const uint8_t>(bytes.data(), got), AllSettings);
+    const std::span<const uint8_t> all(bytes.data(), got);
+    if (!DecodeSettings(all, AllSettings)) return false;
+    SettingsExt = TSettingsExt{};
+    DecodeSettingsExt(all.subspan(SettingsRecordSize), SettingsExt);
+    return true;
 }
 
 }  // namespace
@@ -70,12 +79,16 @@ TLoadResult LoadSettings(const std::string& path) {
         return TLoadResult::Loaded;
     }
     SetDefaultSettings();
+    SettingsExt = TSettingsExt{};
     return SaveSettings(path) ? TLoadResult::Created : TLoadResult::WriteFailed;
 }
 
 bool SaveSettings(const std::string& path) {
     PackSettings();
-    const SettingsBytes bytes = EncodeSettings(AllSettings);
+    const SettingsBytes record = EncodeSettings(AllSettings);
+    std::vector<uint8_t> bytes(record.begin(), record.end());
+    const std::vector<uint8_t> block = EncodeSettingsExt(SettingsExt);
+    bytes.insert(bytes.end(), block.begin(), block.end());
     // O_TRUNC only once the file is known to be a regular one: a device in
     // its place is left alone.
     const int fd = OpenRegular(path, O_WRONLY | O_CREAT);

@@ -1,4 +1,5 @@
-// The configuration file: one 56-byte settings record, nothing else.
+// The configuration file: the 56-byte settings record, then the extension
+// block of settings_ext.h.
 #pragma once
 
 #include <string>
@@ -17,10 +18,12 @@ enum class TLoadResult {
 // cannot be opened for reading and writing, is not a regular file (a pipe,
 // a device) or holds fewer than 56 bytes, counts as missing: the defaults
 // are set and written to path at once.
-// Values are taken as they are, without range checks.
+// Values are taken as they are, without range checks. SettingsExt is set
+// from the block after the record, or to its defaults when there is none
+// or it is damaged.
 TLoadResult LoadSettings(const std::string& path);
 
-// Packs the five variables and writes them to path, creating it (0666 less
-// the umask) or truncating it to the 56 bytes. False when that fails, and
+// Packs the five variables and writes them and SettingsExt to path,
+// creating it (0666 less the umask) or truncating it first. False when that fails, and
 // at once when path is not a regular file: nothing ever waits on it.
 bool SaveSettings(const std::string& path);

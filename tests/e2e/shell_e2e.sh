@@ -16,7 +16,8 @@ e2e_check "file name line at row 18" "${row18:17:49}" "               /home/tolv
 row22=$(sed -n 22p <<<"$screen")
 e2e_check "enter line at row 22" "${row22:17:49}" "          ENTER fuer den Start von TOLVE ...     "
 # The file is there before Enter is pressed.
-e2e_check "settings file created at once" "$(stat -c %s "$E2E_ROOT/home/tolve.conf" 2>/dev/null)" "56"
+e2e_check "settings file created at once" "$(od -An -t d4 -N 56 "$E2E_ROOT/home/tolve.conf" 2>/dev/null | tr -s ' \n' ' ')" " 2 0 2 2 0 0 6 1 0 0 0 1 1 0 "
+e2e_check "extension block after the record" "$(od -An -c -j 56 -N 4 "$E2E_ROOT/home/tolve.conf" 2>/dev/null | tr -d ' ')" "TLVX"
 sleep 0.5
 e2e_check "notice waits for Enter" "$(e2e_screen | grep -c 'AVR-Programming')" "0"
 e2e_keys Enter

@@ -12,9 +12,16 @@
 #include "app/core/startup.h"
 #include "editor/view/block_guard.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "settings/core/temp_root.h"
 
 namespace {
+
+std::vector<uint8_t> WithBlock(std::vector<uint8_t> record, const TSettingsExt& ext) {
+    const std::vector<uint8_t> block = EncodeSettingsExt(ext);
+    record.insert(record.end(), block.begin(), block.end());
+    return record;
+}
 
 const std::vector<uint8_t> DefaultBytes =
     LittleEndianRecord({2, 0, 2, 2, 0, 0, 6, 1, 0, 0, 0, 1, 1, 0});
@@ -59,9 +66,11 @@ TEST_F(SettingsFile, MissingOrShortFileGivesDefaultsWrittenAtOnce) {
         if (cases[i]) Root.WriteConf(*cases[i]);
         SetCurrentSettings(CustomSettings);
 
+        SettingsExt.MonitorDevice = "/dev/ttyUSB7";
         EXPECT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Created);
         EXPECT_EQ(CurrentSettings(), DefaultSettings);
-        EXPECT_EQ(Root.ReadConf(), DefaultBytes);
+        EXPECT_EQ(SettingsExt, TSettingsExt{});
+        EXPECT_EQ(Root.ReadConf(), WithBlock(DefaultBytes, TSettingsExt{}));
     }
 }
 
@@ -81,20 +90,56 @@ TEST_F(SettingsFile, OutOfRangeValuesAreNeitherCheckedNorChanged) {
     EXPECT_EQ(TermParams.RKey, INT32_MIN);
     EXPECT_EQ(LinkerSettings, -1);
     ASSERT_TRUE(SaveSettings(Root.ConfPath()));
-    EXPECT_EQ(Root.ReadConf(), odd);
+    EXPECT_EQ(Root.ReadRecordPart(), odd);
 }
 
-TEST_F(SettingsFile, ExtraBytesAreIgnoredAndCutOffBySave) {
-    std::vector<uint8_t> longer = CustomBytes;
-    longer.insert(longer.end(), 100, 0xaa);
-    Root.WriteConf(longer);
-    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
-    EXPECT_EQ(CurrentSettings(), CustomSettings);
-    EXPECT_EQ(Root.ReadConf().size(), longer.size())
-        << "the file is only cut at the end of the run";
+TEST_F(SettingsFile, AnythingButAGoodBlockAfterTheRecordLeavesTheRecordInUse) {
+    TSettingsExt stored;
+    stored.MonitorDevice = "/dev/ttyUSB0";
+    const std::vector<uint8_t> good = WithBlock(CustomBytes, stored);
+    std::vector<uint8_t> flipped = good;
+    flipped.back() ^= 1;  // the checksum no longer fits
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() - 3);
+    std::vector<uint8_t> garbage = CustomBytes;
+    garbage.insert(garbage.end(), 100, 0xaa);
+    for (const auto& bytes : {flipped, cut, garbage}) {
+        SCOPED_TRACE(bytes.size());
+        Root.WriteConf(bytes);
+        SettingsExt.ProgrammerDevice = "left over";
+        ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+        EXPECT_EQ(CurrentSettings(), CustomSettings);
+        EXPECT_EQ(SettingsExt, TSettingsExt{}) << "a damaged block gives the defaults";
+        EXPECT_EQ(Root.ReadConf(), bytes) << "the file is only rewritten at the end of the run";
 
+        ASSERT_TRUE(SaveSettings(Root.ConfPath()));
+        EXPECT_EQ(Root.ReadConf(), WithBlock(CustomBytes, TSettingsExt{}));
+    }
+}
+
+TEST_F(SettingsFile, TheBlockComesBackAsSavedAndAnOldRecordOnlyFileStillLoads) {
+    Root.WriteConf(CustomBytes);  // as an older program writes it
+    SettingsExt.MonitorDevice = "stale";
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(SettingsExt, TSettingsExt{});
+
+    TermParams.Port = MonitorPortDevice;
+    SettingsExt.MonitorDevice = "/dev/ttyACM1";
+    SettingsExt.ProgrammerDevice = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+    SettingsExt.SyntaxColours = false;
+    SettingsExt.Unknown = {{200, {1, 2, 3}}};
+    const TSettingsExt saved = SettingsExt;
     ASSERT_TRUE(SaveSettings(Root.ConfPath()));
-    EXPECT_EQ(Root.ReadConf(), CustomBytes);
+
+    SetCurrentSettings(DefaultSettings);
+    SettingsExt = TSettingsExt{};
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(SettingsExt, saved);
+    EXPECT_EQ(TermParams.Port, MonitorPortDevice);
+    // What a reader of the record alone finds first.
+    SumSettings record{};
+    ASSERT_TRUE(DecodeSettings(Root.ReadConf(), record));
+    EXPECT_EQ(record.Set3.Port, MonitorPortDevice);
 }
 
 TEST_F(SettingsFile, SaveStoresTheCurrentVariables) {
@@ -186,7 +231,7 @@ TEST_F(Startup, FirstRunCreatesTheFileAndShowsTheNotice) {
     std::istringstream in("\nleft for later");
     std::ostringstream out;
     EXPECT_TRUE(StartupSettings(in, out));
-    EXPECT_EQ(Root.ReadConf(), DefaultBytes);
+    EXPECT_EQ(Root.ReadRecordPart(), DefaultBytes);
     EXPECT_NE(out.str().find(std::string(FirstInfo[14])), std::string::npos);
     std::string rest;
     std::getline(in, rest);

@@ -41,6 +41,12 @@ public:
         std::ifstream f(ConfPath(), std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
+    // The file's first 56 bytes: the record an older reader sees.
+    std::vector<uint8_t> ReadRecordPart() const {
+        std::vector<uint8_t> all = ReadConf();
+        if (all.size() > 56) all.resize(56);
+        return all;
+    }
     void WriteConf(const std::vector<uint8_t>& bytes) const {
         std::ofstream f(ConfPath(), std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(bytes.data()),

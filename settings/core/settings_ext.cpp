@@ -1,0 +1,122 @@
+#include "settings/core/settings_ext.h"
+
+#include <array>
+#include <cstring>
+
+TSettingsExt SettingsExt;
+
+namespace {
+
+constexpr std::array<uint8_t, 4> Magic{'T', 'L', 'V', 'X'};
+constexpr std::size_t HeaderSize = 12;  // magic, version, reserved, length
+constexpr std::size_t CrcSize = 4;
+
+void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint32_t GetLE(std::span<const uint8_t> in, std::size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t{in[at + static_cast<std::size_t>(i)]} << (8 * i);
+    return v;
+}
+
+void PutField(std::vector<uint8_t>& out, uint16_t id, std::span<const uint8_t> value) {
+    PutLE(out, id, 2);
+    PutLE(out, static_cast<uint32_t>(value.size()), 2);
+    out.insert(out.end(), value.begin(), value.end());
+}
+
+// No path comes near this; a longer one is damage.
+constexpr std::size_t MaxPath = 4096;
+
+void PutString(std::vector<uint8_t>& out, TExtField id, const std::string& s) {
+    if (s.empty() || s.size() > MaxPath) return;  // empty is the default: not stored
+    PutField(out, static_cast<uint16_t>(id),
+             std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+}
+
+// Applies one field to ext; false when a known field has a value of the
+// wrong form (the block is then taken as damaged).
+bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
+    auto asString = [&] { return std::string(value.begin(), value.end()); };
+    auto isPath = [](const std::string& s) {
+        return s.size() <= MaxPath && s.find('\0') == std::string::npos;
+    };
+    switch (static_cast<TExtField>(id)) {
+        case TExtField::MonitorDevice:
+            ext.MonitorDevice = asString();
+            return isPath(ext.MonitorDevice);
+        case TExtField::ProgrammerDevice:
+            ext.ProgrammerDevice = asString();
+            return isPath(ext.ProgrammerDevice);
+        case TExtField::SyntaxColours:
+            if (value.size() != 1 || value[0] > 1) return false;
+            ext.SyntaxColours = value[0] == 1;
+            return true;
+    }
+    ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
+    return true;
+}
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
+    std::vector<uint8_t> fields;
+    PutString(fields, TExtField::MonitorDevice, ext.MonitorDevice);
+    PutString(fields, TExtField::ProgrammerDevice, ext.ProgrammerDevice);
+    const uint8_t syntax = ext.SyntaxColours ? 1 : 0;
+    PutField(fields, static_cast<uint16_t>(TExtField::SyntaxColours), std::span(&syntax, 1));
+    // Kept fields go in as long as the block stays one this program reads.
+    for (const TRawExtField& f : ext.Unknown)
+        if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)
+            PutField(fields, f.Id, f.Value);
+
+    std::vector<uint8_t> out(Magic.begin(), Magic.end());
+    PutLE(out, SettingsExtVersion, 2);
+    PutLE(out, 0, 2);
+    PutLE(out, static_cast<uint32_t>(fields.size()), 4);
+    out.insert(out.end(), fields.begin(), fields.end());
+    PutLE(out, Crc32(fields), 4);
+    return out;
+}
+
+bool DecodeSettingsExt(std::span<const uint8_t> bytes, TSettingsExt& out) {
+    if (bytes.size() < HeaderSize + CrcSize) return false;
+    if (std::memcmp(bytes.data(), Magic.data(), Magic.size()) != 0) return false;
+    // A later version may mean anything: its block is left for it alone.
+    if (GetLE(bytes, 4, 2) != SettingsExtVersion) return false;
+    const std::size_t length = GetLE(bytes, 8, 4);
+    if (length > SettingsExtMaxFields || bytes.size() - HeaderSize - CrcSize < length) return false;
+    const auto fields = bytes.subspan(HeaderSize, length);
+    if (GetLE(bytes, HeaderSize + length, 4) != Crc32(fields)) return false;
+
+    TSettingsExt ext;
+    std::size_t at = 0;
+    while (at < fields.size()) {
+        if (fields.size() - at < 4) return false;
+        const auto id = static_cast<uint16_t>(GetLE(fields, at, 2));
+        const std::size_t size = GetLE(fields, at + 2, 2);
+        at += 4;
+        if (fields.size() - at < size) return false;
+        if (!TakeField(id, fields.subspan(at, size), ext)) return false;
+        at += size;
+    }
+    out = std::move(ext);
+    return true;
+}

@@ -1,0 +1,67 @@
+// Settings that the 56-byte record has no room for. They are stored after
+// the record in an extension block, so a reader that knows only the record
+// still finds it first and an older file loads with the defaults below.
+//
+// Block layout (all integers little-endian):
+//   4 bytes  magic "TLVX"
+//   u16      block version (1)
+//   u16      reserved, 0
+//   u32      length N of the field area
+//   N bytes  fields, each: u16 id, u16 length L, L bytes of value
+//   u32      CRC-32 (IEEE, as zlib) of the field area
+// A field with an id this program does not know is kept as it was read and
+// written back unchanged, so settings of a newer program survive a run of
+// this one. A field of a known id with a value of the wrong size is ignored.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// Values of the record's port settings that name a device held in the
+// extension block instead of a fixed port; appended after the fixed lists,
+// so every earlier value keeps its meaning.
+inline constexpr int32_t MonitorPortDevice = 12;  // TermSetPara::Port: after COM1..COM12
+inline constexpr int32_t ProgPortDevice = 9;      // ProgPortSetting: after USB, COM1..COM8
+
+// Field ids. Never reuse an id for another meaning.
+enum class TExtField : uint16_t {
+    MonitorDevice = 1,     // string: the monitor's device, e.g. "/dev/ttyUSB0"
+    ProgrammerDevice = 2,  // string: the programmer's serial device
+    SyntaxColours = 3,     // one byte: 0 off, 1 on
+};
+
+struct TRawExtField {
+    uint16_t Id;
+    std::vector<uint8_t> Value;
+
+    friend bool operator==(const TRawExtField&, const TRawExtField&) = default;
+};
+
+struct TSettingsExt {
+    // Device paths as the user knows them (not under $TOLVE_ROOT); used when
+    // the record's port value is MonitorPortDevice / ProgPortDevice.
+    std::string MonitorDevice;
+    std::string ProgrammerDevice;
+    bool SyntaxColours = true;
+    // Fields of a newer program, kept in the order read.
+    std::vector<TRawExtField> Unknown;
+
+    friend bool operator==(const TSettingsExt&, const TSettingsExt&) = default;
+};
+
+inline constexpr uint16_t SettingsExtVersion = 1;
+// Nothing sensible comes near this; a larger length is damage.
+inline constexpr std::size_t SettingsExtMaxFields = 64 * 1024;
+
+extern TSettingsExt SettingsExt;
+
+std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext);
+// Reads the block from the bytes after the record. True and out filled
+// when there is a whole, undamaged block of a version this program reads;
+// false and out untouched otherwise (no block, damage, a later version).
+// Bytes after the block are ignored.
+bool DecodeSettingsExt(std::span<const uint8_t> bytes, TSettingsExt& out);
+
+uint32_t Crc32(std::span<const uint8_t> bytes);

@@ -1,0 +1,96 @@
+#include "settings/core/settings_ext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+TSettingsExt Sample() {
+    TSettingsExt e;
+    e.MonitorDevice = "/dev/ttyUSB0";
+    e.ProgrammerDevice = "/dev/ttyACM1";
+    e.SyntaxColours = false;
+    e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
+    return e;
+}
+
+TEST(SettingsExt, LayoutIsMagicVersionLengthFieldsAndChecksum) {
+    TSettingsExt e;
+    e.MonitorDevice = "/dev/x";
+    const std::vector<uint8_t> b = EncodeSettingsExt(e);
+    const std::vector<uint8_t> fields{1, 0, 6, 0, '/', 'd', 'e', 'v', '/', 'x',  // monitor
+                                      3, 0, 1, 0, 1};                            // colours on
+    std::vector<uint8_t> expected{
+        'T', 'L', 'V', 'X', 1, 0, 0, 0, static_cast<uint8_t>(fields.size()), 0, 0, 0};
+    expected.insert(expected.end(), fields.begin(), fields.end());
+    const uint32_t crc = Crc32(fields);
+    for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    EXPECT_EQ(b, expected);
+}
+
+TEST(SettingsExt, Crc32IsTheCommonOne) {
+    const std::string s = "123456789";
+    EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size())), 0xCBF43926u);
+}
+
+TEST(SettingsExt, RoundTripKeepsKnownAndUnknownFields) {
+    for (const TSettingsExt& e : {TSettingsExt{}, Sample()}) {
+        TSettingsExt back;
+        back.MonitorDevice = "overwritten";
+        std::vector<uint8_t> bytes = EncodeSettingsExt(e);
+        bytes.insert(bytes.end(), {9, 9, 9});  // whatever follows is not read
+        ASSERT_TRUE(DecodeSettingsExt(bytes, back));
+        EXPECT_EQ(back, e);
+    }
+}
+
+TEST(SettingsExt, DamageOrAnotherVersionLeavesTheTargetAlone) {
+    const std::vector<uint8_t> good = EncodeSettingsExt(Sample());
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TCase> cases{{"empty", {}}};
+    auto changed = [&](const char* what, auto edit) {
+        std::vector<uint8_t> b = good;
+        edit(b);
+        cases.push_back({what, b});
+    };
+    changed("magic", [](auto& b) { b[0] = 'X'; });
+    changed("later version", [](auto& b) { b[4] = 2; });
+    changed("length past the end", [](auto& b) { b[8] += 1; });
+    changed("huge length", [](auto& b) { b[11] = 0x7f; });
+    changed("a flipped field byte", [](auto& b) { b[20] ^= 0x20; });
+    changed("checksum", [](auto& b) {
+        if (!b.empty()) b.back() ^= 0x80;
+    });
+    changed("cut short", [](auto& b) { b.resize(b.size() - 1); });
+    // A field whose length runs past the field area, with a fitting checksum,
+    // and a known field holding a value of the wrong form.
+    auto rebuilt = [&](const char* what, std::vector<uint8_t> fields) {
+        std::vector<uint8_t> b{'T', 'L', 'V', 'X', 1, 0, 0, 0, static_cast<uint8_t>(fields.size()),
+                               0,   0,   0};
+        b.insert(b.end(), fields.begin(), fields.end());
+        const uint32_t crc = Crc32(fields);
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+        cases.push_back({what, b});
+    };
+    rebuilt("field overruns", {1, 0, 9, 0, 'a', 'b'});
+    rebuilt("half a field header", {1, 0, 0});
+    rebuilt("colours of two bytes", {3, 0, 2, 0, 1, 1});
+    rebuilt("colours value 7", {3, 0, 1, 0, 7});
+    rebuilt("NUL inside a path", {1, 0, 3, 0, 'a', 0, 'b'});
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TSettingsExt out;
+        out.MonitorDevice = "untouched";
+        EXPECT_FALSE(DecodeSettingsExt(c.Bytes, out));
+        EXPECT_EQ(out.MonitorDevice, "untouched");
+    }
+}
+
+}  // namespace
