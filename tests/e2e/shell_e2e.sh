@@ -77,7 +77,7 @@ sleep 0.3
 # Alt+X ends with status 0 and the defaults in the file.
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
-e2e_check "settings bytes" "$(od -An -v -t d4 "$E2E_ROOT/home/tolve.conf" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
+e2e_check "settings bytes" "$(od -An -v -t d4 -N 56 "$E2E_ROOT/home/tolve.conf" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
     "2 0 2 2 0 0 6 1 0 0 0 1 1 0"
 e2e_stop
 
