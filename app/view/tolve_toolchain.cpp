@@ -31,7 +31,9 @@ void Send(TTOLVE& app, uint16_t what, uint16_t command) {
 }
 
 // The front edit window puts its file name into FocusedTitle.
-void AskFocusedTitle(TTOLVE& app) { Send(app, evBroadcast, cmSetFocusedTitle); }
+void AskFocusedTitle(TTOLVE& app) {
+    Send(app, evBroadcast, cmSetFocusedTitle);
+}
 
 // A two-line notice that stays on the screen while a tool runs; the buffer
 // is then emptied for the command's own lines.
@@ -57,7 +59,9 @@ void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
 }
 
 // The focused file editor saves its file.
-void SaveFrontEditor(TTOLVE& app) { Send(app, evCommand, cmSave); }
+void SaveFrontEditor(TTOLVE& app) {
+    Send(app, evCommand, cmSave);
+}
 
 // The checks Compile-Build makes before anything runs; the plan, or one
 // whose Header is empty when there is nothing to build.
@@ -106,7 +110,7 @@ void TTOLVE::BuildAndFlash() {
         return;
     }
     if (flash.PortIsUSB) {
-        MyMessage(PortIsUSBMessage);
+        MyMessage(flash.UsbMessage);
         return;
     }
     SaveFrontEditor(*this);
@@ -129,7 +133,7 @@ void TTOLVE::FlashMCU() {
     }
     ShowToolBanner(*this, FlashBanner);
     if (plan.PortIsUSB) {
-        MyMessage(PortIsUSBMessage);
+        MyMessage(plan.UsbMessage);
         return;
     }
     RunProgrammerCommand(*this, plan, {" ", FlashBanner});
@@ -143,7 +147,7 @@ void TTOLVE::ResetMCU() {
     }
     ShowToolBanner(*this, ResetBanner);
     if (plan.PortIsUSB) {
-        MyMessage(PortIsUSBMessage);
+        MyMessage(plan.UsbMessage);
         return;
     }
     RunProgrammerCommand(*this, plan, {" ", ResetBanner});
@@ -169,7 +173,7 @@ void TTOLVE::FlashFuse() {
     }
     if (plan.PortIsUSB) {
         LineCount = 0;
-        MyMessage(PortIsUSBMessage);
+        MyMessage(plan.UsbMessage);
         return;
     }
     // No banner: avrdude's lines come under the header and the command.
