@@ -13,7 +13,8 @@ constexpr const char* PortDialog = "Programmer-Port";
 constexpr const char* FuseDialog = "Fuses";
 
 // Programmer names as the header lines show them.
-constexpr std::array<const char*, 3> ProgrammerTitle{"USBtiny", "USBasp", "PonySer"};
+constexpr std::array<const char*, 5> ProgrammerTitle{"USBtiny", "USBasp", "PonySer", "Bootloader",
+                                                     "Bootloader"};
 
 struct TFuseRow {
     const char* Low[3];  // by clock preset: internal 1 MHz, internal 8 MHz, crystal
@@ -27,8 +28,9 @@ constexpr std::array<TFuseRow, 4> FuseTable{{
     {{"0x52", "0xd2", "0xcf"}, {"0xd9", "0xd9", "0xd9"}, "0x01"},
 }};
 
-// Checks controller, programmer and (for the serial cable) port; fills the
-// "-c programmer" and "-P device" parts of the command.
+// Checks controller, programmer and (for the serial cable and the boot
+// loaders) port; fills the "-c programmer", "-P device" and "-b baud" parts
+// of the command.
 bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_t port,
                   const char* mcuDialog, std::vector<std::string>& argv) {
     const auto programmer = ProgrammerName(flasher);
@@ -41,9 +43,11 @@ bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_
         return false;
     }
     argv = {"avrdude", "-c", *programmer};
-    if (flasher != FlasherSerialCable) return true;
+    const auto baud = BootLoaderBaud(flasher);
+    if (flasher != FlasherSerialCable && !baud) return true;
     if (port == 0) {
         plan.PortIsUSB = true;
+        if (baud) plan.UsbMessage = BootLoaderPortIsUSBMessage;
         return false;
     }
     const auto device = SerialDevice(port);
@@ -52,15 +56,14 @@ bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_
         return false;
     }
     argv.insert(argv.end(), {"-P", *device});
+    if (baud) argv.insert(argv.end(), {"-b", *baud});
     return true;
 }
 
-// "-p part": the serial cable names its port before the part, the USB
-// programmers have none.
+// "-p part" comes right after the programmer, before any port and speed.
 void AddPart(std::vector<std::string>& argv, const McuDataVal& mcu) {
     const std::vector<std::string> part{"-p", *PartName(mcu.McuTyp)};
-    argv.insert(mcu.Flasher == FlasherSerialCable ? argv.end() - 2 : argv.end(), part.begin(),
-                part.end());
+    argv.insert(argv.begin() + 3, part.begin(), part.end());
 }
 
 }  // namespace
@@ -107,6 +110,10 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
     TProgrammerPlan plan;
     if (fuse.Clock < 0 || fuse.Clock > 2) {
         plan.Problem = SettingProblem("clock", fuse.Clock, FuseDialog);
+        return plan;
+    }
+    if (BootLoaderBaud(fuse.Flasher)) {
+        plan.Problem = BootLoaderFuseMessage;
         return plan;
     }
     std::vector<std::string> argv;

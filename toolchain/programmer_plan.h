@@ -14,19 +14,30 @@
 class TRunWatch;
 class TToolReport;
 
-struct TProgrammerPlan {
-    // Empty when the settings are usable; else the message-box text.
-    std::string Problem;
-    // The serial cable with port "USB": nothing can run.
-    bool PortIsUSB = false;
-    std::vector<std::string> Header;
-    TToolCommand Command;
-};
-
 // The two centred lines shown when the serial cable is set to "USB"
 // (the first line is centred by MyMessage).
 inline constexpr const char* PortIsUSBMessage =
     "Error in Programmerport!\r\x03PonySer can not use USB !!";
+// The same for a boot loader: it talks over the board's serial device.
+inline constexpr const char* BootLoaderPortIsUSBMessage =
+    "Error in Programmerport!\r\x03The Bootloader needs the board's\r\x03"
+    "serial port, not USB !!";
+// A boot loader runs on the controller and cannot reach the fuses.
+inline constexpr const char* BootLoaderFuseMessage =
+    "\x03"
+    "A Bootloader can not write fuses.\r\x03Please choose USBtinyisp, USBasp\r\x03"
+    "or serial cable in \"Fuses\".";
+
+struct TProgrammerPlan {
+    // Empty when the settings are usable; else the message-box text.
+    std::string Problem;
+    // A programmer on a serial device with port "USB": nothing can run;
+    // UsbMessage is the text to show then.
+    bool PortIsUSB = false;
+    const char* UsbMessage = PortIsUSBMessage;
+    std::vector<std::string> Header;
+    TToolCommand Command;
+};
 
 // The avrdude arguments after the programmer for a controller and clock
 // preset ("-p", part, then "-U" and a fuse write per fuse byte).

@@ -26,8 +26,15 @@ std::optional<std::string> PartName(int32_t mcuTyp) {
 }
 
 std::optional<std::string> ProgrammerName(int32_t flasher) {
-    static constexpr std::array<const char*, 3> Names{"usbtiny", "usbasp", "ponyser"};
+    static constexpr std::array<const char*, 5> Names{"usbtiny", "usbasp", "ponyser", "arduino",
+                                                      "arduino"};
     return Pick(Names, flasher);
+}
+
+std::optional<std::string> BootLoaderBaud(int32_t flasher) {
+    if (flasher == FlasherBootLoader115200) return "115200";
+    if (flasher == FlasherBootLoader57600) return "57600";
+    return std::nullopt;
 }
 
 std::optional<std::string> SerialDevice(int32_t port) {

@@ -11,13 +11,19 @@
 std::optional<std::string> McuName(int32_t mcuTyp);
 // "t2313", "m8", "m168", "m328p" (avrdude -p).
 std::optional<std::string> PartName(int32_t mcuTyp);
-// "usbtiny", "usbasp", "ponyser" (avrdude -c).
+// "usbtiny", "usbasp", "ponyser", and "arduino" for both boot loaders
+// (avrdude -c).
 std::optional<std::string> ProgrammerName(int32_t flasher);
+// The serial speed of a boot loader programmer ("115200", "57600" for
+// avrdude -b); none for the other programmers.
+std::optional<std::string> BootLoaderBaud(int32_t flasher);
 // 1..8: "/dev/ttyS0".."/dev/ttyS7" (as the fixed path is rooted); 0 (USB)
 // and anything else: none.
 std::optional<std::string> SerialDevice(int32_t port);
 
 inline constexpr int32_t FlasherSerialCable = 2;
+inline constexpr int32_t FlasherBootLoader115200 = 3;
+inline constexpr int32_t FlasherBootLoader57600 = 4;
 
 // The message-box text for a setting outside its list: what it is, its
 // value and the dialog where it is chosen.

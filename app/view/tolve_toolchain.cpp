@@ -106,7 +106,7 @@ void TTOLVE::BuildAndFlash() {
         return;
     }
     if (flash.PortIsUSB) {
-        MyMessage(PortIsUSBMessage);
+        MyMessage(flash.UsbMessage);
         return;
     }
     SaveFrontEditor(*this);
@@ -129,7 +129,7 @@ void TTOLVE::FlashMCU() {
     }
     ShowToolBanner(*this, FlashBanner);
     if (plan.PortIsUSB) {
-        MyMessage(PortIsUSBMessage);
+        MyMessage(plan.UsbMessage);
         return;
     }
     RunProgrammerCommand(*this, plan, {" ", FlashBanner});
@@ -143,7 +143,7 @@ void TTOLVE::ResetMCU() {
     }
     ShowToolBanner(*this, ResetBanner);
     if (plan.PortIsUSB) {
-        MyMessage(PortIsUSBMessage);
+        MyMessage(plan.UsbMessage);
         return;
     }
     RunProgrammerCommand(*this, plan, {" ", ResetBanner});
@@ -169,7 +169,7 @@ void TTOLVE::FlashFuse() {
     }
     if (plan.PortIsUSB) {
         LineCount = 0;
-        MyMessage(PortIsUSBMessage);
+        MyMessage(plan.UsbMessage);
         return;
     }
     // No banner: avrdude's lines come under the header and the command.

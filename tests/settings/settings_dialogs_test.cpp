@@ -48,7 +48,7 @@ protected:
 
 TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     auto* d = Root.Insert(std::make_unique<TMcuDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 61, 12));
+    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 64, 13));
     EXPECT_EQ(d->DataSize(), sizeof(McuDataVal));
     const McuDataVal in{2, 0};
     d->SetData(&in);
@@ -62,7 +62,9 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
                  {22, 3, " (\x07) USBtinyisp"},
                  {22, 4, " ( ) USBasp"},
                  {22, 5, " ( ) serial cable"},
-                 {35, 7, "OK"}});
+                 {22, 6, " ( ) Bootloader 115200"},
+                 {22, 7, " ( ) Bootloader 57600"},
+                 {35, 8, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 2u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
@@ -71,6 +73,12 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     McuDataVal out{};
     d->GetData(&out);
     EXPECT_EQ(out, (McuDataVal{3, 2}));
+    const McuDataVal loader{3, 4};
+    d->SetData(&loader);
+    ExpectShown(*d, "Controller & Programmers",
+                {{22, 5, " ( ) serial cable"}, {22, 7, " (\x07) Bootloader 57600"}});
+    d->GetData(&out);
+    EXPECT_EQ(out, loader);
 }
 
 TEST_F(SettingsDialogTest, ProgrammerPort) {
@@ -109,7 +117,7 @@ TEST_F(SettingsDialogTest, LinkerOptions) {
 
 TEST_F(SettingsDialogTest, Fuses) {
     auto* d = Root.Insert(std::make_unique<TFuseDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(16, 2, 62, 17));
+    EXPECT_EQ(d->GetBounds(), TRect(16, 2, 63, 17));
     EXPECT_EQ(d->DataSize(), sizeof(FuseDatVal));
     const FuseDatVal in{0, 1, 2};
     d->SetData(&in);
@@ -121,7 +129,10 @@ TEST_F(SettingsDialogTest, Fuses) {
                  {3, 9, " ( ) Clock intern 1MHz"},
                  {3, 10, " (\x07) Clock intern 8MHz"},
                  {3, 11, " ( ) Crystal > 8 MHz"},
-                 {23, 5, " (\x07) serial cable"}});
+                 {23, 5, " (\x07) serial cable"},
+                 {23, 6, " ( ) Bootloader 115200"},
+                 {23, 7, " ( ) Bootloader 57600"},
+                 {33, 8, "Flash"}});
     FuseDatVal out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);

@@ -137,6 +137,70 @@ TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
     }
 }
 
+TEST(ProgrammerPlan, BootLoadersFlashAndResetThroughTheSerialDevice) {
+    const std::string hex = "/home/u/blink.hex";
+    const struct {
+        int Flasher;
+        std::string Baud;
+    } Loaders[] = {{3, "115200"}, {4, "57600"}};
+    for (const auto& l : Loaders) {
+        for (int mcu = 0; mcu < 4; ++mcu) {
+            for (int port : {1, 2, 8}) {
+                SCOPED_TRACE(testing::Message() << l.Flasher << " " << mcu << " " << port);
+                const std::string dev = "/dev/ttyS" + std::to_string(port - 1);
+                const Strings reset{"avrdude", "-c", "arduino", "-p",  Part[mcu],
+                                    "-P",      dev,  "-b",      l.Baud};
+                Strings flash = reset;
+                flash.insert(flash.end(), {"-V", "-U", hex});
+                TProgrammerPlan f = MakeFlashPlan(hex, {mcu, l.Flasher}, port);
+                TProgrammerPlan r = MakeResetPlan({mcu, l.Flasher}, port);
+                EXPECT_EQ(f.Problem, "");
+                EXPECT_FALSE(f.PortIsUSB);
+                EXPECT_EQ(f.Command.Argv, flash);
+                EXPECT_EQ(f.Header, Strings{"Flashes Controller using Bootloader: " + hex});
+                EXPECT_EQ(r.Problem, "");
+                EXPECT_EQ(r.Command.Argv, reset);
+                EXPECT_EQ(r.Header, Strings{" AVRDUDE is reading signature (performs a reset)"});
+            }
+        }
+    }
+}
+
+TEST(ProgrammerPlan, ABootLoaderOnPortUSBIsRefusedWithItsOwnText) {
+    for (int flasher : {3, 4}) {
+        SCOPED_TRACE(flasher);
+        for (const TProgrammerPlan& p :
+             {MakeFlashPlan("b.hex", {3, flasher}, 0), MakeResetPlan({3, flasher}, 0)}) {
+            EXPECT_EQ(p.Problem, "");
+            EXPECT_TRUE(p.PortIsUSB);
+            EXPECT_STREQ(p.UsbMessage,
+                         "Error in Programmerport!\r\x03The Bootloader needs the board's\r\x03"
+                         "serial port, not USB !!");
+            EXPECT_TRUE(p.Command.Argv.empty());
+        }
+    }
+    // The serial cable keeps its own text.
+    EXPECT_STREQ(MakeFlashPlan("b.hex", {3, 2}, 0).UsbMessage,
+                 "Error in Programmerport!\r\x03PonySer can not use USB !!");
+    EXPECT_STREQ(MakeFusePlan({3, 2, 2}, 0).UsbMessage, PortIsUSBMessage);
+}
+
+TEST(ProgrammerPlan, ABootLoaderCannotWriteFuses) {
+    for (int flasher : {3, 4}) {
+        for (int port : {0, 1, 9}) {
+            SCOPED_TRACE(testing::Message() << flasher << " " << port);
+            TProgrammerPlan p = MakeFusePlan({3, 2, flasher}, port);
+            EXPECT_EQ(p.Problem,
+                      "\x03"
+                      "A Bootloader can not write fuses.\r\x03Please choose USBtinyisp, "
+                      "USBasp\r\x03or serial cable in \"Fuses\".");
+            EXPECT_FALSE(p.PortIsUSB);
+            EXPECT_TRUE(p.Command.Argv.empty());
+            EXPECT_TRUE(p.Header.empty());
+        }
+    }
+}
+
 TEST(ProgrammerPlan, TheFusePresetTable) {
     const char* Table[4][3] = {
         {"-p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",
@@ -183,13 +247,16 @@ TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
     const std::string fuseDialog = "\r\x03Please choose again in\r\x03\"Fuses\".";
     EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1).Problem,
               "\x03Unknown controller setting (4)." + mcuDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 3}, 1).Problem,
-              "\x03Unknown programmer setting (3)." + mcuDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 5}, 1).Problem,
+              "\x03Unknown programmer setting (5)." + mcuDialog);
     EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem,
               "\x03Unknown port setting (9)." + portDialog);
     EXPECT_EQ(MakeResetPlan({-2, 0}, 1).Problem,
               "\x03Unknown controller setting (-2)." + mcuDialog);
     EXPECT_EQ(MakeResetPlan({0, 2}, -1).Problem, "\x03Unknown port setting (-1)." + portDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {3, 3}, 9).Problem,
+              "\x03Unknown port setting (9)." + portDialog);
+    EXPECT_EQ(MakeResetPlan({3, 4}, -3).Problem, "\x03Unknown port setting (-3)." + portDialog);
     EXPECT_EQ(MakeFusePlan({2, 3, 0}, 1).Problem, "\x03Unknown clock setting (3)." + fuseDialog);
     EXPECT_EQ(MakeFusePlan({5, 0, 0}, 1).Problem,
               "\x03Unknown controller setting (5)." + fuseDialog);

@@ -205,6 +205,10 @@ TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
          {1, 2},
          {"-c", "ponyser", "-p", "m8", "-P", "/dev/ttyS0", "-V", "-U", "HEX"},
          "Flashes Controller using PonySer: HEX"},
+        {"uno.c",
+         {3, 3},
+         {"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyS0", "-b", "115200", "-V", "-U", "HEX"},
+         "Flashes Controller using Bootloader: HEX"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -253,6 +257,34 @@ TEST_F(FakeToolAppTest, TheSerialCableCannotUseUSB) {
     EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
     EXPECT_NE(box.find("PonySer can not use USB !!"), std::string::npos) << box;
     EXPECT_EQ(LineCount, 0);
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(FakeToolAppTest, ABootLoaderNeedsASerialPortAndWritesNoFuses) {
+    Open("blink.c");
+    McuSettings = {3, 4};
+    ProgPortSetting = 0;
+    for (void (TTOLVE::*command)() : {&TTOLVE::FlashMCU, &TTOLVE::ResetMCU}) {
+        std::string box;
+        Answer(kbEnter, box);
+        (App.get()->*command)();
+        EXPECT_NE(box.find("Error in Programmerport!"), std::string::npos) << box;
+        EXPECT_NE(box.find("The Bootloader needs the board's"), std::string::npos) << box;
+        EXPECT_EQ(box.find("PonySer"), std::string::npos);
+        EXPECT_EQ(LineCount, 0);
+    }
+    // The refusal comes before the warning: nothing is asked, nothing runs
+    // and the output window keeps what it showed.
+    Lines[0] = "kept";
+    LineCount = 1;
+    ProgPortSetting = 1;
+    FuseSettings = {3, 2, 3};
+    std::string box;
+    Answer(kbEnter, box);
+    App->FlashFuse();
+    EXPECT_NE(box.find("A Bootloader can not write fuses."), std::string::npos) << box;
+    EXPECT_EQ(box.find("Do you want to continue"), std::string::npos);
+    EXPECT_EQ(Shown(), Strings{"kept"});
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
