@@ -94,8 +94,8 @@ constexpr const char* ResetBanner = " AVRDUDE is reading signature (performs a r
 void TTOLVE::CompileMake() {
     const TBuildPlan plan = CheckedBuildPlan(*this);
     if (plan.Header.empty()) return;
-    MessageFolder.clear();
     SaveFrontEditor(*this);
+    MessageFolder.clear();
     TToolRun run(*this);
     const TRunEnd end = RunBuild(plan, run.Report, &run);
     run.Finish();
