@@ -136,6 +136,7 @@ void PlanCompileAndLink(TBuildAllPlan& plan, const TBuildPlan& f9, const std::st
     plan.Steps.push_back({"", f9.Copy, TToolStream::StdErr, SizeSeparator});
     plan.Steps.push_back({"", f9.Size, TToolStream::StdOut, ""});
     plan.TrimSizeReport = true;
+    plan.McuTyp = mcuTyp;
 }
 
 }  // namespace

@@ -31,8 +31,11 @@ struct TBuildAllPlan {
     std::vector<TBuildStep> Steps;
     size_t Compiles = 0;
     // The last step is avr-size: after it ended well, the two empty lines
-    // that end its report are left out, as Compile-Build does.
+    // that end its report are left out and the memory bar follows, as
+    // Compile-Build does.
     bool TrimSizeReport = false;
+    // The controller whose memory sizes go under the size report.
+    int32_t McuTyp = 0;
     // Says which controller the folder's objects were compiled for; written
     // (RecordText into RecordPath) once every compile has gone well. Empty
     // for make.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 
+#include "toolchain/memory_report.h"
 #include "toolchain/tool_report.h"
 
 void WriteObjectRecord(const TBuildAllPlan& plan) {
@@ -23,7 +24,13 @@ TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* w
     if (end != TRunEnd::Done || steps.size() == plan.Steps.size()) return end;
     const TBuildStep& size = plan.Steps.back();
     if (!size.Before.empty()) report.Add(size.Before);
-    return RunSizeStep(size.Command, report, watch);
+    std::vector<std::string> sizeLines;
+    if (const TRunEnd sized = RunSizeStep(size.Command, report, watch, &sizeLines);
+        sized != TRunEnd::Done)
+        return sized;
+    for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp))
+        report.Add(line.Text, line.Kind);
+    return TRunEnd::Done;
 }
 
 std::vector<std::string> RunBuildAll(const TBuildAllPlan& plan) {

@@ -13,8 +13,9 @@ class TToolReport;
 // The header, then for each step its line before, the tool's messages and,
 // when the tool ended well, its line after. The first tool that fails (or
 // that the watch stops) ends the build with its messages last. After a good
-// size step its report loses the two empty lines it ends with. A plan with
-// a problem runs nothing.
+// size step its report loses the two empty lines it ends with and the
+// memory bar follows, as under Compile-Build. A plan with a problem runs
+// nothing.
 TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);
 
 // The same, with the report's lines gathered whole.

@@ -76,6 +76,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
         TSubMenu("~C~ompile", hcNoContext) +
             TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
+            TMenuItem("Build ~a~ll", cmBuildAll, kbShiftF9, hcNoContext, "Shift+F9") +
             TMenuItem("~F~lash", cmFlash, kbF8, hcNoContext, "F8") +
             TMenuItem("Build and Fla~s~h", cmBuildFlash, kbCtrlF9, hcNoContext, "Ctrl+F9") +
             TMenuItem("~N~ext message", cmNextMessage, kbAltF8, hcNoContext, "Alt+F8") +
@@ -130,6 +131,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmLinkOption: LinkerOptions(); break;
         case cmResetMCU: ResetMCU(); break;
         case cmBuildFlash: BuildAndFlash(); break;
+        case cmBuildAll: BuildAll(); break;
         case cmNextMessage: NextMessage(1); break;
         case cmPrevMessage: NextMessage(-1); break;
         case cmGoToMessage: GoToMessage(static_cast<int>(event.Message.InfoLong)); break;

@@ -63,6 +63,9 @@ public:
 
     // Save, build and, when the build went well, flash: one run.
     void BuildAndFlash();
+    // Saves every modified edit window, then builds the front C file's
+    // folder as one program (or runs make there when it has a makefile).
+    void BuildAll();
     // Opens the file that output line n names (or brings its window to the
     // front) with the cursor on the line and column, and shows the message
     // on the status line; says so there when the file is not to be had.
@@ -80,12 +83,23 @@ public:
     // Inserts it when it is valid and says when a rescued text of its file
     // is waiting; returns it, or null.
     TEditWindow* InsertEditWindow(std::unique_ptr<TEditWindow> w);
+    // Every edit window whose named file has unsaved changes saves it, front
+    // to back. The first that cannot stops there, after the editor has said
+    // why, and the answer is false: a build of what is on disk would not be
+    // what the user sees. An untitled text is no file of any folder and is
+    // left alone.
+    bool SaveModifiedEditors();
     // The command line's files, the first in front; false when none opened.
     bool OpenStartFiles(const std::vector<TStartFile>& files);
 
     // Rows of the screen not given to editor windows: output window, menu
     // bar and status line.
     static constexpr int OutHeight = 12;
+
+    // The folder the last build ran its tools for: make names files relative
+    // to it, and GoToMessage looks for such names there. Empty: the working
+    // directory.
+    std::string MessageFolder;
 
 protected:
     // Ended by a signal: every modified editor's text goes to a rescue file.

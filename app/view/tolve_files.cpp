@@ -1,4 +1,5 @@
-// Opening files into edit windows: File > Open and the command line.
+// Opening files into edit windows (File > Open and the command line), and
+// saving them all before a build.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
+#include "tui/app/desktop.h"
 #include "tui/app/message_box.h"
 #include "tui/app/path_utils.h"
 #include "tui/core/palettes.h"
@@ -62,4 +64,17 @@ bool TTOLVE::OpenStartFiles(const std::vector<TStartFile>& files) {
         }
     }
     return any;
+}
+
+bool TTOLVE::SaveModifiedEditors() {
+    bool saved = true;
+    DeskTop->FirstThat([&](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (!w || w == ClipboardWindow || !w->Editor) return false;
+        TFileEditor& editor = *w->Editor;
+        if (!editor.Modified || editor.FileName.empty()) return false;
+        saved = editor.SaveFile();
+        return !saved;
+    });
+    return saved;
 }

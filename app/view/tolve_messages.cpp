@@ -80,7 +80,9 @@ void TTOLVE::GoToMessage(int n) {
         if (status) status->ShowMessage(text);
     };
 
-    const fs::path path = fs::absolute(fs::path(FileSystemName(m.File)));
+    fs::path named(FileSystemName(m.File));
+    if (named.is_relative() && !MessageFolder.empty()) named = fs::path(MessageFolder) / named;
+    const fs::path path = fs::absolute(named);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         say(m.File + ": no such file here (" + KindWord(m.Kind) + m.Text + ")");

@@ -1,5 +1,5 @@
-// The tool commands: Compile-Build, Flash, Reset Controller and the fuse
-// programming that the Fuses dialog starts. The command lines and the
+// The tool commands: Compile-Build, Build all, Flash, Reset Controller and
+// the fuse programming that the Fuses dialog starts. The command lines and the
 // running of the tools are the tool chain's; this is where they meet the
 // editor windows, the message boxes and the output window.
 #include <string>
@@ -11,6 +11,8 @@
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
 #include "settings/core/settings.h"
+#include "toolchain/build_all_plan.h"
+#include "toolchain/build_all_run.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
@@ -31,7 +33,9 @@ void Send(TTOLVE& app, uint16_t what, uint16_t command) {
 }
 
 // The front edit window puts its file name into FocusedTitle.
-void AskFocusedTitle(TTOLVE& app) { Send(app, evBroadcast, cmSetFocusedTitle); }
+void AskFocusedTitle(TTOLVE& app) {
+    Send(app, evBroadcast, cmSetFocusedTitle);
+}
 
 // A two-line notice that stays on the screen while a tool runs; the buffer
 // is then emptied for the command's own lines.
@@ -57,7 +61,9 @@ void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
 }
 
 // The focused file editor saves its file.
-void SaveFrontEditor(TTOLVE& app) { Send(app, evCommand, cmSave); }
+void SaveFrontEditor(TTOLVE& app) {
+    Send(app, evCommand, cmSave);
+}
 
 // The checks Compile-Build makes before anything runs; the plan, or one
 // whose Header is empty when there is nothing to build.
@@ -89,6 +95,7 @@ void TTOLVE::CompileMake() {
     const TBuildPlan plan = CheckedBuildPlan(*this);
     if (plan.Header.empty()) return;
     SaveFrontEditor(*this);
+    MessageFolder.clear();
     TToolRun run(*this);
     const TRunEnd end = RunBuild(plan, run.Report, &run);
     run.Finish();
@@ -110,9 +117,29 @@ void TTOLVE::BuildAndFlash() {
         return;
     }
     SaveFrontEditor(*this);
+    MessageFolder.clear();
     TToolRun run(*this);
     const TRunEnd end = RunBuild(build, run.Report, &run);
     if (end == TRunEnd::Done) RunProgrammer(flash, run.Report, &run);
+    run.Finish();
+    if (end == TRunEnd::Failed) GoToFirstError();
+}
+
+void TTOLVE::BuildAll() {
+    // The front file passes Compile-Build's checks, with its messages.
+    if (CheckedBuildPlan(*this).Header.empty()) return;
+    const std::string front = FocusedTitle;
+    if (!SaveModifiedEditors()) return;
+    // Planned after the saves: which objects are out of date depends on
+    // the times the sources have now.
+    const TBuildAllPlan plan = MakeBuildAllPlan(front, McuSettings.McuTyp, LinkerSettings);
+    if (!plan.Problem.empty()) {
+        MessageBox(plan.Problem, mfError | mfOKButton);
+        return;
+    }
+    MessageFolder = plan.Directory;
+    TToolRun run(*this);
+    const TRunEnd end = RunBuildAll(plan, run.Report, &run);
     run.Finish();
     if (end == TRunEnd::Failed) GoToFirstError();
 }

@@ -1,8 +1,10 @@
-// The tool commands in the whole application: Compile-Build, Flash, Reset
-// and the fuse dialog with its confirmation, against the fake tools, and a
+// The tool commands in the whole application: Compile-Build, Build all,
+// Flash, Reset and the fuse dialog with its confirmation, against the fake tools, and a
 // real build for every controller with the installed AVR tools.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -707,6 +709,171 @@ TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
     EXPECT_EQ(Fake.Calls().size(), 1u);
     EXPECT_EQ(Shown().back(), (Dir / "blink.c").string() + ":1:5: error: expected ';'");
     EXPECT_EQ(CursorOf(*App), "1:5 blink.c");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* SizeReport168 =
+    "AVR Memory Usage\n----------------\nDevice: atmega168\n\nProgram:      64 bytes (0.4% "
+    "Full)\n\n\n";
+
+// Build all on a program of three files: main.c in front, uart.c open
+// behind it with changes not yet saved.
+class BuildAllAppTest : public FakeToolAppTest {
+protected:
+    void SetUp() override {
+        FakeToolAppTest::SetUp();
+        std::ofstream(Dir / "uart.h") << "void uart_putc(char c);\n";
+        Uart = Open("uart.c", "#include \"uart.h\"\nvoid uart_putc(char c) { (void)c; }\n");
+        Uart->Editor->InsertText("// changed\n", 11, false);
+        Main = Open("main.c", "#include \"uart.h\"\nint main(void) { uart_putc('x'); }\n");
+        Fake.Play("avr-size", "out", SizeReport168);
+    }
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
+    void SetAge(const std::string& name, time_t seconds) const {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0) << name;
+    }
+    Strings CompileOf(const std::string& stem) const {
+        return {"avr-gcc", Path(stem + ".c"), "-c",  "-std=c99",
+                "-o",      Path(stem + ".o"), "-Os", "-mmcu=atmega168"};
+    }
+
+    TEditWindow* Uart = nullptr;
+    TEditWindow* Main = nullptr;
+};
+
+TEST_F(BuildAllAppTest, ShiftF9SavesEveryChangedFileThenBuildsTheFolder) {
+    // A changed untitled text belongs to no folder: it is neither saved nor
+    // asked a name for.
+    App->NewEditWindow();
+    TEditWindow* untitled = nullptr;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (auto* w = dynamic_cast<TEditWindow*>(v); !untitled && w && w->Editor->FileName.empty())
+            untitled = w;
+    });
+    ASSERT_NE(untitled, nullptr);
+    untitled->Editor->InsertText("scratch", 7, false);
+    Main->Select();
+    PressKey(*App, kbShiftF9);
+
+    EXPECT_EQ(ReadFile(Dir / "uart.c"),
+              "// changed\n#include \"uart.h\"\nvoid uart_putc(char c) { (void)c; }\n");
+    EXPECT_FALSE(Uart->Editor->Modified);
+    EXPECT_TRUE(untitled->Editor->Modified);
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0], CompileOf("main"));
+    EXPECT_EQ(calls[1], CompileOf("uart"));
+    EXPECT_EQ(calls[2], Strings({"avr-gcc", Path("main.o"), Path("uart.o"), "-o", Path("main.elf"),
+                                 "-mmcu=atmega168"}));
+    EXPECT_EQ(calls[4], Strings({"avr-size", "-C", Path("main.elf"), "--mcu=atmega168"}));
+    EXPECT_EQ(
+        Shown(),
+        Strings({"Build all: main.c   Target-Controller: atmega168", "Compile: main.c",
+                 "Compile: uart.c", "Generate .elf file from: main.o uart.o",
+                 "Generate .hex file from: main.elf", "----------------", "AVR Memory Usage",
+                 "----------------", "Device: atmega168", "", "Program:      64 bytes (0.4% Full)",
+                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
+    EXPECT_EQ(ReadFile(Dir / ".tolve-objects"), "atmega168\n");
+}
+
+TEST_F(BuildAllAppTest, TheSavesComeBeforeTheObjectsAreCompared) {
+    // Objects newer than the files on disk, from a Build all for this
+    // controller: only the window's changes make uart.c out of date.
+    const time_t past = 1600000000;
+    for (const char* name : {"main.c", "uart.c", "uart.h"}) SetAge(name, past);
+    for (const char* name : {"main.o", "uart.o"}) {
+        std::ofstream(Dir / name) << "object";
+        SetAge(name, past + 5);
+    }
+    std::ofstream(Dir / ".tolve-objects") << "atmega168\n";
+    SetAge(".tolve-objects", past + 10);
+
+    App->BuildAll();
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], CompileOf("uart"));
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(Strings(shown.begin(), shown.begin() + 3),
+              Strings({"Build all: main.c   Target-Controller: atmega168", "Compile: uart.c",
+                       "Generate .elf file from: main.o uart.o"}));
+}
+
+TEST_F(BuildAllAppTest, AFileThatCannotBeSavedStopsTheBuild) {
+    // uart.c became a folder on disk: the editor says it cannot write it.
+    fs::remove(Dir / "uart.c");
+    fs::create_directory(Dir / "uart.c");
+    std::string box;
+    Answer(kbEnter, box);
+    App->BuildAll();
+    EXPECT_NE(box.find("Error creating file"), std::string::npos) << box;
+    EXPECT_TRUE(Uart->Editor->Modified);
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Lines[0], "Systeminformations") << "the output window is left as it was";
+}
+
+TEST_F(BuildAllAppTest, TheFrontFileIsCheckedBeforeAnythingIsSaved) {
+    Open("notes.h");
+    std::string box;
+    Answer(kbEnter, box);
+    App->BuildAll();
+    EXPECT_NE(box.find("File-Extension must be .c"), std::string::npos) << box;
+    EXPECT_TRUE(Uart->Editor->Modified);
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+// A failed Build all takes the user to the first error, also in a file of
+// the folder that no window shows yet; make names files from its folder.
+TEST_F(FakeToolAppTest, BuildAllOpensTheFileOfTheFirstError) {
+    const struct {
+        std::string Folder, Makefile, Tool, ErrorFile;
+        size_t Calls;
+    } Cases[] = {
+        {"cc", "", "avr-gcc.2", "FOLDER/uart.c", 2},
+        {"mk", "Makefile", "make", "uart.c", 1},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Folder);
+        TFakeTools fake;
+        const fs::path folder = Dir / c.Folder;
+        fs::create_directory(folder);
+        std::ofstream(folder / "uart.c") << "int a;\nint b = ;\n";
+        if (!c.Makefile.empty()) std::ofstream(folder / c.Makefile) << "all:\n";
+        std::string file = c.ErrorFile;
+        if (file.rfind("FOLDER/", 0) == 0) file = folder.string() + file.substr(6);
+        fake.Play(c.Tool, "err", file + ":2:9: error: expected expression before ';' token\n");
+        fake.Play(c.Tool, "exit", "2");
+        Open(c.Folder + "/main.c");
+        PressKey(*App, kbShiftF9);
+        EXPECT_EQ(fake.Calls().size(), c.Calls);
+        if (!c.Makefile.empty()) {
+            ASSERT_FALSE(fake.Calls().empty());
+            EXPECT_EQ(fake.Calls()[0], Strings({"make", "-C", folder.string(), "MCU=atmega168"}));
+        }
+        EXPECT_EQ(CursorOf(*App), "2:9 uart.c");
+        EXPECT_EQ(Shown().back(), file + ":2:9: error: expected expression before ';' token");
+    }
+}
+
+TEST_F(LiveToolAppTest, EscStopsBuildAllAndNoObjectIsTrusted) {
+    Use("avr-gcc", "hang-with-child");
+    std::ofstream(Dir / "uart.c") << "int u;\n";
+    Open("main.c");
+    WhenShown("avr-gcc: waiting for the device", Keys({kbEsc}));
+    App->BuildAll();
+    EXPECT_NE(DuringScreen.find("avr-gcc running - Esc cancels"), std::string::npos)
+        << DuringScreen;
+    EXPECT_EQ(Shown(),
+              Strings({"Build all: main.c   Target-Controller: atmega168", "Compile: main.c",
+                       "avr-gcc: waiting for the device", "avr-gcc was cancelled"}));
+    EXPECT_FALSE(fs::exists(Dir / ".tolve-objects"));
+    const std::vector<pid_t> pids = ReadPids(Dir / "pids");
+    EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
+    ExpectAllGone(pids);
 }
 
 }  // namespace
