@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/view/my_message.h"
+#include "app/view/port_hand_over.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
 #include "editor/edit_window.h"
@@ -31,7 +32,9 @@ void Send(TTOLVE& app, uint16_t what, uint16_t command) {
 }
 
 // The front edit window puts its file name into FocusedTitle.
-void AskFocusedTitle(TTOLVE& app) { Send(app, evBroadcast, cmSetFocusedTitle); }
+void AskFocusedTitle(TTOLVE& app) {
+    Send(app, evBroadcast, cmSetFocusedTitle);
+}
 
 // A two-line notice that stays on the screen while a tool runs; the buffer
 // is then emptied for the command's own lines.
@@ -51,13 +54,16 @@ bool EndsWithDotC(const std::string& name) {
 
 void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
                           std::vector<std::string> banner = {}) {
+    TPortHandOver handOver(plan.Command);
     TToolRun run(app, std::move(banner));
     RunProgrammer(plan, run.Report, &run);
     run.Finish();
 }
 
 // The focused file editor saves its file.
-void SaveFrontEditor(TTOLVE& app) { Send(app, evCommand, cmSave); }
+void SaveFrontEditor(TTOLVE& app) {
+    Send(app, evCommand, cmSave);
+}
 
 // The checks Compile-Build makes before anything runs; the plan, or one
 // whose Header is empty when there is nothing to build.
@@ -112,7 +118,10 @@ void TTOLVE::BuildAndFlash() {
     SaveFrontEditor(*this);
     TToolRun run(*this);
     const TRunEnd end = RunBuild(build, run.Report, &run);
-    if (end == TRunEnd::Done) RunProgrammer(flash, run.Report, &run);
+    if (end == TRunEnd::Done) {
+        TPortHandOver handOver(flash.Command);
+        RunProgrammer(flash, run.Report, &run);
+    }
     run.Finish();
     if (end == TRunEnd::Failed) GoToFirstError();
 }
