@@ -32,9 +32,7 @@ void Send(TTOLVE& app, uint16_t what, uint16_t command) {
 }
 
 // The front edit window puts its file name into FocusedTitle.
-void AskFocusedTitle(TTOLVE& app) {
-    Send(app, evBroadcast, cmSetFocusedTitle);
-}
+void AskFocusedTitle(TTOLVE& app) { Send(app, evBroadcast, cmSetFocusedTitle); }
 
 // A two-line notice that stays on the screen while a tool runs; the buffer
 // is then emptied for the command's own lines.
@@ -61,9 +59,7 @@ void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
 }
 
 // The focused file editor saves its file.
-void SaveFrontEditor(TTOLVE& app) {
-    Send(app, evCommand, cmSave);
-}
+void SaveFrontEditor(TTOLVE& app) { Send(app, evCommand, cmSave); }
 
 // The checks Compile-Build makes before anything runs; the plan, or one
 // whose Header is empty when there is nothing to build.
