@@ -168,12 +168,18 @@ void TRS232Window::GoneNow(const std::string& why) {
 
 bool TRS232Window::Retry() {
     if (!Away()) return PortUsable();
-    if (!OpenPort()) {
-        Reopened();
-        return true;
+    if (const char* step = OpenPort()) {
+        RetryFailure = std::string(step) + ": " + Ser->LastErrorDesc();
+        CloseSer();
+        return false;
     }
-    CloseSer();
-    return false;
+    Reopened();
+    return true;
+}
+
+void TRS232Window::RetryAsked() {
+    if (!Away() || Retry()) return;
+    Note("-- " + Params.Device + " is still away (" + RetryFailure + ") --");
 }
 
 void TRS232Window::PortIdle(TClock::time_point now) {
@@ -184,7 +190,7 @@ void TRS232Window::PortIdle(TClock::time_point now) {
             // An unplugged adapter's node is removed, and a new device may
             // take its name: either way the descriptor no longer is that path.
             if (PortUsable() && !SameDevice(Ser->Handle(), Params.Path))
-                GoneNow("no longer at " + Params.Path);
+                GoneNow("node removed or replaced");
             return;
         case TPortState::Returning:
         case TPortState::Gone: {

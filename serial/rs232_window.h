@@ -94,6 +94,9 @@ public:
     void PortIdle(TClock::time_point now = TClock::now());
     // Tries an absent port now; true when it is open again.
     bool Retry();
+    // The same, asked for by the user (the open command): a port still
+    // away is said so in the window, with the reason.
+    void RetryAsked();
     // Once after the port did not come back from a hand-over: what to tell
     // the user. Empty otherwise. The window keeps looking for the device.
     std::string TakeReopenFailure();
@@ -154,7 +157,8 @@ private:
     TClock::time_point NextLook{};     // when an absent port is looked for next
     TClock::time_point ReturnUntil{};  // end of the wait after a hand-over
     std::string ReopenFailure;
-    bool KeysNoted = false;  // the window said keys are not sent
+    bool KeysNoted = false;    // the window said keys are not sent
+    std::string RetryFailure;  // why the last try did not open the port
 };
 
 // The open monitor window, or null.

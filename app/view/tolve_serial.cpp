@@ -67,7 +67,7 @@ void TTOLVE::SetTermPara() {
 void TTOLVE::RS232Window() {
     if (TRS232Window::GetState()) {
         // A monitor whose device is away tries it again at once.
-        if (OutWinP) OutWinP->Retry();
+        if (OutWinP) OutWinP->RetryAsked();
         return;
     }
     TRS232Window::Screen.ZeilCnt = 0;

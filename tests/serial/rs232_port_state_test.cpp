@@ -174,7 +174,10 @@ TEST_F(PortStateTest, AGoneDeviceIsWaitedForAndReopenedWhenItsPathReturns) {
         ASSERT_EQ(Win->PortState(), TPortState::Gone);
         EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
         EXPECT_EQ(Win->Ser, nullptr);
-        EXPECT_NE(Text().find("hi\n-- device gone: /dev/ttyS0 ("), std::string::npos) << Text();
+        const std::string why = c.HangUp ? "Input/output error" : "node removed or replaced";
+        EXPECT_NE(Text().find("hi\n-- device gone: /dev/ttyS0 (" + why + ") --\n"),
+                  std::string::npos)
+            << Text();
         EXPECT_NE(Win->Title.find("device gone"), std::string::npos);
 
         // Keys are refused audibly, and the window says so once.

@@ -440,17 +440,23 @@ TEST_F(SerialAppTest, AVanishedDeviceLeavesTheWindowWaitingForIt) {
     EXPECT_NE(Term.Row(6).find("RS-232 - device gone"), std::string::npos) << Term.Row(6);
     EXPECT_EQ(OpenOn(Pty.SlavePath), 0);
 
-    // A new device under the same name: the open command takes it at once.
+    // The open command tries at once and says why that did not help...
+    TEvent e = Command(cmRSStart);
+    App->HandleEvent(e);
+    EXPECT_EQ(OutWinP->PortState(), TPortState::Gone);
+    EXPECT_EQ(Shown(2), "-- /dev/ttyS0 is still away (Cannot open: No such file or directory) --");
+
+    // ...and takes a new device under the same name at once.
     TPtyPair again;
     ASSERT_TRUE(again.Ok());
     Link(0, again.SlavePath);
-    TEvent e = Command(cmRSStart);
+    e = Command(cmRSStart);
     App->HandleEvent(e);
     ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
-    EXPECT_EQ(Shown(2), "-- port reopened --");
+    EXPECT_EQ(Shown(3), "-- port reopened --");
     Send("back", &again);
     Poll();
-    EXPECT_EQ(Shown(3), "back");
+    EXPECT_EQ(Shown(4), "back");
 
     // This one goes away while a key is being sent.
     again.CloseMaster();
