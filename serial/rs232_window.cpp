@@ -152,11 +152,11 @@ void TRS232Window::TakeBack(TClock::time_point now) {
     Note("-- waiting for " + Params.Device + " to come back --");
 }
 
-void TRS232Window::Reopened() {
+void TRS232Window::Reopened(const std::string& note) {
     SetPortState(TPortState::Open);
     KeysNoted = false;
     NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
-    Note("-- port reopened --");
+    Note(note);
 }
 
 void TRS232Window::GoneNow(const std::string& why) {
@@ -248,7 +248,7 @@ void TRS232Window::Restart() {
         Note("-- " + std::string(step) + " " + Params.Device + " (" + why + ") --");
         return;
     }
-    Reopened();
+    Reopened("-- " + Params.Device + " opened --");
 }
 
 void TRS232Window::FlushOutbox() {

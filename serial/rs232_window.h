@@ -143,7 +143,7 @@ private:
     // Releases the port and drops what was typed and not sent, saying so.
     void Release();
     void GoneNow(const std::string& why);
-    void Reopened();
+    void Reopened(const std::string& note = "-- port reopened --");
     void KeyWhileAway();
     void Note(const std::string& text);
     void SetPortState(TPortState s);

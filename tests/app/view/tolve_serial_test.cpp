@@ -518,12 +518,12 @@ TEST_F(SerialAppTest, APortThatDoesNotComeBackOffersTheSettingsWithTheMonitorSto
             EXPECT_FALSE(activeInDialog);
             EXPECT_EQ(TermParams.Port, 2);
             ASSERT_EQ(w->PortState(), TPortState::Open);
-            Send("other", &other);
+            Send("other\r\n", &other);
             Poll();
-            EXPECT_NE(
-                TRS232Window::Screen.OWValue[size_t(TRS232Window::Screen.ZeilCnt)].Text().find(
-                    "other"),
-                std::string::npos);
+            EXPECT_EQ(Shown(0), "-- port handed to the programmer --");
+            EXPECT_EQ(Shown(2), "-- /dev/ttyS0 did not come back (No such file or directory) --");
+            EXPECT_EQ(Shown(3), "-- /dev/ttyS2 opened --");
+            EXPECT_EQ(Shown(4), "other");
         } else {
             EXPECT_EQ(TermParams.Port, 0);
             EXPECT_EQ(w->PortState(), TPortState::Gone);
