@@ -76,13 +76,16 @@ bool HasMonitorWindow() {
 // While a programmer runs, the program reads input without waiting: that
 // takes only what is queued, since the script's steps belong to what comes
 // after the run (a script that is over would press Esc and cancel it).
+// DuringRun, when set, is called at each of those reads first.
 class TRunTerminal : public TScriptedTerminal {
 public:
     using TScriptedTerminal::TScriptedTerminal;
     bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs == 0) return TMemoryTerminal::GetEvent(ev, 0);
-        return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (DuringRun) DuringRun(*this);
+        return TMemoryTerminal::GetEvent(ev, 0);
     }
+    std::function<void(TRunTerminal&)> DuringRun;
 };
 
 class SerialAppTest : public ::testing::Test {
@@ -555,6 +558,12 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
     const Case cases[] = {
         {"flash", [&] { App->FlashMCU(); }},
         {"reset", [&] { App->ResetMCU(); }},
+        {"reset that fails",
+         [&] {
+             fake.Play("avrdude", "exit", "1");
+             App->ResetMCU();
+             fs::remove(fake.Dir / "avrdude.exit");
+         }},
         {"build and flash", [&] { App->BuildAndFlash(); }},
         {"fuses",
          [&] {
@@ -607,4 +616,39 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
         EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), k.Flasher == 1 ? "" : "free\n");
         App->RS232WindowClose();
     }
+}
+
+TEST_F(SerialAppTest, ACancelledProgrammerGivesThePortBackToo) {
+    TFakeTools fake;
+    // An avrdude that never ends, as one waiting for a board that does not answer.
+    const fs::path bin = fake.Dir / "hang";
+    fs::create_directories(bin);
+    fs::create_symlink(fs::path(getenv("TOLVE_FIXTURES")) / "bin" / "hang-with-child",
+                       bin / "avrdude");
+    const std::string path = getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    McuSettings.Flasher = FlasherSerialCable;
+    ProgPortSetting = 1;
+    Open();
+    std::string during;
+    Term.DuringRun = [&](TRunTerminal& t) {
+        const bool waiting = LineCount > 0 && Lines[size_t(LineCount - 1)].find(
+                                                  "waiting for the device") != std::string::npos;
+        if (!during.empty() || !waiting) return;
+        App->Flush();
+        during = t.Text();
+        t.PushKey(kbEsc);
+    };
+    App->ResetMCU();
+    Term.DuringRun = nullptr;
+    setenv("PATH", path.c_str(), 1);
+    // While it ran, the window said where its port was.
+    EXPECT_NE(during.find("-- port handed to the programmer --"), std::string::npos) << during;
+    ASSERT_GT(LineCount, 0);
+    EXPECT_EQ(Lines[size_t(LineCount - 1)], "avrdude was cancelled");
+    ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
+    Send("booted\r\n");
+    Poll();
+    EXPECT_EQ(Shown(1), "-- port reopened --");
+    EXPECT_EQ(Shown(2), "booted");
 }
