@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,7 +98,13 @@ TBlockSerial::~TBlockSerial() {
 }
 
 void TBlockSerial::CloseSocket() {
-    if (Fd >= 0) close(Fd);
+    if (Fd >= 0) {
+        // The exclusive mark belongs to the terminal, not to our descriptor:
+        // it would outlive the close while another process keeps the device
+        // open and then shut us out ourselves on the next Connect.
+        ioctl(Fd, TIOCNXCL);
+        close(Fd);
+    }
     Fd = -1;
     Head = Tail = 0;
 }
@@ -115,6 +122,19 @@ bool TBlockSerial::Connect(const std::string& device) {
     do fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(errno);
+    // One user at a time: a second open of the terminal is refused while we
+    // hold it (TIOCEXCL), and since that does not hold back a privileged
+    // process, the lock tells any program that asks as well.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        close(fd);
+        return Fail(err);
+    }
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+        const int err = errno;
+        close(fd);
+        return Fail(err);
+    }
     Fd = fd;
     return Ok();
 }

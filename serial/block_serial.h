@@ -26,7 +26,9 @@ public:
     TBlockSerial(const TBlockSerial&) = delete;
     TBlockSerial& operator=(const TBlockSerial&) = delete;
 
-    // Opens device (a path); a port that was open is closed first.
+    // Opens device (a path); a port that was open is closed first. The
+    // port is ours alone until it is closed: a device that another program
+    // holds the same way fails with EBUSY.
     bool Connect(const std::string& device);
     // baud: any positive rate (the standard ones through the usual terminal
     // speeds, others exactly through the Linux interface); bits 5..8;

@@ -68,6 +68,26 @@ void TRS232Buffer::AddChar(uint8_t Ch) {
     PutMark();
 }
 
+void TRS232Buffer::LineBreak() {
+    const bool crlf = CRLFFlag;
+    CRLFFlag = true;
+    AddChar(13);
+    CRLFFlag = crlf;
+}
+
+bool TRS232Buffer::CursorLineBlank() const {
+    if (SpalCnt != 1 || LastValue != ' ') return false;
+    const std::string_view line = OWValue[static_cast<size_t>(ZeilCnt)].Text();
+    return line.find_first_not_of(' ', 1) == std::string_view::npos;
+}
+
+void TRS232Buffer::PutNote(std::string_view text) {
+    if (!CursorLineBlank()) LineBreak();
+    for (const char c : text)
+        if (static_cast<uint8_t>(c) >= 32) AddChar(static_cast<uint8_t>(c));
+    LineBreak();
+}
+
 bool TRS232Buffer::CursorOff(int h) {
     if (h % 70 >= 33) {
         CUD1 = true;

@@ -43,6 +43,11 @@ public:
     // All lines blank, the mark at line 0, column 1. ZeilCnt and SpalCnt
     // are left alone: callers set them to 0 and 1.
     void ClearBuffer();
+    // The monitor's own remark (the port went away, came back): a line of
+    // its own, started below what the device sent unless the cursor stands
+    // on an empty line; the device's next text starts on the line after it.
+    // Control characters in text are not shown.
+    void PutNote(std::string_view text);
     // The last column the cursor may reach, kept within a line.
     void SetSpalMax(int s);
 
@@ -55,4 +60,7 @@ private:
     char& At() { return OWValue[static_cast<size_t>(ZeilCnt)][SpalCnt]; }
     void PutMark();
     void NewLine();
+    // To column 1 of the next line, whatever CRLFFlag says.
+    void LineBreak();
+    bool CursorLineBlank() const;
 };

@@ -1,20 +1,53 @@
 #include "serial/rs232_window.h"
 
-#include <cerrno>
+#include <sys/stat.h>
 
-#include "serial/port_params.h"
+#include <cerrno>
+#include <cstring>
+
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
+#include "serial/same_device.h"
 #include "settings/core/settings.h"
 #include "tui/app/program.h"
+#include "tui/widgets/frame.h"
 
 TRS232Window* OutWinP = nullptr;
 
+namespace {
+
+// What a device that was unplugged leaves behind: its reads, writes and
+// polls fail this way (a hang-up is reported as EIO), its node is gone.
+bool DeviceGoneError(int err) {
+    return err == EIO || err == ENXIO || err == ENODEV || err == ENOENT;
+}
+
+const char* StateSuffix(TPortState s) {
+    switch (s) {
+        case TPortState::Open:
+            return "";
+        case TPortState::HandedOver:
+            return " - handed to the programmer";
+        case TPortState::Returning:
+            return " - waiting for the port";
+        case TPortState::Gone:
+            return " - device gone";
+        case TPortState::Stopped:
+            return " - stopped";
+    }
+    return "";
+}
+
+}  // namespace
+
 TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle)
-    : TWindow(bounds, WinTitle, wnNoNumber) {
-    const TPortParams p = MonitorPortParams(TermParams);
-    Device = p.Device;
-    if (Active) return;
+    : TWindow(bounds, WinTitle, wnNoNumber),
+      Params(MonitorPortParams(TermParams)),
+      BaseTitle(WinTitle) {
+    if (Active) {
+        State = TPortState::Stopped;
+        return;
+    }
     Active = true;
     OwnsPort = true;
     Options |= ofSelectable;
@@ -22,21 +55,19 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle)
     r.Grow(-1, -1);
     Screen.SetSpalMax(r.B.X - 1);
     auto interior = std::make_unique<TRS232_Interior>(r, Screen);
-    Ser = std::make_unique<TBlockSerial>();
-    if (!Ser->Connect(p.Path))
-        NotePortError("Cannot open");
-    else if (!Ser->Config(p.Baud, p.DataBits, p.Parity, p.StopBits, false, false))
-        NotePortError("Cannot configure");
+    if (const char* step = OpenPort()) NotePortError(step);
     if (!Failure.empty()) {
         // Nothing was opened: the monitor is not active.
         CloseSer();
         OwnsPort = false;
         Active = false;
+        State = TPortState::Stopped;
     }
-    SetLocalEcho(p.LocalEcho);
-    SetFeedback(p.Feedback);
-    SetCRLFFlag(p.CRLF);
+    SetLocalEcho(Params.LocalEcho);
+    SetFeedback(Params.Feedback);
+    SetCRLFFlag(Params.CRLF);
     Interior = Insert(std::move(interior));
+    NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
 }
 
 TRS232Window::~TRS232Window() {
@@ -44,11 +75,26 @@ TRS232Window::~TRS232Window() {
     if (OutWinP == this) OutWinP = nullptr;
 }
 
+const char* TRS232Window::OpenPort() {
+    Ser = std::make_unique<TBlockSerial>();
+    if (!Ser->Connect(Params.Path)) return "Cannot open";
+    if (!Ser->Config(Params.Baud, Params.DataBits, Params.Parity, Params.StopBits, false, false))
+        return "Cannot configure";
+    return nullptr;
+}
+
 void TRS232Window::NotePortError(std::string_view what) {
     if (!Failure.empty()) return;
     const std::string why = Ser ? Ser->LastErrorDesc() : "not open";
-    Failure.append("\x03").append(what).append(" ").append(Device);
+    Failure.append("\x03").append(what).append(" ").append(Params.Device);
     Failure.append(":\r\x03").append(why);
+}
+
+void TRS232Window::PortError(std::string_view what) {
+    if (Ser && DeviceGoneError(Ser->LastError()))
+        GoneNow(Ser->LastErrorDesc());
+    else
+        NotePortError(what);
 }
 
 void TRS232Window::Close() {
@@ -60,12 +106,157 @@ void TRS232Window::Close() {
     TWindow::Close();  // destroys this
 }
 
+void TRS232Window::SetPortState(TPortState s) {
+    State = s;
+    Title = BaseTitle + StateSuffix(s);
+    if (Frame) Frame->DrawView();
+}
+
+void TRS232Window::Note(const std::string& text) {
+    Screen.PutNote(text);
+    if (Interior) Interior->DrawView();
+}
+
+void TRS232Window::Release() {
+    if (!Outbox.empty()) {
+        Note("-- " + std::to_string(Outbox.size()) + " typed bytes were not sent --");
+        Outbox.clear();
+    }
+    CloseSer();
+}
+
+bool TRS232Window::Holds(const std::string& path) const {
+    return PortUsable() && SameDevice(Ser->Handle(), path);
+}
+
+void TRS232Window::HandOver() {
+    if (!PortUsable()) return;
+    // What the device sent up to now is shown before the port goes.
+    Receive();
+    if (!PortUsable()) return;
+    Release();
+    SetPortState(TPortState::HandedOver);
+    Note("-- port handed to the programmer --");
+}
+
+void TRS232Window::TakeBack(TClock::time_point now) {
+    if (State != TPortState::HandedOver) return;
+    if (!OpenPort()) {
+        Reopened();
+        return;
+    }
+    CloseSer();
+    SetPortState(TPortState::Returning);
+    ReturnUntil = now + std::chrono::milliseconds(ReturnGraceMs);
+    NextLook = now + std::chrono::milliseconds(ReturnPollMs);
+    Note("-- waiting for " + Params.Device + " to come back --");
+}
+
+void TRS232Window::Reopened(const std::string& note) {
+    SetPortState(TPortState::Open);
+    KeysNoted = false;
+    NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
+    Note(note);
+}
+
+void TRS232Window::GoneNow(const std::string& why) {
+    Release();
+    SetPortState(TPortState::Gone);
+    NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
+    Note("-- device gone: " + Params.Device + " (" + why + ") --");
+}
+
+bool TRS232Window::Retry() {
+    if (!Away()) return PortUsable();
+    if (const char* step = OpenPort()) {
+        RetryFailure = std::string(step) + ": " + Ser->LastErrorDesc();
+        CloseSer();
+        return false;
+    }
+    Reopened();
+    return true;
+}
+
+void TRS232Window::RetryAsked() {
+    if (!Away() || Retry()) return;
+    Note("-- " + Params.Device + " is still away (" + RetryFailure + ") --");
+}
+
+void TRS232Window::PortIdle(TClock::time_point now) {
+    if (!OwnsPort || now < NextLook) return;
+    switch (State) {
+        case TPortState::Open:
+            NextLook = now + std::chrono::milliseconds(GonePollMs);
+            // An unplugged adapter's node is removed, and a new device may
+            // take its name: either way the descriptor no longer is that path.
+            if (PortUsable() && !SameDevice(Ser->Handle(), Params.Path))
+                GoneNow("node removed or replaced");
+            return;
+        case TPortState::Returning:
+        case TPortState::Gone: {
+            const bool returning = State == TPortState::Returning;
+            NextLook = now + std::chrono::milliseconds(returning ? ReturnPollMs : GonePollMs);
+            // A stat is all an absent device costs; opening waits until the
+            // node is there.
+            struct stat st {};
+            std::string why;
+            if (stat(Params.Path.c_str(), &st) != 0) {
+                why = std::strerror(errno);
+            } else if (const char* step = OpenPort()) {
+                why = std::string(step) + ": " + Ser->LastErrorDesc();
+                CloseSer();
+            } else {
+                Reopened();
+                return;
+            }
+            if (returning && now >= ReturnUntil) {
+                SetPortState(TPortState::Gone);
+                Note("-- " + Params.Device + " did not come back (" + why + ") --");
+                ReopenFailure = "\x03The monitor cannot reopen " + Params.Device + ":\r\x03" + why;
+            }
+            return;
+        }
+        case TPortState::HandedOver:
+        case TPortState::Stopped:
+            return;
+    }
+}
+
+std::string TRS232Window::TakeReopenFailure() {
+    std::string s;
+    s.swap(ReopenFailure);
+    return s;
+}
+
+void TRS232Window::Stop() {
+    if (!OwnsPort) return;
+    Release();
+    SetPortState(TPortState::Stopped);
+}
+
+void TRS232Window::Restart() {
+    if (!OwnsPort || State != TPortState::Stopped) return;
+    Params = MonitorPortParams(TermParams);
+    SetLocalEcho(Params.LocalEcho);
+    SetFeedback(Params.Feedback);
+    SetCRLFFlag(Params.CRLF);
+    if (const char* step = OpenPort()) {
+        const std::string why = Ser->LastErrorDesc();
+        CloseSer();
+        SetPortState(TPortState::Gone);
+        NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
+        Note("-- " + std::string(step) + " " + Params.Device + " (" + why + ") --");
+        return;
+    }
+    Reopened("-- " + Params.Device + " opened --");
+}
+
 void TRS232Window::FlushOutbox() {
     if (Outbox.empty() || !PortUsable()) return;
     const size_t sent =
         Ser->SendNow(reinterpret_cast<const uint8_t*>(Outbox.data()), Outbox.size());
     Outbox.erase(0, sent);
-    if (Ser->LastError() != 0) NotePortError("Cannot write to");
+    if (Ser->LastError() != 0) PortError("Cannot write to");
 }
 
 void TRS232Window::SendKey(uint8_t Ch) {
@@ -83,6 +274,15 @@ void TRS232Window::SendKey(uint8_t Ch) {
     Interior->DrawView();
 }
 
+void TRS232Window::KeyWhileAway() {
+    // The key asked for the port: it is not sent once the port is back.
+    if (Retry()) return;
+    if (TProgram::Application) TProgram::Application->Term.Bell();
+    if (KeysNoted) return;
+    KeysNoted = true;
+    Note("-- keys are not sent while " + Params.Device + " is away --");
+}
+
 void TRS232Window::Receive() {
     for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
         // Echoes wait in the same queue as typed bytes. While it is full the
@@ -95,14 +295,15 @@ void TRS232Window::Receive() {
     }
     // A byte that was announced and did not come is no failure of the port.
     const int err = Ser->LastError();
-    if (err != 0 && err != ETIMEDOUT) NotePortError("Lost");
+    if (err != 0 && err != ETIMEDOUT) PortError("Lost");
     FlushOutbox();
     Interior->DrawView();
 }
 
 void TRS232Window::Discard() {
-    for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n)
-        if (Ser->RecvByte(1) < 0) break;
+    if (PortUsable())
+        for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n)
+            if (Ser->RecvByte(1) < 0) break;
     Screen.ZeilCnt = 0;
     Screen.SpalCnt = 1;
     Screen.ClearBuffer();
@@ -114,6 +315,11 @@ void TRS232Window::HandleEvent(TEvent& event) {
     // event cleared: nothing below may touch the window then.
     TWindow::HandleEvent(event);
     if (event.What == evKeyDown) {
+        if (OwnsPort && Away()) {
+            KeyWhileAway();
+            ClearEvent(event);
+            return;
+        }
         if (!PortUsable()) return;
         SendKey(event.KeyDown.CharCode());
         ClearEvent(event);
@@ -124,7 +330,7 @@ void TRS232Window::HandleEvent(TEvent& event) {
                 if (PortUsable()) Receive();
                 break;
             case cmRSClear:
-                if (PortUsable()) Discard();
+                Discard();
                 break;
             case cmRSUpdate:
                 Interior->DrawView();

@@ -4,24 +4,49 @@
 // At most one monitor holds a port at a time; the screen buffer and the
 // option flags are shared by the class and outlive the window.
 //
-// A port that cannot be opened or configured, or that fails later, is not
-// handled here: the window keeps the system's reason in PortFailure, stops
-// using the port, and the application closes it and says why.
+// The port can be away while the window stays:
+//   - handed over: a programmer is about to use the same device, so the
+//     monitor lets go of it and takes it back, with the same settings,
+//     when the programmer is done;
+//   - gone: the device disappeared (a board unplugged: a hang-up, an I/O
+//     error, its node removed). The monitor looks for the same path from
+//     the idle work and opens it again when it is back; a key typed in the
+//     window or the open command tries at once.
+// Each change shows as a line of its own in the window and in the title.
+// Keys typed while the port is away are not sent: the window says so once
+// and every such key beeps.
+//
+// A port that cannot be opened or configured, or that fails in any other
+// way, is not handled here: the window keeps the system's reason in
+// PortFailure, stops using the port, and the application closes it and
+// says why.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "serial/block_serial.h"
+#include "serial/port_params.h"
 #include "serial/rs232_buffer.h"
 #include "tui/widgets/window.h"
 
 class TRS232_Interior;
 
+enum class TPortState {
+    Open,        // the port is ours and in use
+    HandedOver,  // released for a programmer that runs now
+    Returning,   // the programmer is done; the device is not back yet
+    Gone,        // the device disappeared; looked for now and then
+    Stopped,     // released while the user chooses another port
+};
+
 class TRS232Window : public TWindow {
 public:
+    using TClock = std::chrono::steady_clock;
+
     // Opens and configures the port from TermParams, unless a monitor is
     // already active (then the window has no port).
     TRS232Window(const TRect& bounds, std::string_view WinTitle);
@@ -48,6 +73,42 @@ public:
     const std::string& PortFailure() const { return Failure; }
     // Records the port's last error as the failure (once).
     void NotePortError(std::string_view what);
+    // The port's last error as it happened while doing what: a device that
+    // went away leaves the window waiting for it, anything else is a
+    // failure.
+    void PortError(std::string_view what);
+
+    TPortState PortState() const { return State; }
+    // The port as the user knows it ("/dev/ttyS0").
+    const std::string& DeviceName() const { return Params.Device; }
+    // True when the open port is the device that path leads to.
+    bool Holds(const std::string& path) const;
+    // Lets go of the port for a programmer; what arrived is shown first.
+    void HandOver();
+    // The programmer is done: the port is opened again at once, else
+    // looked for every ReturnPollMs until ReturnGraceMs have passed (a
+    // board that restarts may take its device away for a moment).
+    void TakeBack(TClock::time_point now = TClock::now());
+    // The idle work's share: an open port whose node went away or now
+    // leads elsewhere is gone; an absent one is looked for.
+    void PortIdle(TClock::time_point now = TClock::now());
+    // Tries an absent port now; true when it is open again.
+    bool Retry();
+    // The same, asked for by the user (the open command): a port still
+    // away is said so in the window, with the reason.
+    void RetryAsked();
+    // Once after the port did not come back from a hand-over: what to tell
+    // the user. Empty otherwise. The window keeps looking for the device.
+    std::string TakeReopenFailure();
+    // Lets go of an absent port while other settings are chosen...
+    void Stop();
+    // ...and opens the port that TermParams names now; when that fails the
+    // window says why and waits for that device.
+    void Restart();
+
+    static constexpr int GonePollMs = 250;
+    static constexpr int ReturnPollMs = 20;
+    static constexpr int ReturnGraceMs = 5000;
 
     // Bytes one cmRcvRS232 takes at most, so that a flooding device cannot
     // keep the program from answering keys; the rest waits for the next poll.
@@ -72,12 +133,32 @@ private:
     void Receive();
     void Discard();
     void SendKey(uint8_t Ch);
-    bool PortUsable() const { return Ser && Ser->Connected() && Failure.empty(); }
+    bool PortUsable() const {
+        return State == TPortState::Open && Ser && Ser->Connected() && Failure.empty();
+    }
+    bool Away() const { return State == TPortState::Returning || State == TPortState::Gone; }
+    // Connects and configures from Params; null on success, else the step
+    // that failed (the reason is Ser's LastError).
+    const char* OpenPort();
+    // Releases the port and drops what was typed and not sent, saying so.
+    void Release();
+    void GoneNow(const std::string& why);
+    void Reopened(const std::string& note = "-- port reopened --");
+    void KeyWhileAway();
+    void Note(const std::string& text);
+    void SetPortState(TPortState s);
 
+    TPortParams Params;
+    std::string BaseTitle;
     std::string Outbox;     // bytes waiting for the port, oldest first
-    std::string Device;     // "/dev/ttyS0" ..., for messages
     bool OwnsPort = false;  // this window is the active monitor
     std::string Failure;
+    TPortState State = TPortState::Open;
+    TClock::time_point NextLook{};     // when an absent port is looked for next
+    TClock::time_point ReturnUntil{};  // end of the wait after a hand-over
+    std::string ReopenFailure;
+    bool KeysNoted = false;    // the window said keys are not sent
+    std::string RetryFailure;  // why the last try did not open the port
 };
 
 // The open monitor window, or null.

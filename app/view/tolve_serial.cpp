@@ -23,6 +23,35 @@ int Hundredths() {
     return static_cast<int>(ms % 1000 / 10);
 }
 
+// The RS-232 settings dialog; TermParams changes only when it ends with OK.
+void ChooseTermParams(TTOLVE& app) {
+    TermSetPara data = TermParams;
+    if (app.ExecuteDialog(std::make_unique<TTermSetDialog>(), &data) == cmOK) TermParams = data;
+}
+
+// The port did not come back after a programmer used it (a board that
+// restarted under another name): the user may choose another one. The
+// monitor is stopped while the dialog is open, as the settings demand,
+// and then opens what was chosen in the same window; without a choice it
+// goes on waiting for its device.
+void OfferOtherPort(TTOLVE& app, const std::string& why) {
+    const TPoint desk = TProgram::DeskTop->Size;
+    const TPoint size{52, 10};
+    const TRect r(TPoint{(desk.X - size.X) / 2, (desk.Y - size.Y) / 2},
+                  TPoint{(desk.X + size.X) / 2, (desk.Y + size.Y) / 2});
+    const uint16_t answer = MessageBoxRect(r,
+                                           why +
+                                               "\r\x03\r\x03"
+                                               "Choose another port for the monitor?",
+                                           mfConfirmation | mfYesButton | mfNoButton);
+    // The device may have come back while the question was open.
+    TRS232Window* w = OutWinP;
+    if (answer != cmYes || !w || w->PortState() != TPortState::Gone) return;
+    w->Stop();
+    ChooseTermParams(app);
+    if (OutWinP == w) w->Restart();
+}
+
 }  // namespace
 
 void TTOLVE::SetTermPara() {
@@ -32,12 +61,15 @@ void TTOLVE::SetTermPara() {
             "can only be done if\r\x03Monitor is stopped");
         return;
     }
-    TermSetPara data = TermParams;
-    if (ExecuteDialog(std::make_unique<TTermSetDialog>(), &data) == cmOK) TermParams = data;
+    ChooseTermParams(*this);
 }
 
 void TTOLVE::RS232Window() {
-    if (TRS232Window::GetState()) return;
+    if (TRS232Window::GetState()) {
+        // A monitor whose device is away tries it again at once.
+        if (OutWinP) OutWinP->RetryAsked();
+        return;
+    }
     TRS232Window::Screen.ZeilCnt = 0;
     TRS232Window::Screen.SpalCnt = 1;
     TRS232Window::Screen.ClearBuffer();
@@ -82,13 +114,20 @@ void TTOLVE::SerialIdle() {
     if (TRS232Window::Screen.CursorOff(h)) command(cmRSUpdate);
     if (TRS232Window::Screen.CursorOn(h)) command(cmRSUpdate);
     if (!OutWinP) return;
+    OutWinP->PortIdle();
     OutWinP->FlushOutbox();
-    if (TBlockSerial* ser = OutWinP->Ser.get(); ser && OutWinP->PortFailure().empty()) {
+    if (TBlockSerial* ser = OutWinP->Ser.get();
+        ser && OutWinP->PortState() == TPortState::Open && OutWinP->PortFailure().empty()) {
         const int waiting = ser->WaitingDataEx();
         if (ser->LastError() != 0)
-            OutWinP->NotePortError("Lost");
+            OutWinP->PortError("Lost");
         else if (waiting > 0)
             command(cmRcvRS232);
+    }
+    if (!OutWinP) return;
+    if (const std::string why = OutWinP->TakeReopenFailure(); !why.empty()) {
+        OfferOtherPort(*this, why);
+        return;
     }
     // A port that failed ends the monitor; the user is told why. The
     // monitor is closed first, so the message's own idle calls find it gone.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/view/my_message.h"
+#include "app/view/port_hand_over.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
 #include "editor/edit_window.h"
@@ -55,6 +56,7 @@ bool EndsWithDotC(const std::string& name) {
 
 void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
                           std::vector<std::string> banner = {}) {
+    TPortHandOver handOver(plan.Command);
     TToolRun run(app, std::move(banner));
     RunProgrammer(plan, run.Report, &run);
     run.Finish();
@@ -120,7 +122,10 @@ void TTOLVE::BuildAndFlash() {
     MessageFolder.clear();
     TToolRun run(*this);
     const TRunEnd end = RunBuild(build, run.Report, &run);
-    if (end == TRunEnd::Done) RunProgrammer(flash, run.Report, &run);
+    if (end == TRunEnd::Done) {
+        TPortHandOver handOver(flash.Command);
+        RunProgrammer(flash, run.Report, &run);
+    }
     run.Finish();
     if (end == TRunEnd::Failed) GoToFirstError();
 }

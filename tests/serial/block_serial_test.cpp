@@ -3,8 +3,11 @@
 // system's reason.
 #include "serial/block_serial.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -237,4 +240,30 @@ TEST(BlockSerial, AnOutputQueueThatNeverDrainsFailsTheWrite) {
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, 10'000'000);
     EXPECT_EQ(s.LastError(), ETIMEDOUT);
+}
+
+TEST(BlockSerial, APortIsHeldByOneUserAtATime) {
+    TPtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    // Someone else keeps the device open without claiming it (as the far
+    // end of a cable may): that does not stand in the way.
+    const int bystander = open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(bystander, 0);
+    TBlockSerial first, second;
+    ASSERT_TRUE(first.Connect(pty.SlavePath)) << first.LastErrorDesc();
+    EXPECT_FALSE(second.Connect(pty.SlavePath));
+    EXPECT_EQ(second.LastError(), EBUSY);
+    EXPECT_FALSE(second.Connected());
+    // Another program asking the usual way is told so as well.
+    const int other = open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (other >= 0) {  // a privileged process gets past the terminal's own mark
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        close(other);
+    }
+    // Closed, the port is free for the next user, and for us again.
+    first.CloseSocket();
+    EXPECT_TRUE(second.Connect(pty.SlavePath)) << second.LastErrorDesc();
+    second.CloseSocket();
+    EXPECT_TRUE(first.Connect(pty.SlavePath)) << first.LastErrorDesc();
+    close(bystander);
 }

@@ -150,3 +150,31 @@ TEST(RS232Buffer, BlinkShowsTheMarkFrom38To69) {
     EXPECT_EQ(b.LastValue, 'b');
     EXPECT_EQ(b.OWValue[0][1], 'X');
 }
+
+TEST(RS232Buffer, NotesStandOnLinesOfTheirOwn) {
+    struct Case {
+        const char* Name;
+        std::string Before;
+        bool CRLF;
+        std::vector<std::string> Lines;  // after the note "N" and then "x"
+    };
+    const Case cases[] = {
+        {"on an empty screen", "", false, {"N", "x_"}},
+        {"below a line cut short", "ab", false, {"ab", "N", "x_"}},
+        {"below a line cut short, CR+LF", "ab", true, {"ab", "N", "x_"}},
+        {"after a finished line", "ab\r\n", false, {"ab", "N", "x_"}},
+        {"after a finished line, CR+LF", "ab\r", true, {"ab", "N", "x_"}},
+        // A bare CR leaves the old text on the line: the note must not mix in.
+        {"after a bare CR", "abc\r", false, {"abc", "N", "x_"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRS232Buffer b = Fed(c.Before, c.CRLF);
+        b.PutNote("N\r\x07");
+        EXPECT_EQ(b.CRLFFlag, c.CRLF);
+        b.AddChar('x');
+        std::vector<std::string> lines;
+        for (int z = 0; z <= b.ZeilCnt; ++z) lines.push_back(Line(b, z));
+        EXPECT_EQ(lines, c.Lines);
+    }
+}

@@ -165,7 +165,7 @@ TEST_F(MonitorQueueTest, EchoedBytesWaitAndEveryReceivedByteIsShownAndEchoed) {
     EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
 }
 
-TEST_F(MonitorQueueTest, ADeviceGoneWhileBytesWaitIsAFailure) {
+TEST_F(MonitorQueueTest, ADeviceGoneWhileBytesWaitIsNoFailure) {
     Open(0);
     for (int i = 0; i < 200 * 1024 && Win->Queued() == 0; ++i) {
         TEvent e = KeyEvent('x');
@@ -175,6 +175,8 @@ TEST_F(MonitorQueueTest, ADeviceGoneWhileBytesWaitIsAFailure) {
     ASSERT_TRUE(Win->PortFailure().empty());
     Pty.CloseMaster();
     Win->FlushOutbox();
-    EXPECT_NE(Win->PortFailure().find("Cannot write to /dev/ttyS0"), std::string::npos)
-        << Win->PortFailure();
+    // The window waits for the device to come back.
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+    EXPECT_EQ(Win->PortState(), TPortState::Gone);
+    EXPECT_TRUE(TRS232Window::GetState());
 }

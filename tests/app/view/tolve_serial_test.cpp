@@ -7,21 +7,34 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "app/view/commands.h"
 #include "app/view/tolve_app.h"
+#include "editor/edit_window.h"
 #include "scripted_terminal.h"
 #include "serial/exact_baud.h"
 #include "serial/pty_pair.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
+#include "toolchain/fake_tools.h"
 #include "toolchain/output_lines.h"
+#include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 // 100 x 30, so that the whole monitor (desktop rows 5..27) is in sight:
 // its interior starts at screen column 11, row 7.
@@ -59,6 +72,21 @@ bool HasMonitorWindow() {
     return TProgram::DeskTop->FirstThat(
                [](TView* v) { return dynamic_cast<TRS232Window*>(v) != nullptr; }) != nullptr;
 }
+
+// While a programmer runs, the program reads input without waiting: that
+// takes only what is queued, since the script's steps belong to what comes
+// after the run (a script that is over would press Esc and cancel it).
+// DuringRun, when set, is called at each of those reads first.
+class TRunTerminal : public TScriptedTerminal {
+public:
+    using TScriptedTerminal::TScriptedTerminal;
+    bool GetEvent(TEvent& ev, int timeoutMs) override {
+        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (DuringRun) DuringRun(*this);
+        return TMemoryTerminal::GetEvent(ev, 0);
+    }
+    std::function<void(TRunTerminal&)> DuringRun;
+};
 
 class SerialAppTest : public ::testing::Test {
 protected:
@@ -128,7 +156,7 @@ protected:
     }
 
     TPtyPair Pty;
-    TScriptedTerminal Term{100, 30};
+    TRunTerminal Term{100, 30};
     std::unique_ptr<TTOLVE> App;
     size_t Pending = 0;  // bytes sent and not yet waited for
 };
@@ -398,35 +426,229 @@ TEST_F(SerialAppTest, APortThatCannotBeOpenedIsReported) {
     Open();
 }
 
-TEST_F(SerialAppTest, AVanishedDeviceEndsTheMonitorCleanly) {
+TEST_F(SerialAppTest, AVanishedDeviceLeavesTheWindowWaitingForIt) {
     Open();
     Send("bye");
     Poll();
     EXPECT_EQ(Shown(0), "bye");
     Pty.CloseMaster();
-    std::string seen = WithMessage([&] { App->Idle(); });
-    EXPECT_NE(seen.find("Lost /dev/ttyS0:"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("Input/output error"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("The monitor was closed."), std::string::npos) << seen;
-    EXPECT_FALSE(TRS232Window::GetState());
-    EXPECT_EQ(OutWinP, nullptr);
-    EXPECT_FALSE(HasMonitorWindow());
-    App->Idle();  // nothing left to poll
+    // No message box: the window stays and says what happened.
+    App->Idle();
+    EXPECT_EQ(Term.Steps.size(), 0u);
+    EXPECT_EQ(Shown(1), "-- device gone: /dev/ttyS0 (Input/output error) --");
+    EXPECT_TRUE(TRS232Window::GetState());
+    ASSERT_NE(OutWinP, nullptr);
+    EXPECT_EQ(OutWinP->PortState(), TPortState::Gone);
+    App->Flush();
+    EXPECT_NE(Term.Row(6).find("RS-232 - device gone"), std::string::npos) << Term.Row(6);
+    EXPECT_EQ(OpenOn(Pty.SlavePath), 0);
 
-    // A new device under the same name opens again; this one goes away
-    // while a key is being sent.
+    // The open command tries at once and says why that did not help...
+    TEvent e = Command(cmRSStart);
+    App->HandleEvent(e);
+    EXPECT_EQ(OutWinP->PortState(), TPortState::Gone);
+    EXPECT_EQ(Shown(2), "-- /dev/ttyS0 is still away (Cannot open: No such file or directory) --");
+
+    // ...and takes a new device under the same name at once.
     TPtyPair again;
     ASSERT_TRUE(again.Ok());
     Link(0, again.SlavePath);
-    Open();
+    e = Command(cmRSStart);
+    App->HandleEvent(e);
+    ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
+    EXPECT_EQ(Shown(3), "-- port reopened --");
     Send("back", &again);
     Poll();
-    EXPECT_EQ(Shown(0), "back");
+    EXPECT_EQ(Shown(4), "back");
+
+    // This one goes away while a key is being sent.
     again.CloseMaster();
-    TEvent e = Key('k');
+    e = Key('k');
     App->HandleEvent(e);
-    seen = WithMessage([&] { App->Idle(); });
-    EXPECT_NE(seen.find("Cannot write to /dev/ttyS0:"), std::string::npos) << seen;
+    App->Idle();
+    EXPECT_EQ(OutWinP->PortState(), TPortState::Gone);
+    EXPECT_TRUE(OutWinP->PortFailure().empty()) << OutWinP->PortFailure();
+    EXPECT_TRUE(HasMonitorWindow());
+    // Closing it works as always.
+    App->RS232WindowClose();
     EXPECT_FALSE(TRS232Window::GetState());
     EXPECT_FALSE(HasMonitorWindow());
+}
+
+TEST_F(SerialAppTest, APortThatDoesNotComeBackOffersTheSettingsWithTheMonitorStopped) {
+    struct Case {
+        const char* Name;
+        bool Choose;  // Yes to the question, then COM3 in the settings
+    };
+    TPtyPair other;
+    ASSERT_TRUE(other.Ok());
+    Link(2, other.SlavePath);
+    for (const Case c : {Case{"declined", false}, Case{"another port chosen", true}}) {
+        SCOPED_TRACE(c.Name);
+        TermParams.Port = 0;
+        Link(0, Pty.SlavePath);
+        Open();
+        TRS232Window* w = OutWinP;
+        w->HandOver();
+        ASSERT_EQ(unlink((Pty.Root + "/dev/ttyS0").c_str()), 0);
+        // The wait for it is over by the next idle step.
+        w->TakeBack(TRS232Window::TClock::now() -
+                    std::chrono::milliseconds(TRS232Window::ReturnGraceMs));
+        std::string question, settings;
+        bool activeInDialog = true;
+        Term.Then([&](TScriptedTerminal& t) {
+            question = t.Text();
+            t.PushKey(c.Choose ? kbEnter : kbEsc);
+        });
+        if (c.Choose)
+            Term.Then([&](TScriptedTerminal& t) {
+                settings = t.Text();
+                activeInDialog = w->PortState() != TPortState::Stopped;
+                t.PushKey(kbDown);
+                t.PushKey(kbDown);
+                t.PushKey(kbAltK);
+            });
+        App->Idle();
+        EXPECT_EQ(Term.Steps.size(), 0u);
+        EXPECT_NE(question.find("The monitor cannot reopen /dev/ttyS0:"), std::string::npos)
+            << question;
+        EXPECT_NE(question.find("No such file or directory"), std::string::npos) << question;
+        EXPECT_NE(question.find("Choose another port for the monitor?"), std::string::npos);
+        ASSERT_EQ(OutWinP, w);
+        EXPECT_TRUE(TRS232Window::GetState());
+        if (c.Choose) {
+            EXPECT_NE(settings.find("RS-232 Settings"), std::string::npos) << settings;
+            EXPECT_FALSE(activeInDialog);
+            EXPECT_EQ(TermParams.Port, 2);
+            ASSERT_EQ(w->PortState(), TPortState::Open);
+            Send("other\r\n", &other);
+            Poll();
+            EXPECT_EQ(Shown(0), "-- port handed to the programmer --");
+            EXPECT_EQ(Shown(2), "-- /dev/ttyS0 did not come back (No such file or directory) --");
+            EXPECT_EQ(Shown(3), "-- /dev/ttyS2 opened --");
+            EXPECT_EQ(Shown(4), "other");
+        } else {
+            EXPECT_EQ(TermParams.Port, 0);
+            EXPECT_EQ(w->PortState(), TPortState::Gone);
+        }
+        App->RS232WindowClose();
+    }
+}
+
+TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
+    TFakeTools fake;
+    fake.Play("avrdude", "exclusive", "yes");
+    fake.Play("avr-size", "out", "Program: 64 bytes\n");
+    std::string dir = Pty.Root + "/src";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/blink.c") << "int main(void) { return 0; }\n";
+    ASSERT_NE(App->InsertWindow(std::make_unique<TEditWindow>(App->EditWindowBounds(),
+                                                              dir + "/blink.c", wnNoNumber)),
+              nullptr);
+    // The monitor uses COM2, the serial cable COM1: two names, one device.
+    Link(1, Pty.SlavePath);
+    TermParams.Port = 1;
+    McuSettings.Flasher = FlasherSerialCable;
+    FuseSettings.Flasher = FlasherSerialCable;
+    ProgPortSetting = 1;
+    struct Case {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    const Case cases[] = {
+        {"flash", [&] { App->FlashMCU(); }},
+        {"reset", [&] { App->ResetMCU(); }},
+        {"reset that fails",
+         [&] {
+             fake.Play("avrdude", "exit", "1");
+             App->ResetMCU();
+             fs::remove(fake.Dir / "avrdude.exit");
+         }},
+        {"build and flash", [&] { App->BuildAndFlash(); }},
+        {"fuses",
+         [&] {
+             Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });  // Yes
+             App->FlashFuse();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open();
+        OutWinP->Select();
+        Send("before\r\n");
+        Poll();
+        fs::remove(fake.Dir / "avrdude.port");
+        c.Run();
+        EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), "free\n") << [] {
+            std::string all;
+            for (int i = 0; i < LineCount; ++i) all += Lines[size_t(i)] + "\n";
+            return all;
+        }();
+        ASSERT_NE(OutWinP, nullptr);
+        ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
+        OutWinP->Select();
+        Send("booted\r\n");
+        Poll();
+        EXPECT_EQ(Shown(0), "before");
+        EXPECT_EQ(Shown(1), "-- port handed to the programmer --");
+        EXPECT_EQ(Shown(2), "-- port reopened --");
+        EXPECT_EQ(Shown(3), "booted");
+        App->RS232WindowClose();
+    }
+
+    // Another device, or a programmer on USB: the monitor keeps its port.
+    TPtyPair other;
+    ASSERT_TRUE(other.Ok());
+    Link(2, other.SlavePath);
+    const struct {
+        const char* Name;
+        int32_t Flasher, Port;
+    } keeps[] = {{"other device", FlasherSerialCable, 3}, {"USBasp", 1, 1}};
+    for (const auto& k : keeps) {
+        SCOPED_TRACE(k.Name);
+        McuSettings.Flasher = k.Flasher;
+        ProgPortSetting = k.Port;
+        Open();
+        fs::remove(fake.Dir / "avrdude.port");
+        App->ResetMCU();
+        EXPECT_EQ(OutWinP->PortState(), TPortState::Open);
+        EXPECT_EQ(Shown(0), "");
+        EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), k.Flasher == 1 ? "" : "free\n");
+        App->RS232WindowClose();
+    }
+}
+
+TEST_F(SerialAppTest, ACancelledProgrammerGivesThePortBackToo) {
+    TFakeTools fake;
+    // An avrdude that never ends, as one waiting for a board that does not answer.
+    const fs::path bin = fake.Dir / "hang";
+    fs::create_directories(bin);
+    fs::create_symlink(fs::path(getenv("TOLVE_FIXTURES")) / "bin" / "hang-with-child",
+                       bin / "avrdude");
+    const std::string path = getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    McuSettings.Flasher = FlasherSerialCable;
+    ProgPortSetting = 1;
+    Open();
+    std::string during;
+    Term.DuringRun = [&](TRunTerminal& t) {
+        const bool waiting = LineCount > 0 && Lines[size_t(LineCount - 1)].find(
+                                                  "waiting for the device") != std::string::npos;
+        if (!during.empty() || !waiting) return;
+        App->Flush();
+        during = t.Text();
+        t.PushKey(kbEsc);
+    };
+    App->ResetMCU();
+    Term.DuringRun = nullptr;
+    setenv("PATH", path.c_str(), 1);
+    // While it ran, the window said where its port was.
+    EXPECT_NE(during.find("-- port handed to the programmer --"), std::string::npos) << during;
+    ASSERT_GT(LineCount, 0);
+    EXPECT_EQ(Lines[size_t(LineCount - 1)], "avrdude was cancelled");
+    ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
+    Send("booted\r\n");
+    Poll();
+    EXPECT_EQ(Shown(1), "-- port reopened --");
+    EXPECT_EQ(Shown(2), "booted");
 }

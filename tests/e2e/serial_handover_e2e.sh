@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# One serial port, two users, and a board pulled out: the monitor is open
+# on COM1 and the serial cable programmer uses COM1 too. F8 makes the
+# monitor let go of the port while avrdude (a fake one that insists on
+# having the port to itself) runs, and take it back afterwards; then the
+# device disappears, the window says so and stays, and when the device is
+# back under the same name the monitor goes on by itself.
+. "$(dirname "$0")/lib.sh"
+: "${SERIAL_PEER:?SERIAL_PEER must name the serial_peer helper}"
+fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
+
+peer_send() {
+    printf "$1" > "$E2E_ROOT/peer.out.tmp"
+    mv "$E2E_ROOT/peer.out.tmp" "$E2E_ROOT/peer.out"
+}
+peer_do() { touch "$E2E_ROOT/peer.$1"; }
+rs232_menu() {
+    e2e_keys M-r
+    e2e_wait_for "Open Monitor"
+    e2e_keys "$1"
+}
+# The screen row (1-based) of the first line showing the text.
+row_of() { e2e_screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
+count() { e2e_screen | grep -cF -- "$1"; }
+
+mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/fake"
+# The settings record: the defaults (COM1 for the monitor and for the
+# programmer), with the serial cable as the programmer.
+for v in 2 2 2 2 0 0 6 1 0 0 0 1 1 0; do printf "\\x$(printf %02x "$v")\\x00\\x00\\x00"; done \
+    >"$E2E_ROOT/home/tolve.conf"
+printf 'int main(void) { return 0; }\n' >"$E2E_ROOT/blink.c"
+touch "$E2E_ROOT/fake/avrdude.exclusive"
+export PATH="$fixtures/bin:$PATH" FAKE_TOOL_DIR="$E2E_ROOT/fake"
+
+"$SERIAL_PEER" "$E2E_ROOT" &
+peer=$!
+trap 'touch "$E2E_ROOT/peer.stop"; wait $peer; e2e_cleanup' EXIT
+for i in $(seq 1 50); do [ -L "$E2E_ROOT/dev/ttyS0" ] && break; sleep 0.1; done
+
+e2e_start
+e2e_wait_for "AVR-Programming v0.002"
+e2e_keys Enter
+e2e_open_file "$E2E_ROOT/blink.c"
+
+rs232_menu o
+e2e_wait_for "RS-232"
+peer_send 'Hello from the AVR\r\n'
+e2e_wait_for "Hello from the AVR"
+
+# --- F8: the port goes to avrdude and comes back
+e2e_keys F8
+e2e_wait_for "-- port handed to the programmer --"
+e2e_wait_for "-- port reopened --"
+e2e_check "avrdude had the port to itself" "$(cat "$E2E_ROOT/fake/avrdude.port")" "free"
+e2e_check "avrdude got COM1" "$(tr '\037' ' ' <"$E2E_ROOT/fake/calls" | grep -c -- "-P $E2E_ROOT/dev/ttyS0 ")" "1"
+peer_send 'booted again\r\n'
+e2e_wait_for "booted again"
+handed=$(row_of "-- port handed to the programmer --")
+booted=$(row_of "booted again")
+e2e_check "the board's text comes after the hand-over" "$([ "$handed" -lt "$booted" ] && echo yes)" "yes"
+e2e_check "the monitor still runs" "$(count 'RS-232 - ')" "0"
+
+# --- the board is pulled out: the window stays and says so
+peer_do unplug
+e2e_wait_for "-- device gone: /dev/ttyS0"
+e2e_wait_for "RS-232 - device gone"
+e2e_keys -l "q"
+e2e_wait_for "-- keys are not sent while /dev/ttyS0 is away --"
+
+# --- and put back: the monitor takes it again by itself
+peer_do plug
+e2e_expect "reopened after the return" "2" count "-- port reopened --"
+e2e_check "title back to normal" "$(count 'RS-232 - device gone')" "0"
+: > "$E2E_ROOT/peer.in"
+peer_send 'hello again\r\n'
+e2e_wait_for "hello again"
+e2e_keys -l "x"
+for i in $(seq 1 50); do grep -q x "$E2E_ROOT/peer.in" && break; sleep 0.1; done
+e2e_check "typing reaches the device again" "$(cat "$E2E_ROOT/peer.in")" "x"
+
+e2e_keys M-x
+e2e_check "exit status" "$(e2e_wait_exit)" "0"
+e2e_finish
