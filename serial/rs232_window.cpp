@@ -23,7 +23,9 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle)
     Screen.SetSpalMax(r.B.X - 1);
     auto interior = std::make_unique<TRS232_Interior>(r, Screen);
     Ser = std::make_unique<TBlockSerial>();
-    if (!Ser->Connect(p.Path))
+    if (p.Path.empty())
+        Failure = "\x03No serial device chosen.\r\x03Choose one in \"RS-232 Settings\".";
+    else if (!Ser->Connect(p.Path))
         NotePortError("Cannot open");
     else if (!Ser->Config(p.Baud, p.DataBits, p.Parity, p.StopBits, false, false))
         NotePortError("Cannot configure");

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "settings/core/rooted_path.h"
+#include "settings/core/settings_ext.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ std::optional<std::string> ProgrammerName(int32_t flasher) {
 }
 
 std::optional<std::string> SerialDevice(int32_t port) {
+    if (port == ProgPortDevice) {
+        if (SettingsExt.ProgrammerDevice.empty()) return std::nullopt;
+        return RootedPath(SettingsExt.ProgrammerDevice);
+    }
     if (port < 1 || port > 8) return std::nullopt;
     return RootedPath("/dev/ttyS" + std::to_string(port - 1));
 }
