@@ -41,7 +41,7 @@ TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 61, 12), "Controller & Programme
 TPortDialog::TPortDialog(const std::vector<std::string>& devices, size_t hidden)
     // Wider than the fixed list needs, for the device names; the device
     // rows come below the OK button and the dialog grows by them.
-    : TDialog(TRect(31, 2, 77, 18 + DeviceRows(devices.size(), MaxDevices)), "") {
+    : TDialog(TRect(31, 2, 78, 18 + DeviceRows(devices.size(), MaxDevices)), "") {
     auto ports = std::make_unique<TPortButtons>(
         TRect(4, 2, 14, 11),
         Items{"USB", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"});

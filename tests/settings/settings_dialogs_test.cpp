@@ -76,7 +76,7 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
 TEST_F(SettingsDialogTest, ProgrammerPort) {
     auto* d = Root.Insert(std::make_unique<TPortDialog>());
     // Wider for device names, one row taller for the found devices: none.
-    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 77, 19));
+    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 78, 19));
     EXPECT_EQ(d->DataSize(), sizeof(int32_t));
     const int32_t in = 1;
     d->SetData(&in);
@@ -97,7 +97,7 @@ TEST_F(SettingsDialogTest, ProgrammerPort) {
 TEST_F(SettingsDialogTest, ProgrammerPortWithDevices) {
     auto* d = Root.Insert(std::make_unique<TPortDialog>(
         std::vector<std::string>{"ttyACM0  Arduino Uno", "ttyUSB3  (not connected)"}));
-    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 77, 20));
+    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 78, 20));
     EXPECT_EQ(d->DataSize(), sizeof(int32_t)) << "the record is what it was";
     const int32_t in = 10;  // the second device
     d->SetData(&in);
