@@ -77,6 +77,13 @@ void DropSuffix(std::string_view& s, std::string_view prefix) {
     s = s.substr(0, dash);
 }
 
+// A character a list can show as it is: printable ASCII, and not the
+// hot-letter mark.
+char Shown(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u > 0x7E || c == '~' ? '?' : c;
+}
+
 std::string_view BaseName(std::string_view device) {
     return device.substr(0, DevDir.size()) == DevDir ? device.substr(DevDir.size()) : device;
 }
@@ -84,7 +91,9 @@ std::string_view BaseName(std::string_view device) {
 }  // namespace
 
 std::string TSerialDevice::Label() const {
-    std::string label(BaseName(Device));
+    // A stored device comes from the settings file and may hold anything.
+    std::string label;
+    for (char c : BaseName(Device)) label += Shown(c);
     if (!Present) return label + "  (not connected)";
     if (!Name.empty()) label += "  " + Name;
     return label;
@@ -101,13 +110,10 @@ std::string ReadableById(std::string_view s) {
 
     std::string out;
     for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
         if (c == '_') {
             if (!out.empty() && out.back() != ' ') out += ' ';
-        } else if (u < 0x20 || u > 0x7E || c == '~') {
-            out += '?';
         } else {
-            out += c;
+            out += Shown(c);
         }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();

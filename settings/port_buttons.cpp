@@ -75,7 +75,7 @@ TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int
     const TRect bounds(at.X + 1, at.Y + 1, at.X + 1 + width,
                        at.Y + 1 + static_cast<int>(devices.size()));
     auto* list = d.Insert(std::make_unique<TDeviceButtons>(bounds, devices, ports));
-    d.Insert(
-        std::make_unique<TLabel>(TRect(at.X, at.Y, at.X + headingWidth, at.Y + 1), Heading, list));
+    d.Insert(std::make_unique<TLabel>(TRect(at.X, at.Y, at.X + headingWidth, at.Y + 1),
+                                      "~U~SB serial devices", list));
     return list;
 }

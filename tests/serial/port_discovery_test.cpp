@@ -108,6 +108,9 @@ TEST(PortDiscovery, AStoredDeviceIsAlwaysListedAndMarkedWhenGone) {
               (std::vector<std::string>{"ttyAMA0", "ttyUSB0", "ttyUSB2"}));
     EXPECT_EQ(Labels(DiscoverSerialDevices("/dev/ttyAMA1")),
               (std::vector<std::string>{"ttyAMA1  (not connected)", "ttyUSB0", "ttyUSB2"}));
+    // Nothing in it becomes a hot letter or a control byte on the screen.
+    EXPECT_EQ(Labels(DiscoverSerialDevices("/dev/tty~A\x1b")),
+              (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "tty?A?  (not connected)"}));
 }
 
 TEST(PortDiscovery, NoDevDirectoryGivesOnlyTheStoredDevice) {
@@ -139,7 +142,9 @@ TEST(PortDiscovery, ReadableNamesFromById) {
         {"usb-Foo_Bar-ifxx", "Foo Bar-ifxx"},
         {"pci-Thing_1234", "pci-Thing"},
         // Nothing a list would take as a hot letter or cannot show.
-        {"usb-We~ird_\x01" "Chip\xC3\xA4-if00", "We?ird ?Chip??"},
+        {"usb-We~ird_\x01"
+         "Chip\xC3\xA4-if00",
+         "We?ird ?Chip??"},
         {"usb-_-if00", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadableById(c.ById), c.Readable) << c.ById;

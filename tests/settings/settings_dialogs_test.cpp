@@ -128,9 +128,9 @@ TEST_F(SettingsDialogTest, ProgrammerPortWithDevices) {
     Root.Run();
     EXPECT_EQ(value(), 7);
     EXPECT_EQ(marks(), 1);
-    // Tab goes to the devices (first in the order, the port list last);
-    // Down from the marked one wraps to the first.
-    Root.Queue = {vt::Key(kbTab), vt::Key(kbDown)};
+    // Alt+U goes to the devices; Down from the marked one wraps to the
+    // first.
+    Root.Queue = {vt::Key(kbAltU), vt::Key(kbDown)};
     Root.Run();
     EXPECT_EQ(value(), 9);
     EXPECT_EQ(marks(), 1);
