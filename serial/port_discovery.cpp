@@ -183,7 +183,7 @@ std::vector<TSerialDevice> DiscoverSerialDevices(std::string_view chosen) {
     std::vector<TSerialDevice> devices;
     devices.reserve(found.size() + 1);
     for (TFound& f : found) devices.push_back(std::move(f.Dev));
-    if (!chosen.empty() &&
+    if (chosen.starts_with('/') &&
         std::none_of(devices.begin(), devices.end(),
                      [&](const TSerialDevice& d) { return d.Device == chosen; })) {
         // A device stored earlier that is no USB serial device by name (the

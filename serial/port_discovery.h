@@ -24,9 +24,10 @@ struct TSerialDevice {
 };
 
 // The devices present, in natural order (ttyACM0, ttyACM1, ttyUSB0, ttyUSB2,
-// ttyUSB10). A non-empty `chosen` (a device stored in the settings) is always
-// in the list: marked absent, in its place of the order, when it is not
-// there now, so a stored choice never vanishes silently.
+// ttyUSB10). A `chosen` device (stored in the settings; an absolute path,
+// anything else names none) is always in the list: marked absent, in its
+// place of the order, when it is not there now, so a stored choice never
+// vanishes silently.
 std::vector<TSerialDevice> DiscoverSerialDevices(std::string_view chosen = {});
 
 // The readable form of a /dev/serial/by-id/ name:

@@ -6,8 +6,13 @@
 TPortParams MonitorPortParams(const TermSetPara& p) {
     TPortParams r;
     if (p.Port == MonitorPortDevice) {
-        r.Device = SettingsExt.MonitorDevice;
-        r.Path = r.Device.empty() ? "" : RootedPath(r.Device);
+        // Only an absolute path names a device; anything else in the
+        // settings file is damage and means none was chosen.
+        const std::string& d = SettingsExt.MonitorDevice;
+        if (d.starts_with('/')) {
+            r.Device = d;
+            r.Path = RootedPath(d);
+        }
     } else {
         r.Device = "/dev/ttyS" + std::to_string(p.Port);
         r.Path = RootedPath(r.Device);

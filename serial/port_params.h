@@ -13,7 +13,7 @@ inline constexpr std::array<int, 12> BRates{150,  300,   600,   1200,  2400,  48
 struct TPortParams {
     // As the user knows it: "/dev/ttyS0" .. "/dev/ttyS11", or the device
     // chosen from the found ones ("/dev/ttyUSB0"); empty when the settings
-    // say "a device" but name none.
+    // say "a device" but name none (or no absolute path).
     std::string Device;
     std::string Path;  // what is opened: Device under $TOLVE_ROOT; empty with Device
     int Baud;          // 0 when the setting lies outside the table

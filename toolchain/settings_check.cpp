@@ -33,7 +33,10 @@ std::optional<std::string> ProgrammerName(int32_t flasher) {
 
 std::optional<std::string> SerialDevice(int32_t port) {
     if (port == ProgPortDevice) {
-        if (SettingsExt.ProgrammerDevice.empty()) return std::nullopt;
+        // Only an absolute path names a device: anything else from the
+        // settings file ("usb", "net:host:port") would make avrdude reach
+        // something other than a serial port.
+        if (!SettingsExt.ProgrammerDevice.starts_with('/')) return std::nullopt;
         return RootedPath(SettingsExt.ProgrammerDevice);
     }
     if (port < 1 || port > 8) return std::nullopt;

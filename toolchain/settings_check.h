@@ -15,7 +15,7 @@ std::optional<std::string> PartName(int32_t mcuTyp);
 std::optional<std::string> ProgrammerName(int32_t flasher);
 // 1..8: "/dev/ttyS0".."/dev/ttyS7" (as the fixed path is rooted);
 // ProgPortDevice: SettingsExt.ProgrammerDevice, rooted the same way (none
-// when it names no device); 0 (USB) and anything else: none.
+// when it is no absolute path); 0 (USB) and anything else: none.
 std::optional<std::string> SerialDevice(int32_t port);
 
 inline constexpr int32_t FlasherSerialCable = 2;

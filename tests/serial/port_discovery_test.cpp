@@ -108,6 +108,9 @@ TEST(PortDiscovery, AStoredDeviceIsAlwaysListedAndMarkedWhenGone) {
               (std::vector<std::string>{"ttyAMA0", "ttyUSB0", "ttyUSB2"}));
     EXPECT_EQ(Labels(DiscoverSerialDevices("/dev/ttyAMA1")),
               (std::vector<std::string>{"ttyAMA1  (not connected)", "ttyUSB0", "ttyUSB2"}));
+    // Only an absolute path names a device.
+    EXPECT_EQ(Labels(DiscoverSerialDevices("ttyUSB5")),
+              (std::vector<std::string>{"ttyUSB0", "ttyUSB2"}));
     // Nothing in it becomes a hot letter or a control byte on the screen.
     EXPECT_EQ(Labels(DiscoverSerialDevices("/dev/tty~A\x1b")),
               (std::vector<std::string>{"ttyUSB0", "ttyUSB2", "tty?A?  (not connected)"}));

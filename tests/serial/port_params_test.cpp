@@ -65,6 +65,7 @@ TEST(PortParams, TheDevicePortTakesTheStoredDevice) {
         {MonitorPortDevice, "/dev/ttyACM3", "/dev/ttyACM3", "/tmp/root/dev/ttyACM3"},
         // None named: nothing to open, and the monitor says so.
         {MonitorPortDevice, "", "", ""},
+        {MonitorPortDevice, "ttyUSB0", "", ""},
         // A fixed port ignores the stored device.
         {0, "/dev/ttyUSB0", "/dev/ttyS0", "/tmp/root/dev/ttyS0"},
         {11, "/dev/ttyUSB0", "/dev/ttyS11", "/tmp/root/dev/ttyS11"},

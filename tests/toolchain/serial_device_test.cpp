@@ -20,7 +20,11 @@ TEST(SerialDevice, PortSettingToDevice) {
         {ProgPortDevice, "/dev/ttyUSB0", "/tmp/r/dev/ttyUSB0"},
         {ProgPortDevice, "/dev/ttyACM1", "/tmp/r/dev/ttyACM1"},
         {ProgPortDevice, "", std::nullopt},  // a device, but none named
-        {0, "/dev/ttyUSB0", std::nullopt},   // USB
+        // No absolute path: damage, and never something avrdude would read
+        // as another kind of port.
+        {ProgPortDevice, "usb", std::nullopt},
+        {ProgPortDevice, "net:example.org:2000", std::nullopt},
+        {0, "/dev/ttyUSB0", std::nullopt},  // USB
         {10, "/dev/ttyUSB0", std::nullopt},
         {-1, "", std::nullopt},
     };
