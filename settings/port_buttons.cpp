@@ -69,7 +69,7 @@ TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int
             TRect(at.X + 1, at.Y, at.X + headingWidth + 1, at.Y + 1), Heading));
         d.Insert(
             std::make_unique<TStaticText>(TRect(at.X + 2, at.Y + 1, at.X + width + 1, at.Y + 2),
-                                          "none found (plug the board in and open this again)"));
+                                          "none found (plug the board in first)"));
         return nullptr;
     }
     const TRect bounds(at.X + 1, at.Y + 1, at.X + 1 + width,

@@ -60,7 +60,7 @@ TEST_F(TermSetDialogTest, Layout) {
         {42, 6, " (\x07) CR + LF"},
         {42, 7, " ( ) CR"},
         {3, 15, "USB serial devices"},
-        {4, 16, "none found"},
+        {4, 16, "none found (plug the board in first)"},
     };
     for (const auto& s : shown) {
         std::string want = s.Text;

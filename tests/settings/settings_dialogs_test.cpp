@@ -87,7 +87,7 @@ TEST_F(SettingsDialogTest, ProgrammerPort) {
                  {4, 10, " ( ) COM8"},
                  {8, 12, "OK"},
                  {4, 14, "USB serial devices"},
-                 {5, 15, "none found"}});
+                 {5, 15, "none found (plug the board in first)"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0]->Count(), 9);
