@@ -54,6 +54,7 @@ TTermSetDialog::TTermSetDialog(const std::vector<std::string>& devices, size_t h
     Insert(std::make_unique<TButton>(TRect(44, 13, 54, 15), "O~K~", cmOK, bfDefault));
     // Last in the Tab order, so the earlier controls keep theirs; Shift+Tab
     // from the port list reaches it.
-    AddDeviceSection(*this, portList, TPoint{2, 15}, 53, devices, hidden);
+    AddDeviceSection(*this, portList, TPoint{2, 15}, 53, DeviceRows(devices.size(), MaxDevices),
+                     devices, hidden);
     SelectNext(false);
 }

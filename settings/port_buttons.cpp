@@ -55,7 +55,7 @@ int DeviceRows(size_t devices, int maxRows) {
     return std::clamp(static_cast<int>(devices), 1, std::max(1, maxRows));
 }
 
-TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int width,
+TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int width, int rows,
                                  const std::vector<std::string>& devices, size_t hidden) {
     constexpr std::string_view Heading = "USB serial devices";
     const int headingWidth = static_cast<int>(Heading.size()) + 1;
@@ -72,8 +72,9 @@ TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int
                                           "none found (plug the board in first)"));
         return nullptr;
     }
+    // More devices than rows go on in further columns, as in any cluster.
     const TRect bounds(at.X + 1, at.Y + 1, at.X + 1 + width,
-                       at.Y + 1 + static_cast<int>(devices.size()));
+                       at.Y + 1 + std::min(rows, static_cast<int>(devices.size())));
     auto* list = d.Insert(std::make_unique<TDeviceButtons>(bounds, devices, ports));
     d.Insert(std::make_unique<TLabel>(TRect(at.X, at.Y, at.X + headingWidth, at.Y + 1),
                                       "~U~SB serial devices", list));

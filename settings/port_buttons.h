@@ -46,8 +46,9 @@ private:
 int DeviceRows(size_t devices, int maxRows);
 
 // Inserts the heading "USB serial devices" at `at` and below it, one column
-// further in and `width` wide, the device list linked to `ports` (or a line
-// saying none was found). `hidden` devices that found no room are
-// mentioned on the heading's line. Returns the device list, or null.
-TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int width,
+// further in, `width` wide and at most `rows` high, the device list linked
+// to `ports` (or a line saying none was found). `hidden` devices that found
+// no room are mentioned on the heading's line. Returns the device list, or
+// null.
+TDeviceButtons* AddDeviceSection(TDialog& d, TPortButtons& ports, TPoint at, int width, int rows,
                                  const std::vector<std::string>& devices, size_t hidden);

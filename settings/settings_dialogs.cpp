@@ -47,7 +47,8 @@ TPortDialog::TPortDialog(const std::vector<std::string>& devices, size_t hidden)
         Items{"USB", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"});
     // Inserted first, so that the port list stays the last control and
     // keeps the focus the dialog opens with.
-    AddDeviceSection(*this, *ports, TPoint{3, 14}, 41, devices, hidden);
+    AddDeviceSection(*this, *ports, TPoint{3, 14}, 41, DeviceRows(devices.size(), MaxDevices),
+                     devices, hidden);
     Insert(std::make_unique<TButton>(TRect(4, 12, 14, 14), "O~K~", cmOK, bfDefault));
     TView* cluster = Insert(std::move(ports));
     Insert(std::make_unique<TLabel>(TRect(1, 1, 17, 2), "Programmer-Port", cluster));

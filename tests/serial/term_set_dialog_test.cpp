@@ -183,3 +183,17 @@ TEST(TermSetDialogManyDevices, HiddenDevicesAreMentionedAndTheDialogStillFits) {
         << vt::Text(10, 16, 59);
     EXPECT_EQ(vt::Text(13, 21, 12), " ( ) ttyUSB4");
 }
+
+TEST(TermSetDialogManyDevices, MoreDevicesThanRowsGoOnInAColumnInsideTheDialog) {
+    vt::TTestRoot root{80, 25};
+    std::vector<std::string> seven;
+    for (int i = 0; i < 7; ++i) seven.push_back("ttyACM" + std::to_string(i));
+    auto* d = root.Insert(std::make_unique<TTermSetDialog>(seven));
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23));
+    vt::Redraw();
+    // Rows 17..21 of the screen hold the five rows; the sixth and seventh
+    // device stand beside the first two.
+    EXPECT_NE(vt::Text(13, 17, 40).find("ttyACM5"), std::string::npos) << vt::Text(13, 17, 40);
+    EXPECT_NE(vt::Text(13, 18, 40).find("ttyACM6"), std::string::npos) << vt::Text(13, 18, 40);
+    EXPECT_EQ(vt::Text(10, 22, 3), "\xC8\xCD\xCD") << "the frame below them";
+}
