@@ -48,7 +48,8 @@ std::vector<std::string> DirNames(const std::string& dir, Keep keep) {
 
 // What a path leads to, links followed; a device node, or a plain file or
 // link standing in for one in a test tree. Directories and dangling links
-// are no devices.
+// are no devices. Only stat, never open: opening the port of a board with
+// its own USB chip restarts the board.
 bool DeviceIdentity(const std::string& path, dev_t& dev, ino_t& ino) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
