@@ -1,11 +1,22 @@
 #include "serial/port_params.h"
 
 #include "settings/core/rooted_path.h"
+#include "settings/core/settings_ext.h"
 
 TPortParams MonitorPortParams(const TermSetPara& p) {
     TPortParams r;
-    r.Device = "/dev/ttyS" + std::to_string(p.Port);
-    r.Path = RootedPath(r.Device);
+    if (p.Port == MonitorPortDevice) {
+        // Only an absolute path names a device; anything else in the
+        // settings file is damage and means none was chosen.
+        const std::string& d = SettingsExt.MonitorDevice;
+        if (d.starts_with('/')) {
+            r.Device = d;
+            r.Path = RootedPath(d);
+        }
+    } else {
+        r.Device = "/dev/ttyS" + std::to_string(p.Port);
+        r.Path = RootedPath(r.Device);
+    }
     r.Baud = p.Baud >= 0 && p.Baud < static_cast<int>(BRates.size())
                  ? BRates[static_cast<size_t>(p.Baud)]
                  : 0;

@@ -11,17 +11,21 @@ inline constexpr std::array<int, 12> BRates{150,  300,   600,   1200,  2400,  48
                                             9600, 19200, 28800, 38400, 57600, 115200};
 
 struct TPortParams {
-    std::string Device;  // as the user knows it: "/dev/ttyS0" .. "/dev/ttyS11"
-    std::string Path;    // what is opened: Device under $TOLVE_ROOT
-    int Baud;            // 0 when the setting lies outside the table
-    int DataBits;        // 7 or 8; 0 when the setting is neither
-    char Parity;         // 'N', 'E', 'O'; '?' when the setting is none of them
-    int StopBits;        // 1 or 2; 0 when the setting is neither
+    // As the user knows it: "/dev/ttyS0" .. "/dev/ttyS11", or the device
+    // chosen from the found ones ("/dev/ttyUSB0"); empty when the settings
+    // say "a device" but name none (or no absolute path).
+    std::string Device;
+    std::string Path;  // what is opened: Device under $TOLVE_ROOT; empty with Device
+    int Baud;          // 0 when the setting lies outside the table
+    int DataBits;      // 7 or 8; 0 when the setting is neither
+    char Parity;       // 'N', 'E', 'O'; '?' when the setting is none of them
+    int StopBits;      // 1 or 2; 0 when the setting is neither
     bool LocalEcho;
     bool Feedback;
     bool CRLF;  // Return sends CR LF; a received CR starts a new line
 };
 
 // Values outside their lists (a settings file is read as it stands) give
-// parameters the port refuses, never an index outside a table.
+// parameters the port refuses, never an index outside a table. The port
+// value MonitorPortDevice takes the device from SettingsExt.
 TPortParams MonitorPortParams(const TermSetPara& p);

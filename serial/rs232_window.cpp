@@ -55,7 +55,10 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle)
     r.Grow(-1, -1);
     Screen.SetSpalMax(r.B.X - 1);
     auto interior = std::make_unique<TRS232_Interior>(r, Screen);
-    if (const char* step = OpenPort()) NotePortError(step);
+    if (Params.Path.empty())
+        Failure = "\x03No serial device chosen.\r\x03Choose one in \"RS-232 Settings\".";
+    else if (const char* step = OpenPort())
+        NotePortError(step);
     if (!Failure.empty()) {
         // Nothing was opened: the monitor is not active.
         CloseSer();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/port_buttons.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/check_boxes.h"
 #include "tui/widgets/label.h"
@@ -19,15 +20,18 @@ std::vector<std::string> PortNames() {
 
 }  // namespace
 
-TTermSetDialog::TTermSetDialog() : TDialog(TRect(10, 1, 69, 17), "RS-232 Settings") {
+TTermSetDialog::TTermSetDialog(const std::vector<std::string>& devices, size_t hidden)
+    // The device rows come below everything else; the dialog grows by them.
+    : TDialog(TRect(10, 1, 69, 18 + DeviceRows(devices.size(), MaxDevices)), "RS-232 Settings") {
     // Every cluster is followed by its label.
     auto add = [this](std::unique_ptr<TView> cluster, const TRect& labelBounds,
                       std::string_view label) {
         TView* c = Insert(std::move(cluster));
         Insert(std::make_unique<TLabel>(labelBounds, label, c));
     };
-    add(std::make_unique<TRadioButtons>(TRect(3, 2, 14, 14), PortNames()), TRect(2, 1, 14, 2),
-        "Serial-Port");
+    auto ports = std::make_unique<TPortButtons>(TRect(3, 2, 14, 14), PortNames());
+    TPortButtons& portList = *ports;
+    add(std::move(ports), TRect(2, 1, 14, 2), "Serial-Port");
     add(std::make_unique<TRadioButtons>(
             TRect(16, 2, 28, 14),
             std::vector<std::string>{"150", "300", "600", "1200", "2400", "4800", "9600", "19200",
@@ -48,5 +52,9 @@ TTermSetDialog::TTermSetDialog() : TDialog(TRect(10, 1, 69, 17), "RS-232 Setting
         TRect(41, 5, 52, 6), "Return key");
     Insert(std::make_unique<TButton>(TRect(44, 10, 54, 12), "Cancel", cmCancel, bfDefault));
     Insert(std::make_unique<TButton>(TRect(44, 13, 54, 15), "O~K~", cmOK, bfDefault));
+    // Last in the Tab order, so the earlier controls keep theirs; Shift+Tab
+    // from the port list reaches it.
+    AddDeviceSection(*this, portList, TPoint{2, 15}, 53, DeviceRows(devices.size(), MaxDevices),
+                     devices, hidden);
     SelectNext(false);
 }

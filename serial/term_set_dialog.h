@@ -1,12 +1,23 @@
 // TTermSetDialog: "RS-232 Settings". Its data record is a TermSetPara:
 // port, baud rate, data bits, stop bits, parity, the ECHO and FEEDBACK
 // options and what the Return key sends, one cluster each, in that order.
+// Below them, the serial devices found when it opened continue the port
+// list: the port value Port = 12 + i marks device i (see port_buttons.h).
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "tui/widgets/dialog.h"
 
 class TTermSetDialog : public TDialog {
 public:
-    // Built with the focus on the port list.
-    TTermSetDialog();
+    // Devices the dialog has rows for; the caller leaves out the rest and
+    // says how many (hidden), so an 80 x 25 screen still holds the dialog.
+    static constexpr int MaxDevices = 5;
+
+    // Built with the focus on the port list. devices: the item texts of
+    // the devices, at most MaxDevices.
+    explicit TTermSetDialog(const std::vector<std::string>& devices = {}, size_t hidden = 0);
 };

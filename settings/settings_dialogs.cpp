@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/core/settings.h"
+#include "settings/port_buttons.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
@@ -42,11 +43,20 @@ TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 13), "Controller & Programme
     SelectNext(false);
 }
 
-TPortDialog::TPortDialog() : TDialog(TRect(31, 2, 49, 17), "") {
+TPortDialog::TPortDialog(const std::vector<std::string>& devices, size_t hidden)
+    // Wider than the fixed list needs, for the device names; the device
+    // rows come below the OK button and the dialog grows by them.
+    : TDialog(TRect(31, 2, 78, 18 + DeviceRows(devices.size(), MaxDevices)), "") {
+    auto ports = std::make_unique<TPortButtons>(
+        TRect(4, 2, 14, 11),
+        Items{"USB", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"});
+    // Inserted first, so that the port list stays the last control and
+    // keeps the focus the dialog opens with.
+    AddDeviceSection(*this, *ports, TPoint{3, 14}, 41, DeviceRows(devices.size(), MaxDevices),
+                     devices, hidden);
     Insert(std::make_unique<TButton>(TRect(4, 12, 14, 14), "O~K~", cmOK, bfDefault));
-    AddCluster(*this, TRect(4, 2, 14, 11),
-               Items{"USB", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"},
-               TRect(1, 1, 17, 2), "Programmer-Port");
+    TView* cluster = Insert(std::move(ports));
+    Insert(std::make_unique<TLabel>(TRect(1, 1, 17, 2), "Programmer-Port", cluster));
 }
 
 TLinkerDialog::TLinkerDialog() : TDialog(TRect(34, 5, 67, 16), "Linker Options") {

@@ -4,6 +4,10 @@
 // shows with no item marked and stays as it is unless the user marks one.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "tui/widgets/dialog.h"
 
 // "Controller & Programmers": McuDataVal (controller, programmer). Opens
@@ -14,10 +18,17 @@ public:
 };
 
 // The programmer port: ProgPortSetting ("USB", "COM1".."COM8"). Opens with
-// the focus on the port list.
+// the focus on the port list. Below it, the serial devices found when it
+// opened continue the list: the value 9 + i marks device i (see
+// port_buttons.h).
 class TPortDialog : public TDialog {
 public:
-    TPortDialog();
+    // Devices the dialog has rows for; the caller leaves out the rest and
+    // says how many (hidden), so an 80 x 25 screen still holds the dialog.
+    static constexpr int MaxDevices = 5;
+
+    // devices: the item texts of the devices, at most MaxDevices.
+    explicit TPortDialog(const std::vector<std::string>& devices = {}, size_t hidden = 0);
 };
 
 // "Linker Options": LinkerSettings (the extra libraries). Opens with the

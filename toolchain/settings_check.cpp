@@ -3,6 +3,7 @@
 #include <array>
 
 #include "settings/core/rooted_path.h"
+#include "settings/core/settings_ext.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ std::optional<std::string> BootLoaderBaud(int32_t flasher) {
 }
 
 std::optional<std::string> SerialDevice(int32_t port) {
+    if (port == ProgPortDevice) {
+        // Only an absolute path names a device: anything else from the
+        // settings file ("usb", "net:host:port") would make avrdude reach
+        // something other than a serial port.
+        if (!SettingsExt.ProgrammerDevice.starts_with('/')) return std::nullopt;
+        return RootedPath(SettingsExt.ProgrammerDevice);
+    }
     if (port < 1 || port > 8) return std::nullopt;
     return RootedPath("/dev/ttyS" + std::to_string(port - 1));
 }

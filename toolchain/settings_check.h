@@ -17,8 +17,9 @@ std::optional<std::string> ProgrammerName(int32_t flasher);
 // The serial speed of a boot loader programmer ("115200", "57600" for
 // avrdude -b); none for the other programmers.
 std::optional<std::string> BootLoaderBaud(int32_t flasher);
-// 1..8: "/dev/ttyS0".."/dev/ttyS7" (as the fixed path is rooted); 0 (USB)
-// and anything else: none.
+// 1..8: "/dev/ttyS0".."/dev/ttyS7" (as the fixed path is rooted);
+// ProgPortDevice: SettingsExt.ProgrammerDevice, rooted the same way (none
+// when it is no absolute path); 0 (USB) and anything else: none.
 std::optional<std::string> SerialDevice(int32_t port);
 
 inline constexpr int32_t FlasherSerialCable = 2;

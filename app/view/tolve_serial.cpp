@@ -3,13 +3,17 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/view/commands.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
+#include "serial/port_choice.h"
+#include "serial/port_discovery.h"
 #include "serial/rs232_window.h"
 #include "serial/term_set_dialog.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "tui/app/desktop.h"
 #include "tui/app/message_box.h"
 #include "tui/core/palettes.h"
@@ -24,9 +28,20 @@ int Hundredths() {
 }
 
 // The RS-232 settings dialog; TermParams changes only when it ends with OK.
+// The port list shows the devices present now and the one stored.
 void ChooseTermParams(TTOLVE& app) {
+    const TPortChoice stored{TermParams.Port, SettingsExt.MonitorDevice};
+    const std::string chosen = stored.Value == MonitorPortDevice ? stored.Device : "";
+    std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
+    const size_t hidden = CapDevices(devices, chosen, TTermSetDialog::MaxDevices);
     TermSetPara data = TermParams;
-    if (app.ExecuteDialog(std::make_unique<TTermSetDialog>(), &data) == cmOK) TermParams = data;
+    data.Port = PortItemOf(stored, MonitorPortDevice, devices);
+    auto d = std::make_unique<TTermSetDialog>(DeviceLabels(devices), hidden);
+    if (app.ExecuteDialog(std::move(d), &data) != cmOK) return;
+    const TPortChoice c = PortChoiceOf(data.Port, stored, MonitorPortDevice, devices);
+    TermParams = data;
+    TermParams.Port = c.Value;
+    SettingsExt.MonitorDevice = c.Device;
 }
 
 // The port did not come back after a programmer used it (a board that

@@ -2,9 +2,14 @@
 // variable, runs modally and stores the choice when the dialog says so.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/view/tolve_app.h"
+#include "serial/port_choice.h"
+#include "serial/port_discovery.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "settings/settings_dialogs.h"
 #include "tui/app/desktop.h"
 
@@ -14,8 +19,17 @@ void TTOLVE::SetMCU() {
 }
 
 void TTOLVE::SetPort() {
-    int32_t data = ProgPortSetting;
-    if (ExecuteDialog(std::make_unique<TPortDialog>(), &data) == cmOK) ProgPortSetting = data;
+    // The port list shows the devices present now and the one stored.
+    const TPortChoice stored{ProgPortSetting, SettingsExt.ProgrammerDevice};
+    const std::string chosen = stored.Value == ProgPortDevice ? stored.Device : "";
+    std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
+    const size_t hidden = CapDevices(devices, chosen, TPortDialog::MaxDevices);
+    int32_t data = PortItemOf(stored, ProgPortDevice, devices);
+    auto d = std::make_unique<TPortDialog>(DeviceLabels(devices), hidden);
+    if (ExecuteDialog(std::move(d), &data) != cmOK) return;
+    const TPortChoice c = PortChoiceOf(data, stored, ProgPortDevice, devices);
+    ProgPortSetting = c.Value;
+    SettingsExt.ProgrammerDevice = c.Device;
 }
 
 void TTOLVE::LinkerOptions() {

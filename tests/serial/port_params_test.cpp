@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "settings/core/settings_ext.h"
+
 TEST(PortParams, SettingsTurnIntoPortParameters) {
     struct Case {
         TermSetPara In;
@@ -49,5 +51,33 @@ TEST(PortParams, SettingsTurnIntoPortParameters) {
     TPortParams p = MonitorPortParams({4, 6, 1, 0, 0, 0, 1});
     EXPECT_EQ(p.Device, "/dev/ttyS4");
     EXPECT_EQ(p.Path, "/tmp/root/dev/ttyS4");
+    unsetenv("TOLVE_ROOT");
+}
+
+TEST(PortParams, TheDevicePortTakesTheStoredDevice) {
+    setenv("TOLVE_ROOT", "/tmp/root", 1);
+    const struct {
+        int32_t Port;
+        const char* Stored;
+        const char *Device, *Path;
+    } cases[] = {
+        {MonitorPortDevice, "/dev/ttyUSB0", "/dev/ttyUSB0", "/tmp/root/dev/ttyUSB0"},
+        {MonitorPortDevice, "/dev/ttyACM3", "/dev/ttyACM3", "/tmp/root/dev/ttyACM3"},
+        // None named: nothing to open, and the monitor says so.
+        {MonitorPortDevice, "", "", ""},
+        {MonitorPortDevice, "ttyUSB0", "", ""},
+        // A fixed port ignores the stored device.
+        {0, "/dev/ttyUSB0", "/dev/ttyS0", "/tmp/root/dev/ttyS0"},
+        {11, "/dev/ttyUSB0", "/dev/ttyS11", "/tmp/root/dev/ttyS11"},
+    };
+    const TSettingsExt before = SettingsExt;
+    for (const auto& c : cases) {
+        SettingsExt.MonitorDevice = c.Stored;
+        const TPortParams p = MonitorPortParams({c.Port, 6, 1, 0, 0, 0, 1});
+        EXPECT_EQ(p.Device, c.Device) << c.Port << " " << c.Stored;
+        EXPECT_EQ(p.Path, c.Path) << c.Port << " " << c.Stored;
+        EXPECT_EQ(p.Baud, 9600);
+    }
+    SettingsExt = before;
     unsetenv("TOLVE_ROOT");
 }

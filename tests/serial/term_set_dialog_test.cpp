@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "settings/core/settings.h"
 #include "tui/widgets/cluster.h"
@@ -27,20 +30,37 @@ TEST_F(TermSetDialogTest, Layout) {
     TermSetPara p{11, 8, 0, 1, 2, 3, 0};
     Dlg->SetData(&p);
     vt::Redraw();
-    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 17));
+    // One row below the old place for the devices: here none was found.
+    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 19));
     EXPECT_NE(vt::Row(1).find("RS-232 Settings"), std::string::npos);
     const struct {
         int X, Y;
         const char* Text;
     } shown[] = {
-        {3, 1, "Serial-Port"}, {16, 1, "Baudrate"},       {30, 1, "Databits"},
-        {30, 5, "Stopbits"},   {30, 10, "Parity"},        {42, 1, "Misc"},
-        {42, 5, "Return key"}, {3, 2, " ( ) COM1"},       {3, 13, " (\x07) COM12"},
-        {16, 2, " ( ) 150"},   {16, 10, " (\x07) 28800"}, {16, 13, " ( ) 115200"},
-        {30, 2, " (\x07) 7"},  {30, 3, " ( ) 8"},         {30, 6, " ( ) 1"},
-        {30, 7, " (\x07) 2"},  {30, 11, " ( ) none"},     {30, 13, " (\x07) odd"},
-        {42, 2, " [X] ECHO"},  {42, 3, " [X] FEEDBACK"},  {42, 6, " (\x07) CR + LF"},
+        {3, 1, "Serial-Port"},
+        {16, 1, "Baudrate"},
+        {30, 1, "Databits"},
+        {30, 5, "Stopbits"},
+        {30, 10, "Parity"},
+        {42, 1, "Misc"},
+        {42, 5, "Return key"},
+        {3, 2, " ( ) COM1"},
+        {3, 13, " (\x07) COM12"},
+        {16, 2, " ( ) 150"},
+        {16, 10, " (\x07) 28800"},
+        {16, 13, " ( ) 115200"},
+        {30, 2, " (\x07) 7"},
+        {30, 3, " ( ) 8"},
+        {30, 6, " ( ) 1"},
+        {30, 7, " (\x07) 2"},
+        {30, 11, " ( ) none"},
+        {30, 13, " (\x07) odd"},
+        {42, 2, " [X] ECHO"},
+        {42, 3, " [X] FEEDBACK"},
+        {42, 6, " (\x07) CR + LF"},
         {42, 7, " ( ) CR"},
+        {3, 15, "USB serial devices"},
+        {4, 16, "none found (plug the board in first)"},
     };
     for (const auto& s : shown) {
         std::string want = s.Text;
@@ -70,4 +90,110 @@ TEST_F(TermSetDialogTest, DataRecordIsTheSevenValuesInOrder) {
         EXPECT_EQ(clusters[i]->Value, values[i]) << i;
     }
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "the port list has the focus";
+}
+
+namespace {
+
+// Three devices found, the last one stored earlier and gone now.
+class TermSetDialogDevicesTest : public ::testing::Test {
+protected:
+    vt::TTestRoot Root{80, 25};
+    TTermSetDialog* Dlg = Root.Insert(std::make_unique<TTermSetDialog>(std::vector<std::string>{
+        "ttyACM0", "ttyUSB0  FTDI FT232R USB UART", "ttyUSB1  (not connected)"}));
+
+    static std::string At(int x, int y, int w) { return vt::Text(10 + x, 1 + y, w); }
+    void Send(std::deque<TEvent> input) {
+        Root.Queue = std::move(input);
+        Root.Run();
+    }
+    int32_t Port() {
+        TermSetPara p{};
+        Dlg->GetData(&p);
+        return p.Port;
+    }
+    // The marked lines among the ports and the devices, by their text.
+    std::string Marked() {
+        vt::Redraw();
+        std::string marked;
+        for (int y = 2; y < 14; ++y)
+            if (At(3, y, 3) == " (\x07") marked += At(8, y, 5) + ";";
+        for (int y = 16; y < 19; ++y)
+            if (At(3, y, 3) == " (\x07") marked += At(8, y, 7) + ";";
+        return marked;
+    }
+    // Where a row of the dialog is on the screen.
+    static TPoint Screen(int x, int y) { return {10 + x, 1 + y}; }
+};
+
+}  // namespace
+
+TEST_F(TermSetDialogDevicesTest, DevicesFollowTheFixedPortsAsOneChoice) {
+    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 21)) << "fits a 23-row desktop";
+    EXPECT_EQ(Dlg->DataSize(), sizeof(TermSetPara)) << "the record is what it was";
+
+    // A device stored: marked below, no fixed port marked.
+    TermSetPara in{13, 6, 1, 0, 0, 0, 1};
+    Dlg->SetData(&in);
+    vt::Redraw();
+    EXPECT_EQ(At(3, 15, 18), "USB serial devices");
+    EXPECT_EQ(At(3, 16, 12), " ( ) ttyACM0");
+    EXPECT_EQ(At(3, 17, 34), " (\x07) ttyUSB0  FTDI FT232R USB UART");
+    EXPECT_EQ(At(3, 18, 29), " ( ) ttyUSB1  (not connected)");
+    EXPECT_EQ(Marked(), "ttyUSB0;");
+
+    // The dialog opens on the port list; Shift+Tab reaches the devices, the
+    // cursor on the marked one; Down marks the next, the gone one.
+    Send({vt::Key(kbShiftTab), vt::Key(kbDown)});
+    EXPECT_EQ(Port(), 14);
+    EXPECT_EQ(Marked(), "ttyUSB1;");
+
+    // A fixed port clicked: the device is no longer marked.
+    Send({vt::MouseDown(Screen(5, 4)), vt::MouseUp(Screen(5, 4))});
+    EXPECT_EQ(Port(), 2);
+    EXPECT_EQ(Marked(), "COM3 ;");
+
+    // A device clicked: the fixed port is no longer marked.
+    Send({vt::MouseDown(Screen(6, 16)), vt::MouseUp(Screen(6, 16))});
+    EXPECT_EQ(Port(), 12);
+    EXPECT_EQ(Marked(), "ttyACM0;");
+
+    // Back in the fixed list (Tab wraps to it), a key marks from where its
+    // cursor stood.
+    Send({vt::Key(kbTab), vt::Key(kbDown)});
+    EXPECT_EQ(Port(), 3);
+    EXPECT_EQ(Marked(), "COM4 ;");
+}
+
+TEST_F(TermSetDialogDevicesTest, AValueOutsideBothListsMarksNothingAndStays) {
+    TermSetPara in{-1, 6, 1, 0, 0, 0, 1};
+    Dlg->SetData(&in);
+    EXPECT_EQ(Marked(), "");
+    EXPECT_EQ(Port(), -1);
+}
+
+TEST(TermSetDialogManyDevices, HiddenDevicesAreMentionedAndTheDialogStillFits) {
+    vt::TTestRoot root{80, 25};
+    std::vector<std::string> five;
+    for (int i = 0; i < TTermSetDialog::MaxDevices; ++i)
+        five.push_back("ttyUSB" + std::to_string(i));
+    auto* d = root.Insert(std::make_unique<TTermSetDialog>(five, 59));
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23)) << "the whole desktop of 80 x 25, no more";
+    vt::Redraw();
+    EXPECT_NE(vt::Text(10, 16, 59).find("(59 more not shown)"), std::string::npos)
+        << vt::Text(10, 16, 59);
+    EXPECT_EQ(vt::Text(13, 21, 12), " ( ) ttyUSB4");
+}
+
+TEST(TermSetDialogManyDevices, MoreDevicesThanRowsGoOnInAColumnInsideTheDialog) {
+    vt::TTestRoot root{80, 25};
+    std::vector<std::string> seven;
+    for (int i = 0; i < 7; ++i) seven.push_back("ttyACM" + std::to_string(i));
+    auto* d = root.Insert(std::make_unique<TTermSetDialog>(seven));
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23));
+    vt::Redraw();
+    // Rows 17..21 of the screen hold the five rows; the sixth and seventh
+    // device stand beside the first two.
+    EXPECT_NE(vt::Text(13, 17, 40).find("ttyACM5"), std::string::npos) << vt::Text(13, 17, 40);
+    EXPECT_NE(vt::Text(13, 18, 40).find("ttyACM6"), std::string::npos) << vt::Text(13, 18, 40);
+    EXPECT_EQ(vt::Text(10, 22, 3), "\xC8\xCD\xCD") << "the frame below them";
 }

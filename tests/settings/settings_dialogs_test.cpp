@@ -83,7 +83,8 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
 
 TEST_F(SettingsDialogTest, ProgrammerPort) {
     auto* d = Root.Insert(std::make_unique<TPortDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 49, 17));
+    // Wider for device names, one row taller for the found devices: none.
+    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 78, 19));
     EXPECT_EQ(d->DataSize(), sizeof(int32_t));
     const int32_t in = 1;
     d->SetData(&in);
@@ -92,11 +93,56 @@ TEST_F(SettingsDialogTest, ProgrammerPort) {
                  {4, 2, " ( ) USB"},
                  {4, 3, " (\x07) COM1"},
                  {4, 10, " ( ) COM8"},
-                 {8, 12, "OK"}});
+                 {8, 12, "OK"},
+                 {4, 14, "USB serial devices"},
+                 {5, 15, "none found (plug the board in first)"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_EQ(clusters[0]->Count(), 9);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the port list";
+}
+
+TEST_F(SettingsDialogTest, ProgrammerPortWithDevices) {
+    auto* d = Root.Insert(std::make_unique<TPortDialog>(
+        std::vector<std::string>{"ttyACM0  Arduino Uno", "ttyUSB3  (not connected)"}));
+    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 78, 20));
+    EXPECT_EQ(d->DataSize(), sizeof(int32_t)) << "the record is what it was";
+    const int32_t in = 10;  // the second device
+    d->SetData(&in);
+    ExpectShown(*d, "",
+                {{4, 3, " ( ) COM1"},
+                 {4, 14, "USB serial devices"},
+                 {4, 15, " ( ) ttyACM0  Arduino Uno"},
+                 {4, 16, " (\x07) ttyUSB3  (not connected)"}});
+    auto clusters = Clusters(*d);
+    ASSERT_EQ(clusters.size(), 2u);
+    EXPECT_TRUE(clusters[1]->GetState(sfFocused)) << "still opens on the fixed port list";
+    auto value = [&] {
+        int32_t v = -5;
+        d->GetData(&v);
+        return v;
+    };
+    auto marks = [&] {
+        vt::Redraw();
+        int n = 0;
+        for (int y = 0; y < 25; ++y)
+            for (size_t at = 0; (at = vt::Row(y).find("(\x07)", at)) != std::string::npos; ++at)
+                ++n;
+        return n;
+    };
+    // Up twice from USB (the cursor starts there with no port marked):
+    // COM7, and no device marked any more.
+    Root.Queue = {vt::Key(kbUp), vt::Key(kbUp)};
+    Root.Run();
+    EXPECT_EQ(value(), 7);
+    EXPECT_EQ(marks(), 1);
+    // Alt+U goes to the devices; Down from the marked one wraps to the
+    // first.
+    Root.Queue = {vt::Key(kbAltU), vt::Key(kbDown)};
+    Root.Run();
+    EXPECT_EQ(value(), 9);
+    EXPECT_EQ(marks(), 1);
+    EXPECT_EQ(vt::Text(31 + 4, 2 + 15, 6), " (\x07) t");
 }
 
 TEST_F(SettingsDialogTest, LinkerOptions) {
