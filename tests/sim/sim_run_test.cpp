@@ -208,8 +208,10 @@ int main(void) { for (;;); }
 TEST_F(SimRun, ABurstOfCommandsIsTakenWhole) {
     TSimProcess sim(Args(Build(Dir, "idle", "int main(void) { for (;;); }")));
     ASSERT_TRUE(sim.WaitForPrefix("state running"));
+    // Port C: a pin held low on INT0/INT1 (PD2, PD3) makes the simulator test
+    // the level on every cycle, which is slow and not what this measures.
     std::string burst;
-    for (int i = 0; i < 500; ++i) burst += i % 5 == 0 ? "nonsense\n" : "pin D3 high\npin D3 low\n";
+    for (int i = 0; i < 500; ++i) burst += i % 5 == 0 ? "nonsense\n" : "pin C3 high\npin C3 low\n";
     burst += "pause\n";
     sim.Send(burst.substr(0, burst.size() - 1));
     int errors = 0;
