@@ -1,0 +1,105 @@
+#include "sim/board_state.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+bool TBoardState::Apply(const TSimMessage& m) {
+    using K = TSimMessage::TKind;
+    switch (m.Kind) {
+        case K::Mcu:
+            Mcu = m.Text;
+            ClockHz = m.Number;
+            ClockFromElf = m.Detail == "elf";
+            return true;
+        case K::Uart:
+            UartPath = m.Text;
+            return true;
+        case K::State:
+            if (m.Text == "running") {
+                Run = TRun::Running;
+                Reason.clear();
+            } else if (m.Text == "paused") {
+                Run = TRun::Paused;
+            } else if (m.Text == "stopped") {
+                Run = TRun::Stopped;
+                Reason = m.Detail;
+            } else {
+                return false;
+            }
+            return true;
+        case K::Pins:
+            TimeUs = m.Number;
+            if (Ports == m.Ports) return false;
+            Ports = m.Ports;
+            return true;
+        case K::Time:
+            TimeUs = m.Number;
+            if (Run == TRun::Running) Factor = m.Factor;
+            return true;
+        case K::Baud:
+            ProgramBaud = static_cast<uint32_t>(m.Number);
+            return true;
+        case K::Error:
+            LastError = m.Text;
+            return true;
+        case K::Hello:
+        case K::Unknown:
+            return false;
+    }
+    return false;
+}
+
+std::string ControllerTitle(const std::string& mcu) {
+    if (mcu.rfind("atmega", 0) == 0) {
+        std::string rest = mcu.substr(6);
+        for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return "ATmega" + rest;
+    }
+    if (mcu.rfind("attiny", 0) == 0) return "ATtiny" + mcu.substr(6);
+    return mcu;
+}
+
+std::string ClockText(uint64_t hz) {
+    char buf[32];
+    if (hz >= 1'000'000) {
+        if (hz % 1'000'000 == 0)
+            std::snprintf(buf, sizeof buf, "%llu MHz",
+                          static_cast<unsigned long long>(hz / 1'000'000));
+        else
+            std::snprintf(buf, sizeof buf, "%g MHz", static_cast<double>(hz) / 1e6);
+    } else {
+        std::snprintf(buf, sizeof buf, "%llu Hz", static_cast<unsigned long long>(hz));
+    }
+    return buf;
+}
+
+std::string SimTimeText(uint64_t us) {
+    const uint64_t ms = us / 1000;
+    const uint64_t s = ms / 1000;
+    char buf[48];
+    if (s < 60)
+        std::snprintf(buf, sizeof buf, "%llu.%03llu s", static_cast<unsigned long long>(s),
+                      static_cast<unsigned long long>(ms % 1000));
+    else
+        std::snprintf(
+            buf, sizeof buf, "%llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(s / 3600),
+            static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60),
+            static_cast<unsigned long long>(ms % 1000));
+    return buf;
+}
+
+std::string BaudMismatch(uint32_t programBaud, uint32_t monitorBaud) {
+    if (programBaud == 0 || monitorBaud == 0) return {};
+    const double ratio = static_cast<double>(programBaud) / monitorBaud;
+    if (ratio > 0.97 && ratio < 1.03) return {};
+    // The program's speed as a person set it: the nearest standard rate
+    // when the divider's rounding put it within 3 % of one.
+    static constexpr uint32_t Standard[] = {300,   600,   1200,  2400,  4800,  9600,   14400,
+                                            19200, 28800, 38400, 57600, 76800, 115200, 230400};
+    uint32_t shown = programBaud;
+    for (uint32_t s : Standard)
+        if (std::abs(static_cast<double>(programBaud) / s - 1.0) < 0.03) shown = s;
+    return "The program's UART runs at " + std::to_string(shown) + " baud, the monitor at " +
+           std::to_string(monitorBaud) + ": on a real board you would see garbage.";
+}

@@ -1,0 +1,39 @@
+// What the IDE knows of a running simulation, built from tolve-sim's lines.
+// Kept apart from the process and the window, so both are thin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim_protocol.h"
+
+struct TBoardState {
+    enum class TRun { Starting, Running, Paused, Stopped, Ended };
+
+    std::string Mcu;  // "atmega328p"
+    uint64_t ClockHz = 0;
+    bool ClockFromElf = false;
+    std::string UartPath;
+    TRun Run = TRun::Starting;
+    std::string Reason;  // why it stopped or ended
+    uint64_t TimeUs = 0;
+    double Factor = 0;
+    std::vector<TSimPort> Ports;
+    uint32_t ProgramBaud = 0;  // the UART speed the program set; 0 not yet
+    std::string LastError;     // the last "error" line
+
+    // Applies one line; true when something shown changed.
+    bool Apply(const TSimMessage& m);
+};
+
+// "ATmega328P", "ATtiny2313": the controller as its data sheet names it.
+std::string ControllerTitle(const std::string& mcu);
+// "16 MHz", "8 MHz", "1.8432 MHz", "32768 Hz".
+std::string ClockText(uint64_t hz);
+// "12.345 s", "1:02:03.456": simulated time for people.
+std::string SimTimeText(uint64_t us);
+
+// The warning when the monitor and the program's UART disagree by more
+// than 3 %; empty when they agree or either speed is unknown.
+std::string BaudMismatch(uint32_t programBaud, uint32_t monitorBaud);

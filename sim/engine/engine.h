@@ -1,0 +1,78 @@
+// One simulated controller over the simulator library: the program loaded
+// from an ELF file, UART 0 on a pseudo terminal, the ports read back and
+// input pins driven from outside. Single-threaded: the caller runs it in
+// slices and does the pacing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/controllers.h"
+#include "sim/sim_protocol.h"
+
+struct avr_t;
+
+class TSimEngine {
+public:
+    TSimEngine() = default;
+    ~TSimEngine();
+    TSimEngine(const TSimEngine&) = delete;
+    TSimEngine& operator=(const TSimEngine&) = delete;
+
+    struct TLoadOptions {
+        std::string File;
+        std::string Mcu;                  // empty: the one the ELF names
+        std::optional<uint64_t> ClockHz;  // used unless the ELF names one
+    };
+    // False with a one-line reason in error.
+    bool Load(const TLoadOptions& o, std::string& error);
+
+    const TSimController& Controller() const { return Mcu; }
+    uint64_t ClockHz() const { return Clock; }
+    bool ClockFromElf() const { return ClockFromFile; }
+    const std::string& UartPath() const { return PtyPath; }
+    int UartFd() const { return Master; }
+
+    uint64_t Cycle() const;
+    // Runs until the cycle count reaches target or the program stops.
+    void RunUntil(uint64_t target);
+    // Why the program stopped; empty while it can run.
+    const std::string& Stopped() const { return StopReason; }
+    void Reset();
+    void SetPin(char port, int bit, bool high);
+    std::vector<TSimPort> Ports() const;
+    // The speed the program has set for UART 0; 0 while it is off.
+    uint32_t UartBaud() const;
+
+    // Moves bytes between the pseudo terminal and the UART: what the
+    // program sent goes out, what came in is fed as the UART can take it.
+    void PumpUart();
+    bool WantsToWrite() const { return !Outbox.empty(); }
+
+private:
+    static void OnUartOutput(struct avr_irq_t* irq, uint32_t value, void* self);
+    static void OnXon(struct avr_irq_t* irq, uint32_t value, void* self);
+    static void OnXoff(struct avr_irq_t* irq, uint32_t value, void* self);
+    static void OnPortChange(struct avr_irq_t* irq, uint32_t value, void* self);
+    bool OpenPty(std::string& error);
+    void HookIrqs();
+    std::array<uint8_t, 3> UartSetup() const;
+
+    avr_t* Avr = nullptr;
+    TSimController Mcu{};
+    uint64_t Clock = 0;
+    bool ClockFromFile = false;
+    int Master = -1;
+    int SlaveKeep = -1;  // held open, so a monitor closing its end is no hang-up
+    std::string PtyPath;
+    std::deque<uint8_t> Outbox;
+    std::deque<uint8_t> Inbox;
+    bool UartReady = true;
+    std::string StopReason;
+    std::vector<uint64_t> ChangedCycle;  // by port index
+    std::array<uint8_t, 3> UartAtReset{};
+};

@@ -1,0 +1,288 @@
+// tolve-sim: runs an AVR program in a simulated controller, paced to real
+// time, with UART 0 on a pseudo terminal; reports on standard output and
+// takes commands on standard input in the line protocol of sim_protocol.h.
+// A separate process, so a fault of the simulated program or of the
+// simulator library never takes the IDE down.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/engine/engine.h"
+#include "sim/pacer.h"
+#include "sim/sim_protocol.h"
+
+namespace {
+
+constexpr const char* Help =
+    "Usage: tolve-sim [options] PROGRAM.elf\n"
+    "Runs an AVR program in a simulated controller at the speed of the real one.\n"
+    "\n"
+    "Options:\n"
+    "  --mcu NAME     the controller: attiny2313, atmega8, atmega168, atmega328p\n"
+    "                 (not needed when the program names it in its .mmcu section)\n"
+    "  --clock HZ     the clock, for example 16000000; a clock the program names in\n"
+    "                 its .mmcu section is used instead\n"
+    "  --unpaced      run as fast as the host can (for measuring)\n"
+    "  --help         this text\n"
+    "\n"
+    "UART 0 is connected to a pseudo terminal; its path is reported at the start,\n"
+    "so a serial monitor (or: screen /dev/pts/N 9600) can talk to the program.\n"
+    "\n"
+    "Standard output, one line per message:\n"
+    "  hello tolve-sim 1\n"
+    "  mcu NAME HZ elf|option        controller, clock and where the clock came from\n"
+    "  uart PATH                     the pseudo terminal of UART 0\n"
+    "  state running|paused          \n"
+    "  state stopped REASON          the program stopped (sleep with interrupts off,\n"
+    "                                jump outside flash, bad opcode)\n"
+    "  pins US P DDR PORT PIN CHANGED ...\n"
+    "                                simulated time in microseconds, then per port its\n"
+    "                                letter, DDR, PORT and PIN in hex and the time of\n"
+    "                                its last change; at most 50 a second, on change\n"
+    "  time US FACTOR                simulated time and simulated/real speed, 4 a second\n"
+    "  baud RATE                     the speed the program set for UART 0\n"
+    "  error TEXT                    a command not understood, or a fault\n"
+    "\n"
+    "Standard input, one command per line:\n"
+    "  pause, resume, reset, quit\n"
+    "  pin B0 high, pin B0 low       feed a level into an input pin\n"
+    "The end of standard input ends the simulation.\n"
+    "\n"
+    "Exit status: 0 after quit or the end of input, 2 when the program cannot be\n"
+    "loaded (a line \"error ...\" says why).\n";
+
+uint64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void Say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+struct TArgs {
+    TSimEngine::TLoadOptions Load;
+    bool Unpaced = false;
+};
+
+std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
+    TArgs a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--mcu") {
+            const char* v = value();
+            if (!v) return why = "--mcu needs a controller name", std::nullopt;
+            a.Load.Mcu = v;
+        } else if (arg == "--clock") {
+            const char* v = value();
+            char* end = nullptr;
+            const unsigned long long hz = v ? std::strtoull(v, &end, 10) : 0;
+            if (!v || *end != '\0' || hz == 0 || hz > 32'000'000)
+                return why = "--clock needs a clock in Hz, 1 to 32000000", std::nullopt;
+            a.Load.ClockHz = hz;
+        } else if (arg == "--unpaced") {
+            a.Unpaced = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return why = "unknown option " + std::string(arg) + " (see --help)", std::nullopt;
+        } else if (a.Load.File.empty()) {
+            a.Load.File = arg;
+        } else {
+            return why = "only one program can run", std::nullopt;
+        }
+    }
+    if (a.Load.File.empty()) return why = "no program given (see --help)", std::nullopt;
+    return a;
+}
+
+class TSession {
+public:
+    TSession(TSimEngine& e, bool unpaced) : Engine(e), Pacer(e.ClockHz()), Unpaced(unpaced) {}
+
+    // Runs until quit or the end of input.
+    void Run() {
+        Say("state running");
+        const uint64_t start = NowNs();
+        Pacer.Rebase(Engine.Cycle(), start);
+        NextPins = start;
+        NextTime = start + TimeEveryNs;
+        while (!Quit) {
+            Wait();
+            ReadCommands();
+            Engine.PumpUart();
+            if (State == TState::Running) Step();
+            Report();
+        }
+    }
+
+private:
+    enum class TState { Running, Paused, Stopped };
+    static constexpr uint64_t PinsEveryNs = 20'000'000;  // 50 a second at most
+    static constexpr uint64_t TimeEveryNs = 250'000'000;
+    static constexpr uint64_t SliceNs = 2'000'000;
+
+    void Wait() {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0},
+                         {Engine.UartFd(),
+                          static_cast<short>(POLLIN | (Engine.WantsToWrite() ? POLLOUT : 0)), 0}};
+        int timeout = 50;
+        if (State == TState::Running) {
+            const uint64_t now = NowNs();
+            const uint64_t wait = Unpaced ? 0 : Pacer.WaitNs(Engine.Cycle() + 1, now);
+            timeout = static_cast<int>(std::min<uint64_t>(wait, SliceNs) / 1'000'000);
+        }
+        poll(fds, StdinOpen ? 2 : 1, timeout);
+        if (!StdinOpen) fds[0].revents = 0;
+    }
+
+    void ReadCommands() {
+        if (!StdinOpen) return;
+        char buf[4096];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n == 0) {
+            StdinOpen = false;
+            Quit = true;
+            return;
+        }
+        if (n < 0) return;
+        Pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t nl;
+        while ((nl = Pending.find('\n')) != std::string::npos) {
+            const std::string line = Pending.substr(0, nl);
+            Pending.erase(0, nl + 1);
+            Command(line);
+        }
+        if (Pending.size() > 4096) {
+            Say("error command line too long");
+            Pending.clear();
+        }
+    }
+
+    void Command(const std::string& line) {
+        std::string why;
+        const auto c = ParseSimCommand(line, why);
+        if (!c) {
+            if (line.find_first_not_of(" \t\r") != std::string::npos) Say("error " + why);
+            return;
+        }
+        switch (c->Kind) {
+            case TSimCommandKind::Quit:
+                Quit = true;
+                break;
+            case TSimCommandKind::Pause:
+                if (State == TState::Running) {
+                    State = TState::Paused;
+                    Say("state paused");
+                    Say(FormatTime(Us(), 0.0));
+                }
+                break;
+            case TSimCommandKind::Resume:
+                if (State == TState::Paused) {
+                    State = TState::Running;
+                    Pacer.Rebase(Engine.Cycle(), NowNs());
+                    Say("state running");
+                }
+                break;
+            case TSimCommandKind::Reset:
+                Engine.Reset();
+                if (State == TState::Stopped) State = TState::Running;
+                Pacer.Rebase(Engine.Cycle(), NowNs());
+                LastBaud = 0;
+                Say(State == TState::Paused ? "state paused" : "state running");
+                break;
+            case TSimCommandKind::SetPin:
+                if (std::strchr(Engine.Controller().Ports, c->Port) == nullptr) {
+                    Say(std::string("error the ") + Engine.Controller().Name + " has no port " +
+                        c->Port);
+                    break;
+                }
+                Engine.SetPin(c->Port, c->Bit, c->High);
+                break;
+        }
+    }
+
+    void Step() {
+        const uint64_t now = NowNs();
+        const uint64_t target =
+            Unpaced ? Engine.Cycle() + Engine.ClockHz() / 500 : Pacer.Allowed(Engine.Cycle(), now);
+        Engine.RunUntil(target);
+        if (!Engine.Stopped().empty()) {
+            State = TState::Stopped;
+            Report(true);
+            Say("state stopped " + Engine.Stopped());
+        }
+    }
+
+    uint64_t Us() const { return CyclesToUs(Engine.Cycle(), Engine.ClockHz()); }
+
+    void Report(bool force = false) {
+        const uint64_t now = NowNs();
+        if (force || now >= NextPins) {
+            NextPins = now + PinsEveryNs;
+            const auto ports = Engine.Ports();
+            if (ports != LastPorts) {
+                LastPorts = ports;
+                Say(FormatPins(Us(), ports));
+            }
+            const uint32_t baud = Engine.UartBaud();
+            if (baud != 0 && baud != LastBaud) Say("baud " + std::to_string(LastBaud = baud));
+        }
+        if (State == TState::Running && now >= NextTime) {
+            NextTime = now + TimeEveryNs;
+            Say(FormatTime(Us(), Pacer.Factor(Engine.Cycle(), now)));
+        }
+    }
+
+    TSimEngine& Engine;
+    TPacer Pacer;
+    bool Unpaced;
+    TState State = TState::Running;
+    bool Quit = false;
+    bool StdinOpen = true;
+    std::string Pending;
+    uint64_t NextPins = 0, NextTime = 0;
+    std::vector<TSimPort> LastPorts;
+    uint32_t LastBaud = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(Help, stdout);
+            return 0;
+        }
+    // A reader that went away must not kill us mid-write; the writes fail.
+    signal(SIGPIPE, SIG_IGN);
+    std::string why;
+    const auto args = ParseArgs(argc, argv, why);
+    if (!args) {
+        Say("error " + why);
+        return 2;
+    }
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    TSimEngine engine;
+    if (!engine.Load(args->Load, why)) {
+        Say("error " + why);
+        return 2;
+    }
+    Say("hello tolve-sim " + std::to_string(SimProtocolVersion));
+    Say("mcu " + std::string(engine.Controller().Name) + " " + std::to_string(engine.ClockHz()) +
+        (engine.ClockFromElf() ? " elf" : " option"));
+    Say("uart " + engine.UartPath());
+    TSession(engine, args->Unpaced).Run();
+    return 0;
+}

@@ -1,0 +1,240 @@
+// tolve-sim with real programs built by the installed avr-gcc.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/sim_protocol.h"
+#include "sim_process.h"
+#include "toolchain/real_tools.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Builds source for the ATmega328P at 16 MHz; the ELF's path.
+std::string Build(const TScratchDir& dir, const std::string& name, const std::string& source,
+                  const std::string& flags = "") {
+    const auto c = dir.Path / (name + ".c");
+    const auto elf = dir.Path / (name + ".elf");
+    std::ofstream(c) << source;
+    const std::string cmd = "avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -Os " + flags + " -o '" +
+                            elf.string() + "' '" + c.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return elf.string();
+}
+
+std::vector<std::string> Args(const std::string& elf) {
+    return {"--mcu", "atmega328p", "--clock", "16000000", elf};
+}
+
+class SimRun : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_REAL_TOOL("avr-gcc"); }
+    TScratchDir Dir;
+};
+
+constexpr const char* EchoProgram = R"(
+#include <avr/io.h>
+static void put(char c) { while (!(UCSR0A & (1 << UDRE0))); UDR0 = c; }
+int main(void) {
+    UBRR0H = 0; UBRR0L = 103;
+    UCSR0B = (1 << TXEN0) | (1 << RXEN0);
+    UCSR0C = 3 << UCSZ00;
+    for (const char* s = "Hello\r\n"; *s; ++s) put(*s);
+    for (;;) if (UCSR0A & (1 << RXC0)) put(UDR0);
+}
+)";
+
+TEST_F(SimRun, UartTalksThroughThePseudoTerminal) {
+    TSimProcess sim(Args(Build(Dir, "echo", EchoProgram)));
+    ASSERT_EQ(sim.Line(), "hello tolve-sim 1");
+    ASSERT_EQ(sim.Line(), "mcu atmega328p 16000000 option");
+    const auto uart = sim.WaitForPrefix("uart ");
+    ASSERT_TRUE(uart);
+    const std::string path = ParseSimMessage(*uart).Text;
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0) << path;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+
+    auto readUntil = [fd](const std::string& want) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (got.find(want) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[256];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    EXPECT_EQ(readUntil("Hello\r\n"), "Hello\r\n");
+    EXPECT_TRUE(sim.WaitForPrefix("baud ")) << "the program's UART speed is reported";
+    EXPECT_EQ(sim.Lines.back(), "baud 9615");
+    ASSERT_EQ(write(fd, "typed", 5), 5);
+    EXPECT_EQ(readUntil("typed"), "typed");
+    close(fd);
+    sim.Send("quit");
+    EXPECT_EQ(sim.Wait(), 0);
+}
+
+TEST_F(SimRun, BlinkTogglesAtTheRateItsDelayImplies) {
+    TSimProcess sim(Args(Build(Dir, "blink", R"(
+#include <avr/io.h>
+#include <util/delay.h>
+int main(void) { DDRB = 1; for (;;) { PORTB ^= 1; _delay_ms(50); } }
+)")));
+    // Edge times in simulated microseconds, from the port's change stamp.
+    std::vector<uint64_t> edges;
+    int last = -1;
+    while (edges.size() < 9) {
+        const auto line = sim.WaitForPrefix("pins ", 5s);
+        ASSERT_TRUE(line) << "pins stopped coming after " << edges.size() << " edges";
+        const TSimMessage m = ParseSimMessage(*line);
+        ASSERT_EQ(m.Ports.at(0).Name, 'B');
+        const int level = m.Ports[0].Port & 1;
+        if (last != -1 && level != last) edges.push_back(m.Ports[0].ChangedUs);
+        last = level;
+    }
+    const double period = static_cast<double>(edges.back() - edges.front()) / (edges.size() - 1);
+    EXPECT_NEAR(period, 50'000.0, 2'500.0) << "50 ms between edges, within 5 %";
+}
+
+TEST_F(SimRun, InputPinsAreDrivenByCommands) {
+    TSimProcess sim(Args(Build(Dir, "copy", R"(
+#include <avr/io.h>
+int main(void) {
+    DDRB = 2;
+    for (;;) { if (PINB & 1) PORTB |= 2; else PORTB &= ~2; }
+}
+)")));
+    auto portB = [](const std::string& l) { return ParseSimMessage(l).Ports.at(0).Port; };
+    ASSERT_TRUE(sim.WaitForPrefix("pins "));
+    for (int round = 0; round < 3; ++round) {
+        sim.Send("pin B0 high");
+        EXPECT_TRUE(sim.WaitFor([&](const std::string& l) {
+            return l.rfind("pins ", 0) == 0 && (portB(l) & 2) != 0;
+        })) << "PB1 follows PB0 up";
+        sim.Send("pin B0 low");
+        EXPECT_TRUE(sim.WaitFor([&](const std::string& l) {
+            return l.rfind("pins ", 0) == 0 && (portB(l) & 2) == 0;
+        })) << "PB1 follows PB0 down";
+    }
+    sim.Send("pin A0 high");
+    EXPECT_EQ(sim.WaitForPrefix("error "), "error the atmega328p has no port A");
+}
+
+TEST_F(SimRun, AStoppedProgramIsReportedInOneLine) {
+    struct TCase {
+        const char* Name;
+        const char* Source;
+        const char* Reason;
+    };
+    const std::vector<TCase> cases{
+        {"empty", "int main(void) { ((void (*)(void))0x3000)(); return 0; }",
+         "state stopped jump outside flash"},
+        {"sleep",
+         "#include <avr/sleep.h>\n#include <avr/interrupt.h>\n"
+         "int main(void) { cli(); sleep_enable(); sleep_cpu(); for (;;); }",
+         "state stopped sleep with interrupts off"},
+        {"opcode", "int main(void) { __asm__ volatile(\".word 0x0001\"); for (;;); }",
+         "state stopped bad opcode 0x0001 at "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimProcess sim(Args(Build(Dir, c.Name, c.Source)));
+        const auto stopped = sim.WaitForPrefix("state stopped");
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(stopped->rfind(c.Reason, 0), 0u) << *stopped;
+        // Stopped, it still answers, and a reset runs the program again.
+        sim.Send("reset");
+        EXPECT_EQ(sim.WaitForPrefix("state "), "state running");
+        EXPECT_TRUE(sim.WaitForPrefix("state stopped"));
+        sim.CloseInput();
+        EXPECT_EQ(sim.Wait(), 0) << "the end of input ends it cleanly";
+    }
+}
+
+TEST_F(SimRun, WhatCannotRunIsRefusedWithOneErrorLine) {
+    const std::string elf = Build(Dir, "ok", "int main(void) { for (;;); }");
+    std::ofstream(Dir.Path / "text.elf") << "not a program\n";
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const std::vector<TCase> cases{
+        {{"--mcu", "atmega328p", "--clock", "1000000", (Dir.Path / "text.elf").string()},
+         "error " + (Dir.Path / "text.elf").string() +
+             " is not an ELF file (build the program first: F9)"},
+        {{"--mcu", "atmega328p", "--clock", "1000000", "/bin/sh"},
+         "error /bin/sh is an ELF file, but not for the AVR"},
+        {{"--mcu", "atmega2560", "--clock", "1000000", elf},
+         "error unknown controller 'atmega2560' (known: attiny2313, atmega8, atmega168, "
+         "atmega328p)"},
+        {{"--mcu", "atmega328p", elf},
+         "error no clock given (--clock HZ, for example --clock 16000000)"},
+        {{"--clock", "0", elf}, "error --clock needs a clock in Hz, 1 to 32000000"},
+        {{}, "error no program given (see --help)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TSimProcess sim(c.Args);
+        EXPECT_EQ(sim.Line(), c.Line);
+        EXPECT_EQ(sim.Wait(), 2);
+    }
+}
+
+TEST_F(SimRun, TheProgramNamesItsOwnClock) {
+    const std::string elf = Build(Dir, "named", R"(
+#include <avr/avr_mcu_section.h>
+AVR_MCU(8000000, "atmega328p");
+int main(void) { for (;;); }
+)",
+                                  "-I/usr/include/simavr");
+    TSimProcess sim({"--clock", "16000000", elf});
+    EXPECT_EQ(sim.WaitForPrefix("mcu "), "mcu atmega328p 8000000 elf");
+    TSimProcess wrong({"--mcu", "atmega168", elf});
+    EXPECT_EQ(wrong.Line(), "error " + elf + " is made for atmega328p, not for atmega168");
+}
+
+TEST_F(SimRun, ABurstOfCommandsIsTakenWhole) {
+    TSimProcess sim(Args(Build(Dir, "idle", "int main(void) { for (;;); }")));
+    ASSERT_TRUE(sim.WaitForPrefix("state running"));
+    // Port C: a pin held low on INT0/INT1 (PD2, PD3) makes the simulator test
+    // the level on every cycle, which is slow and not what this measures.
+    std::string burst;
+    for (int i = 0; i < 500; ++i) burst += i % 5 == 0 ? "nonsense\n" : "pin C3 high\npin C3 low\n";
+    burst += "pause\n";
+    sim.Send(burst.substr(0, burst.size() - 1));
+    int errors = 0;
+    while (const auto line = sim.Line(5s)) {
+        if (line->rfind("error ", 0) == 0) ++errors;
+        if (*line == "state paused") break;
+    }
+    EXPECT_EQ(errors, 100) << "every bad line answered, every good one taken";
+    EXPECT_EQ(sim.Lines.back(), "state paused");
+    // Paused, the simulated time stands still.
+    const auto time = sim.WaitForPrefix("time ");
+    ASSERT_TRUE(time);
+    usleep(800'000);
+    sim.Send("resume");
+    ASSERT_EQ(sim.WaitForPrefix("state "), "state running");
+    const auto after = sim.WaitForPrefix("time ");
+    ASSERT_TRUE(after);
+    const uint64_t paused = ParseSimMessage(*time).Number;
+    const uint64_t resumed = ParseSimMessage(*after).Number;
+    EXPECT_GT(resumed, paused);
+    EXPECT_LT(resumed - paused, 600'000u) << "the 800 ms of pause did not count";
+    sim.Send("quit");
+    EXPECT_EQ(sim.Wait(), 0);
+}
+
+}  // namespace
