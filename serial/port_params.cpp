@@ -3,9 +3,14 @@
 #include "settings/core/rooted_path.h"
 #include "settings/core/settings_ext.h"
 
+std::string SimulatorUartPath;
+
 TPortParams MonitorPortParams(const TermSetPara& p) {
     TPortParams r;
-    if (p.Port == MonitorPortDevice) {
+    if (p.Port == MonitorPortSimulator) {
+        r.Device = SimulatorPortName;
+        r.Path = SimulatorUartPath;  // a pseudo terminal: never under the root
+    } else if (p.Port == MonitorPortDevice) {
         // Only an absolute path names a device; anything else in the
         // settings file is damage and means none was chosen.
         const std::string& d = SettingsExt.MonitorDevice;

@@ -27,5 +27,12 @@ struct TPortParams {
 
 // Values outside their lists (a settings file is read as it stands) give
 // parameters the port refuses, never an index outside a table. The port
-// value MonitorPortDevice takes the device from SettingsExt.
+// value MonitorPortDevice takes the device from SettingsExt,
+// MonitorPortSimulator the simulated board's pseudo terminal.
 TPortParams MonitorPortParams(const TermSetPara& p);
+
+// The pseudo terminal of the simulated board's UART 0 while a simulation
+// runs, else empty; the port MonitorPortSimulator opens.
+extern std::string SimulatorUartPath;
+// What the monitor shows for that port.
+inline constexpr const char* SimulatorPortName = "Simulator";

@@ -40,9 +40,10 @@ const char* StateSuffix(TPortState s) {
 
 }  // namespace
 
-TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle)
+TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
+                           const TermSetPara& settings)
     : TWindow(bounds, WinTitle, wnNoNumber),
-      Params(MonitorPortParams(TermParams)),
+      Params(MonitorPortParams(settings)),
       BaseTitle(WinTitle) {
     if (Active) {
         State = TPortState::Stopped;
@@ -55,7 +56,11 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle)
     r.Grow(-1, -1);
     Screen.SetSpalMax(r.B.X - 1);
     auto interior = std::make_unique<TRS232_Interior>(r, Screen);
-    if (Params.Path.empty())
+    if (Params.Path.empty() && Params.Device == SimulatorPortName)
+        Failure =
+            "\x03The Simulator is not running.\r\x03"
+            "Flash a program into it first (F8).";
+    else if (Params.Path.empty())
         Failure = "\x03No serial device chosen.\r\x03Choose one in \"RS-232 Settings\".";
     else if (const char* step = OpenPort())
         NotePortError(step);
@@ -237,9 +242,9 @@ void TRS232Window::Stop() {
     SetPortState(TPortState::Stopped);
 }
 
-void TRS232Window::Restart() {
+void TRS232Window::Restart(const TermSetPara& settings) {
     if (!OwnsPort || State != TPortState::Stopped) return;
-    Params = MonitorPortParams(TermParams);
+    Params = MonitorPortParams(settings);
     SetLocalEcho(Params.LocalEcho);
     SetFeedback(Params.Feedback);
     SetCRLFFlag(Params.CRLF);

@@ -47,9 +47,11 @@ class TRS232Window : public TWindow {
 public:
     using TClock = std::chrono::steady_clock;
 
-    // Opens and configures the port from TermParams, unless a monitor is
-    // already active (then the window has no port).
-    TRS232Window(const TRect& bounds, std::string_view WinTitle);
+    // Opens and configures the port from the settings (TermParams unless
+    // others are given), unless a monitor is already active (then the
+    // window has no port).
+    TRS232Window(const TRect& bounds, std::string_view WinTitle,
+                 const TermSetPara& settings = TermParams);
     ~TRS232Window() override;
 
     TRS232_Interior* Interior = nullptr;
@@ -81,6 +83,7 @@ public:
     TPortState PortState() const { return State; }
     // The port as the user knows it ("/dev/ttyS0").
     const std::string& DeviceName() const { return Params.Device; }
+    const TPortParams& PortParams() const { return Params; }
     // True when the open port is the device that path leads to.
     bool Holds(const std::string& path) const;
     // Lets go of the port for a programmer; what arrived is shown first.
@@ -102,9 +105,10 @@ public:
     std::string TakeReopenFailure();
     // Lets go of an absent port while other settings are chosen...
     void Stop();
-    // ...and opens the port that TermParams names now; when that fails the
-    // window says why and waits for that device.
-    void Restart();
+    // ...and opens the port that the settings (TermParams unless others are
+    // given) name now; when that fails the window says why and waits for
+    // that device.
+    void Restart(const TermSetPara& settings = TermParams);
 
     static constexpr int GonePollMs = 250;
     static constexpr int ReturnPollMs = 20;

@@ -17,10 +17,10 @@ namespace {
 using Items = std::vector<std::string>;
 
 const Items Controllers{"ATtiny2313", "ATmega8", "ATmega168", "ATmega328"};
-// The boot loaders come last so that the stored indices of the others keep
+// New programmers come last so that the stored indices of the others keep
 // their meaning.
-const Items Programmers{"USBtinyisp", "USBasp", "serial cable", "Bootloader 115200",
-                        "Bootloader 57600"};
+const Items Programmers{"USBtinyisp",        "USBasp",           "serial cable",
+                        "Bootloader 115200", "Bootloader 57600", "Simulator"};
 
 // A radio cluster and, after it, its label.
 void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect& labelBounds,
@@ -36,10 +36,10 @@ static_assert(sizeof(McuDataVal) == 8 && sizeof(FuseDatVal) == 12,
 
 // The programmer list takes five rows of up to 22 columns ("Bootloader
 // 115200"); OK sits under it.
-TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 13), "Controller & Programmers") {
+TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 14), "Controller & Programmers") {
     AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
-    AddCluster(*this, TRect(22, 3, 44, 8), Programmers, TRect(21, 2, 32, 3), "Programmer");
-    Insert(std::make_unique<TButton>(TRect(31, 8, 41, 10), "O~K~", cmOK, bfDefault));
+    AddCluster(*this, TRect(22, 3, 44, 9), Programmers, TRect(21, 2, 32, 3), "Programmer");
+    Insert(std::make_unique<TButton>(TRect(31, 9, 41, 11), "O~K~", cmOK, bfDefault));
     SelectNext(false);
 }
 
@@ -68,13 +68,13 @@ TLinkerDialog::TLinkerDialog() : TDialog(TRect(34, 5, 67, 16), "Linker Options")
 }
 
 // The programmer list is as wide as in "Controller & Programmers" and ends
-// just above "~F~lash".
+// above "~F~lash".
 TFuseDialog::TFuseDialog() : TDialog(TRect(16, 2, 63, 17), "Fuses") {
     AddCluster(*this, TRect(3, 3, 20, 7), Controllers, TRect(2, 2, 13, 3), "Controller");
     AddCluster(*this, TRect(3, 9, 27, 12),
                Items{"Clock intern 1MHz", "Clock intern 8MHz", "Crystal > 8 MHz"},
                TRect(2, 8, 8, 9), "Clock");
-    AddCluster(*this, TRect(23, 3, 45, 8), Programmers, TRect(22, 2, 33, 3), "Programmer");
-    Insert(std::make_unique<TButton>(TRect(30, 8, 42, 10), "~F~lash", cmCancel, bfNormal));
-    Insert(std::make_unique<TButton>(TRect(30, 11, 42, 13), "E~x~it", cmOK, bfNormal));
+    AddCluster(*this, TRect(23, 3, 45, 9), Programmers, TRect(22, 2, 33, 3), "Programmer");
+    Insert(std::make_unique<TButton>(TRect(30, 10, 42, 12), "~F~lash", cmCancel, bfNormal));
+    Insert(std::make_unique<TButton>(TRect(30, 12, 42, 14), "E~x~it", cmOK, bfNormal));
 }

@@ -38,7 +38,7 @@ std::string FindSimProgram() {
 }
 
 bool TSimClient::Start(const std::string& program, const std::string& elf, const std::string& mcu,
-                       uint64_t clockHz, std::string& error) {
+                       uint64_t clockHz, std::string& error, bool paused) {
     Stop();
     Board = TBoardState{};
     int in[2], out[2];
@@ -54,7 +54,9 @@ bool TSimClient::Start(const std::string& program, const std::string& elf, const
         close(in[1]);
         return false;
     }
-    std::vector<std::string> args{program, "--mcu", mcu, "--clock", std::to_string(clockHz), elf};
+    std::vector<std::string> args{program, "--mcu", mcu, "--clock", std::to_string(clockHz)};
+    if (paused) args.push_back("--paused");
+    args.push_back(elf);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

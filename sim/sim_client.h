@@ -24,9 +24,10 @@ public:
     TSimClient& operator=(const TSimClient&) = delete;
 
     // Starts tolve-sim on elf; false with the reason when it cannot start.
-    // A simulation running before is stopped first.
+    // A simulation running before is stopped first. Paused, nothing runs
+    // before a resume command.
     bool Start(const std::string& program, const std::string& elf, const std::string& mcu,
-               uint64_t clockHz, std::string& error);
+               uint64_t clockHz, std::string& error, bool paused = false);
     // Asks it to quit, then ends it for sure; waits 300 ms at most.
     void Stop();
     bool Active() const { return Pid > 0; }

@@ -116,6 +116,10 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
         plan.Problem = BootLoaderFuseMessage;
         return plan;
     }
+    if (fuse.Flasher == FlasherSimulator) {
+        plan.Problem = SimulatorFuseMessage;
+        return plan;
+    }
     std::vector<std::string> argv;
     if (!StartCommand(plan, fuse.McuTyp, fuse.Flasher, port, FuseDialog, argv)) return plan;
     const auto preset = FusePreset(fuse.McuTyp, fuse.Clock);

@@ -22,6 +22,10 @@ inline constexpr const char* PortIsUSBMessage =
 inline constexpr const char* BootLoaderPortIsUSBMessage =
     "Error in Programmerport!\r\x03The Bootloader needs the board's\r\x03"
     "serial port, not USB !!";
+// A simulated controller has no fuses to write.
+inline constexpr const char* SimulatorFuseMessage =
+    "\x03The Simulator has no fuses.\r\x03Please choose USBtinyisp, USBasp\r\x03"
+    "or serial cable in \"Fuses\".";
 // A boot loader runs on the controller and cannot reach the fuses.
 inline constexpr const char* BootLoaderFuseMessage =
     "\x03"

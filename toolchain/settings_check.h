@@ -25,6 +25,8 @@ std::optional<std::string> SerialDevice(int32_t port);
 inline constexpr int32_t FlasherSerialCable = 2;
 inline constexpr int32_t FlasherBootLoader115200 = 3;
 inline constexpr int32_t FlasherBootLoader57600 = 4;
+// No avrdude programmer: the program runs in tolve-sim.
+inline constexpr int32_t FlasherSimulator = 5;
 
 // The message-box text for a setting outside its list: what it is, its
 // value and the dialog where it is chosen.

@@ -158,6 +158,7 @@ void TTOLVE::Idle() {
         DisableCommand(cmCascade);
     }
     SerialIdle();
+    SimulatorIdle();
 }
 
 void TTOLVE::StatusWindow() {

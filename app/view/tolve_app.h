@@ -3,13 +3,18 @@
 // the idle work.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/command_line.h"
+#include "sim/sim_client.h"
 #include "tui/app/program.h"
 
 class TASCIIChart;
+class TBoardWindow;
+struct TermSetPara;
 class TClockView;
 class TEditWindow;
 class TOutputWindow;
@@ -21,6 +26,8 @@ public:
     // Files from the command line take the place of the empty first window
     // and the about box.
     explicit TTOLVE(Terminal& term, const std::vector<TStartFile>& files = {});
+    // Ends a simulation that still runs.
+    ~TTOLVE() override;
 
     TEditWindow* ClipboardWindow = nullptr;  // the hidden clipboard editor's window
     TClockView* Clock = nullptr;
@@ -60,6 +67,21 @@ public:
     void RS232WindowClose();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
+    // Opens the monitor with these settings (RS232Window uses TermParams),
+    // in bounds when they are not empty.
+    void OpenMonitor(const TermSetPara& settings, TRect bounds = TRect());
+
+    // The simulated board: Flash with the "Simulator" programmer starts
+    // tolve-sim on the ELF file and shows the Board window; Reset resets it.
+    // With append, its lines follow what the Output window shows.
+    void FlashSimulator(const std::string& elf, bool append = false);
+    void ResetSimulator();
+    void OpenBoardWindow();
+    void EndSimulation();
+    // Reads what the simulation reports and redraws the Board window.
+    void SimulatorIdle();
+    std::unique_ptr<TSimClient> Sim;
+    TBoardWindow* Board = nullptr;  // on the desktop, or null
 
     // Save, build and, when the build went well, flash: one run.
     void BuildAndFlash();
@@ -109,6 +131,7 @@ protected:
 
 private:
     std::vector<std::string> RescueReport;
+    std::chrono::steady_clock::time_point LastBoardDraw;
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)
         bool Touching;  // its bottom edge was the output window's top edge

@@ -10,6 +10,7 @@
 #include "app/view/tolve_app.h"
 #include "serial/port_choice.h"
 #include "serial/port_discovery.h"
+#include "serial/port_params.h"
 #include "serial/rs232_window.h"
 #include "serial/term_set_dialog.h"
 #include "settings/core/settings.h"
@@ -28,17 +29,25 @@ int Hundredths() {
 }
 
 // The RS-232 settings dialog; TermParams changes only when it ends with OK.
-// The port list shows the devices present now and the one stored.
+// The port list shows the devices present now and the one stored, and last
+// the simulated board's UART.
 void ChooseTermParams(TTOLVE& app) {
     const TPortChoice stored{TermParams.Port, SettingsExt.MonitorDevice};
     const std::string chosen = stored.Value == MonitorPortDevice ? stored.Device : "";
     std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
-    const size_t hidden = CapDevices(devices, chosen, TTermSetDialog::MaxDevices);
+    const size_t hidden = CapDevices(devices, chosen, TTermSetDialog::MaxDevices - 1);
+    const auto simulatorItem = static_cast<int32_t>(MonitorPortDevice + devices.size());
     TermSetPara data = TermParams;
-    data.Port = PortItemOf(stored, MonitorPortDevice, devices);
-    auto d = std::make_unique<TTermSetDialog>(DeviceLabels(devices), hidden);
+    data.Port = stored.Value == MonitorPortSimulator
+                    ? simulatorItem
+                    : PortItemOf(stored, MonitorPortDevice, devices);
+    std::vector<std::string> labels = DeviceLabels(devices);
+    labels.push_back(std::string(SimulatorPortName) + "  (UART 0 of the simulated board)");
+    auto d = std::make_unique<TTermSetDialog>(labels, hidden);
     if (app.ExecuteDialog(std::move(d), &data) != cmOK) return;
-    const TPortChoice c = PortChoiceOf(data.Port, stored, MonitorPortDevice, devices);
+    const TPortChoice c = data.Port == simulatorItem
+                              ? TPortChoice{MonitorPortSimulator, stored.Device}
+                              : PortChoiceOf(data.Port, stored, MonitorPortDevice, devices);
     TermParams = data;
     TermParams.Port = c.Value;
     SettingsExt.MonitorDevice = c.Device;
@@ -85,18 +94,26 @@ void TTOLVE::RS232Window() {
         if (OutWinP) OutWinP->RetryAsked();
         return;
     }
+    OpenMonitor(TermParams);
+}
+
+void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
+    if (TRS232Window::GetState()) return;
     TRS232Window::Screen.ZeilCnt = 0;
     TRS232Window::Screen.SpalCnt = 1;
     TRS232Window::Screen.ClearBuffer();
-    TRect r(0, 0, 80, 23);
-    r.Move(10, 5);
-    // A desktop too small for that place (an 80 x 25 terminal) would hide
-    // the newest lines below its edge: the window then moves up and left as
-    // far as needed to be seen whole. Its size stays.
-    const TPoint desk = DeskTop->Size;
-    r.Move(std::max(-r.A.X, std::min(0, desk.X - r.B.X)),
-           std::max(-r.A.Y, std::min(0, desk.Y - r.B.Y)));
-    auto w = std::make_unique<TRS232Window>(r, "RS-232");
+    TRect r = bounds;
+    if (r.Empty()) {
+        r = TRect(0, 0, 80, 23);
+        r.Move(10, 5);
+        // A desktop too small for that place (an 80 x 25 terminal) would
+        // hide the newest lines below its edge: the window then moves up and
+        // left as far as needed to be seen whole. Its size stays.
+        const TPoint desk = DeskTop->Size;
+        r.Move(std::max(-r.A.X, std::min(0, desk.X - r.B.X)),
+               std::max(-r.A.Y, std::min(0, desk.Y - r.B.Y)));
+    }
+    auto w = std::make_unique<TRS232Window>(r, "RS-232", settings);
     if (!w->PortFailure().empty()) {
         std::string why = w->PortFailure();
         w.reset();

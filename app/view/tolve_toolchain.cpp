@@ -17,6 +17,7 @@
 #include "toolchain/build_plan.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
+#include "toolchain/settings_check.h"
 #include "toolchain/tool_output.h"
 #include "tui/app/message_box.h"
 
@@ -107,6 +108,17 @@ void TTOLVE::CompileMake() {
 void TTOLVE::BuildAndFlash() {
     const TBuildPlan build = CheckedBuildPlan(*this);
     if (build.Header.empty()) return;
+    if (McuSettings.Flasher == FlasherSimulator) {
+        const std::string elf = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf";
+        SaveFrontEditor(*this);
+        MessageFolder.clear();
+        TToolRun run(*this);
+        const TRunEnd end = RunBuild(build, run.Report, &run);
+        run.Finish();
+        if (end == TRunEnd::Done) FlashSimulator(elf, true);
+        if (end == TRunEnd::Failed) GoToFirstError();
+        return;
+    }
     // The HEX file that the build writes: the source's name ending in "hex".
     const std::string hex = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "hex";
     const TProgrammerPlan flash = MakeFlashPlan(hex, McuSettings, ProgPortSetting);
@@ -153,6 +165,16 @@ void TTOLVE::FlashMCU() {
     AskFocusedTitle(*this);
     // No file editor has answered yet: there is no HEX file to name.
     if (FocusedTitle == Untitled || FocusedTitle.empty()) return;
+    if (McuSettings.Flasher == FlasherSimulator) {
+        if (!McuName(McuSettings.McuTyp)) {
+            MessageBox(SettingProblem("controller", McuSettings.McuTyp,
+                                      "Microcontroller & Programmer"),
+                       mfError | mfOKButton);
+            return;
+        }
+        FlashSimulator(FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf");
+        return;
+    }
     const std::string hex = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "hex";
     const TProgrammerPlan plan = MakeFlashPlan(hex, McuSettings, ProgPortSetting);
     if (!plan.Problem.empty()) {
@@ -168,6 +190,10 @@ void TTOLVE::FlashMCU() {
 }
 
 void TTOLVE::ResetMCU() {
+    if (McuSettings.Flasher == FlasherSimulator) {
+        ResetSimulator();
+        return;
+    }
     const TProgrammerPlan plan = MakeResetPlan(McuSettings, ProgPortSetting);
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);

@@ -13,7 +13,8 @@
 struct McuDataVal {
     int32_t McuTyp;   // 0 ATtiny2313, 1 ATmega8, 2 ATmega168, 3 ATmega328P
     int32_t Flasher;  // 0 USBtiny, 1 USBasp, 2 serial cable ("PonySer"),
-                      // 3 boot loader at 115200 baud, 4 at 57600
+                      // 3 boot loader at 115200 baud, 4 at 57600,
+                      // 5 the simulator
 
     friend bool operator==(const McuDataVal&, const McuDataVal&) = default;
 };

@@ -24,6 +24,8 @@
 // so every earlier value keeps its meaning.
 inline constexpr int32_t MonitorPortDevice = 12;  // TermSetPara::Port: after COM1..COM12
 inline constexpr int32_t ProgPortDevice = 9;      // ProgPortSetting: after USB, COM1..COM8
+// TermSetPara::Port: the simulated board's UART 0 (no device of its own).
+inline constexpr int32_t MonitorPortSimulator = 13;
 
 // Field ids. Never reuse an id for another meaning.
 enum class TExtField : uint16_t {

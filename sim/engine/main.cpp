@@ -32,6 +32,8 @@ constexpr const char* Help =
     "  --clock HZ     the clock, for example 16000000; a clock the program names in\n"
     "                 its .mmcu section is used instead\n"
     "  --unpaced      run as fast as the host can (for measuring)\n"
+    "  --paused       start paused: nothing runs before \"resume\" (so a terminal\n"
+    "                 can be opened on UART 0 first)\n"
     "  --help         this text\n"
     "\n"
     "UART 0 is connected to a pseudo terminal; its path is reported at the start,\n"
@@ -75,6 +77,7 @@ void Say(const std::string& line) {
 struct TArgs {
     TSimEngine::TLoadOptions Load;
     bool Unpaced = false;
+    bool Paused = false;
 };
 
 std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
@@ -95,6 +98,8 @@ std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
             a.Load.ClockHz = hz;
         } else if (arg == "--unpaced") {
             a.Unpaced = true;
+        } else if (arg == "--paused") {
+            a.Paused = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return why = "unknown option " + std::string(arg) + " (see --help)", std::nullopt;
         } else if (a.Load.File.empty()) {
@@ -109,11 +114,14 @@ std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
 
 class TSession {
 public:
-    TSession(TSimEngine& e, bool unpaced) : Engine(e), Pacer(e.ClockHz()), Unpaced(unpaced) {}
+    TSession(TSimEngine& e, bool unpaced, bool paused)
+        : Engine(e), Pacer(e.ClockHz()), Unpaced(unpaced) {
+        if (paused) State = TState::Paused;
+    }
 
     // Runs until quit or the end of input.
     void Run() {
-        Say("state running");
+        Say(State == TState::Paused ? "state paused" : "state running");
         const uint64_t start = NowNs();
         Pacer.Rebase(Engine.Cycle(), start);
         NextPins = start;
@@ -283,6 +291,6 @@ int main(int argc, char** argv) {
     Say("mcu " + std::string(engine.Controller().Name) + " " + std::to_string(engine.ClockHz()) +
         (engine.ClockFromElf() ? " elf" : " option"));
     Say("uart " + engine.UartPath());
-    TSession(engine, args->Unpaced).Run();
+    TSession(engine, args->Unpaced, args->Paused).Run();
     return 0;
 }

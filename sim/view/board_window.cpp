@@ -25,14 +25,13 @@ std::string RunText(const TBoardState& s) {
         case R::Starting:
             return "Starting";
         case R::Running:
-            return "Running  " + SimTimeText(s.TimeUs) + "  speed " + factor +
-                   (s.Factor > 0 && s.Factor < 0.98 ? " (host too slow)" : "");
+            return "Running  " + SimTimeText(s.TimeUs) + "  speed " + factor;
         case R::Paused:
             return "Paused   " + SimTimeText(s.TimeUs);
         case R::Stopped:
-            return "Stopped: " + s.Reason;
+            return "Stopped";
         case R::Ended:
-            return "Ended: " + s.Reason;
+            return "Ended";
     }
     return {};
 }
@@ -60,7 +59,7 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 }  // namespace
 
 TPoint BoardWindowSize() {
-    return {50, 15};
+    return {36, 17};
 }
 
 TBoardView::TBoardView(const TRect& bounds, const TBoardState& state)
@@ -89,8 +88,8 @@ void TBoardView::Draw() {
     };
     std::string head = Board.Mcu.empty() ? "Simulator" : ControllerTitle(Board.Mcu);
     if (Board.ClockHz)
-        head += " at " + ClockText(Board.ClockHz) +
-                (Board.ClockFromElf ? " (named by the program)" : " (clock setting)");
+        head +=
+            " at " + ClockText(Board.ClockHz) + (Board.ClockFromElf ? " (program)" : " (setting)");
     line(0, head, normal);
     line(1, RunText(Board),
          Board.Run == TBoardState::TRun::Stopped || Board.Run == TBoardState::TRun::Ended ? WarnAttr
@@ -119,11 +118,16 @@ void TBoardView::Draw() {
         WriteLine(0, y, Size.X, 1, b);
     }
     line(y++, "", normal);
-    line(y++, "Space pause/resume  R reset  Enter/click input", normal);
+    line(y++, "Space pause/resume  R reset", normal);
+    line(y++, "Click or Enter flips an input", normal);
     std::vector<std::string> notes;
+    if (Board.Run == TBoardState::TRun::Stopped || Board.Run == TBoardState::TRun::Ended)
+        notes = Wrap(Board.Reason, Size.X - 1);
+    if (Board.Run == TBoardState::TRun::Running && Board.Factor > 0 && Board.Factor < 0.98)
+        notes.push_back("The host is too slow for real time.");
     if (!Board.LastError.empty() && Board.Run != TBoardState::TRun::Ended)
-        notes = Wrap(Board.LastError, Size.X - 2);
-    for (const std::string& l : Wrap(BaudMismatch(Board.ProgramBaud, MonitorBaud), Size.X - 2))
+        for (const std::string& l : Wrap(Board.LastError, Size.X - 1)) notes.push_back(l);
+    for (const std::string& l : Wrap(BaudMismatch(Board.ProgramBaud, MonitorBaud), Size.X - 1))
         notes.push_back(l);
     for (const std::string& n : notes)
         if (y < Size.Y) line(y++, n, WarnAttr);

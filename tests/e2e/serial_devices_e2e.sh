@@ -45,7 +45,8 @@ e2e_start_at_desktop
 rs232_menu e
 e2e_wait_for "RS-232 Settings"
 e2e_check "device offered" "$(e2e_screen | grep -c '( ) ttyUSB0  FTDI FT232R USB UART')" "1"
-e2e_check "dialog whole on screen" "$(e2e_screen | sed -n 20p | grep -c '╚')" "1"
+# (One row more for the simulated board's UART, always offered last.)
+e2e_check "dialog whole on screen" "$(e2e_screen | sed -n 21p | grep -c '╚')" "1"
 e2e_keys BTab Space
 e2e_wait_for "(•) ttyUSB0"
 e2e_keys M-k

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     auto* d = Root.Insert(std::make_unique<TMcuDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 64, 13));
+    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 64, 14));
     EXPECT_EQ(d->DataSize(), sizeof(McuDataVal));
     const McuDataVal in{2, 0};
     d->SetData(&in);
@@ -64,7 +64,8 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
                  {22, 5, " ( ) serial cable"},
                  {22, 6, " ( ) Bootloader 115200"},
                  {22, 7, " ( ) Bootloader 57600"},
-                 {35, 8, "OK"}});
+                 {22, 8, " ( ) Simulator"},
+                 {35, 9, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 2u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
@@ -79,6 +80,11 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
                 {{22, 5, " ( ) serial cable"}, {22, 7, " (\x07) Bootloader 57600"}});
     d->GetData(&out);
     EXPECT_EQ(out, loader);
+    const McuDataVal simulator{3, 5};
+    d->SetData(&simulator);
+    ExpectShown(*d, "Controller & Programmers", {{22, 8, " (\x07) Simulator"}});
+    d->GetData(&out);
+    EXPECT_EQ(out, simulator);
 }
 
 TEST_F(SettingsDialogTest, ProgrammerPort) {
@@ -178,7 +184,9 @@ TEST_F(SettingsDialogTest, Fuses) {
                  {23, 5, " (\x07) serial cable"},
                  {23, 6, " ( ) Bootloader 115200"},
                  {23, 7, " ( ) Bootloader 57600"},
-                 {33, 8, "Flash"}});
+                 {23, 8, " ( ) Simulator"},
+                 {33, 10, "Flash"},
+                 {34, 12, "Exit"}});
     FuseDatVal out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);

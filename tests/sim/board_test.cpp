@@ -108,8 +108,8 @@ protected:
 };
 
 TEST_F(BoardWindowTest, ShowsControllerStateAndPins) {
-    EXPECT_EQ(Row(0).substr(0, 36), " ATmega328P at 16 MHz (clock setting");
-    EXPECT_EQ(Row(1).substr(0, 31), " Running  1.500 s  speed 1.00  ");
+    EXPECT_EQ(Row(0), " ATmega328P at 16 MHz (setting)   ");
+    EXPECT_EQ(Row(1), " Running  1.500 s  speed 1.00     ");
     EXPECT_EQ(Row(3).substr(0, 28), "     7  6  5  4  3  2  1  0 ");
     // PB2..PB0 are outputs: PB1 and PB0 high (lit), PB2 low (dark), PB0 with
     // the focus; PD3 and PD2 are inputs with pull-ups, PD3 reads high.
@@ -162,10 +162,14 @@ TEST_F(BoardWindowTest, StoppedProgramAndBaudMismatchAreShown) {
     Board.Apply(ParseSimMessage("baud 9615"));
     Win->View->MonitorBaud = 115200;
     vt::Redraw();
-    EXPECT_EQ(Row(1).substr(0, 48), " Stopped: jump outside flash (after 0x0080)     ");
+    EXPECT_EQ(Row(1).substr(0, 9), " Stopped ");
     EXPECT_EQ(vt::AttrAt(2, 2), 0x74);
-    EXPECT_EQ(Row(9).substr(0, 42), " The program's UART runs at 9600 baud, the");
-    EXPECT_EQ(vt::AttrAt(2, 10), 0x74);
+    // The reason, then the speeds, wrapped to the window, in the warning
+    // colour below the help lines.
+    EXPECT_EQ(Row(10), " jump outside flash (after 0x0080)");
+    EXPECT_EQ(Row(11), " The program's UART runs at 9600  ");
+    EXPECT_EQ(Row(12), " baud, the monitor at 115200: on a");
+    EXPECT_EQ(vt::AttrAt(2, 11), 0x74);
 }
 
 TEST_F(BoardWindowTest, ClosingTheWindowTellsTheOwner) {

@@ -1,0 +1,167 @@
+// The simulated board: "Simulator" as a programmer. Flash starts tolve-sim
+// on the front file's ELF file and opens the Board window (and the monitor
+// on the board's UART when no monitor is open), Reset resets it; the idle
+// step reads what the simulation reports.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/view/tolve_app.h"
+#include "serial/port_params.h"
+#include "serial/rs232_window.h"
+#include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
+#include "sim/sim_client.h"
+#include "sim/view/board_window.h"
+#include "toolchain/output_lines.h"
+#include "toolchain/settings_check.h"
+#include "tui/app/desktop.h"
+#include "tui/app/message_box.h"
+
+namespace {
+
+// The fuse dialog's clock choice: internal 1 MHz, internal 8 MHz, crystal
+// (taken as 16 MHz, the common one on the boards in use).
+uint64_t SimulatorClock(int32_t clock) {
+    switch (clock) {
+        case 0:
+            return 1'000'000;
+        case 1:
+            return 8'000'000;
+        default:
+            return 16'000'000;
+    }
+}
+
+// The lines in the Output window; after what it shows when append is set.
+void ShowLines(TTOLVE& app, const std::vector<std::string>& lines, bool append = false) {
+    if (!append) {
+        Kill_Lines();
+        LineCount = 0;
+    }
+    for (const std::string& l : lines) {
+        if (LineCount >= MaxLines) break;
+        Lines[static_cast<size_t>(LineCount++)] = l;
+    }
+    app.SendOutputUpdate();
+}
+
+// The simulated board's UART as the monitor's port, with the monitor's
+// other settings.
+TermSetPara SimulatorMonitorSettings() {
+    TermSetPara p = TermParams;
+    p.Port = MonitorPortSimulator;
+    return p;
+}
+
+constexpr auto BoardRedraw = std::chrono::milliseconds(50);  // 20 a second at most
+
+}  // namespace
+
+TTOLVE::~TTOLVE() {
+    // The board window may outlive this part of the object: it must no
+    // longer call back.
+    if (Board) Board->Closed = nullptr;
+    Board = nullptr;
+    EndSimulation();
+}
+
+void TTOLVE::EndSimulation() {
+    if (Sim) Sim->Stop();
+    SimulatorUartPath.clear();
+}
+
+void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
+    const auto mcu = McuName(McuSettings.McuTyp);
+    if (!mcu) return;  // the caller checked the controller
+    std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};
+    if (!Sim) Sim = std::make_unique<TSimClient>();
+    std::string error;
+    // Paused until the monitor has the board's terminal open, so the
+    // program's first words are not lost.
+    const bool started =
+        Sim->Start(FindSimProgram(), elf, *mcu, SimulatorClock(FuseSettings.Clock), error, true) &&
+        Sim->WaitUntilUp(5000);
+    if (!started) {
+        if (error.empty()) error = Sim->State().Reason;
+        if (error.empty()) error = Sim->State().LastError;
+        if (error.empty()) error = "the simulator did not start";
+        lines.push_back("Simulator: " + error);
+        EndSimulation();
+        ShowLines(*this, lines, append);
+        if (Board) Board->DrawView();
+        return;
+    }
+    const TBoardState& s = Sim->State();
+    SimulatorUartPath = s.UartPath;
+    lines.push_back("Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
+                    (s.ClockFromElf ? " (named by the program)" : " (clock setting in Fuses)") +
+                    ", UART 0 on " + s.UartPath);
+    ShowLines(*this, lines, append);
+    OpenBoardWindow();
+    // The monitor follows the board: open on it when none is open, or
+    // moved to its new terminal when it was on the board before. It reads
+    // only while it is the active window, so it comes to the front, beside
+    // the Board window where the desktop has room for both.
+    if (!TRS232Window::GetState()) {
+        const TPoint desk = DeskTop->Size;
+        const int width = std::min(80, desk.X - BoardWindowSize().X);
+        OpenMonitor(SimulatorMonitorSettings(),
+                    width >= 40 ? TRect(0, 0, width, std::min(23, desk.Y)) : TRect());
+    } else if (OutWinP && OutWinP->DeviceName() == SimulatorPortName) {
+        OutWinP->Stop();
+        OutWinP->Restart(SimulatorMonitorSettings());
+    }
+    Sim->Send({TSimCommandKind::Resume});
+    if (OutWinP && OutWinP->DeviceName() == SimulatorPortName) OutWinP->Select();
+}
+
+void TTOLVE::OpenBoardWindow() {
+    if (Board) {
+        Board->DrawView();
+        return;
+    }
+    const TPoint size = BoardWindowSize();
+    const TPoint desk = DeskTop->Size;
+    // Top right.
+    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X, size.Y);
+    auto w = std::make_unique<TBoardWindow>(r, Sim->State());
+    w->View->Command = [this](const TSimCommand& c) {
+        if (Sim) Sim->Send(c);
+    };
+    w->Closed = [this] {
+        Board = nullptr;
+        EndSimulation();
+    };
+    Board = DeskTop->Insert(std::move(w));
+}
+
+void TTOLVE::ResetSimulator() {
+    if (!Sim || !Sim->Active()) {
+        MessageBox(
+            "\x03The Simulator is not running.\r\x03"
+            "Flash a program into it first (F8).",
+            mfInformation | mfOKButton);
+        return;
+    }
+    Sim->Send({TSimCommandKind::Reset});
+    ShowLines(*this, {"Simulator: reset"});
+}
+
+void TTOLVE::SimulatorIdle() {
+    if (!Sim) return;
+    const bool changed = Sim->Poll();
+    if (!Board) return;
+    uint32_t monitorBaud = 0;
+    if (OutWinP && OutWinP->DeviceName() == SimulatorPortName)
+        monitorBaud = static_cast<uint32_t>(OutWinP->PortParams().Baud);
+    const bool baudChanged = Board->View->MonitorBaud != monitorBaud;
+    Board->View->MonitorBaud = monitorBaud;
+    const auto now = std::chrono::steady_clock::now();
+    if ((changed || baudChanged) && now - LastBoardDraw >= BoardRedraw) {
+        LastBoardDraw = now;
+        Board->View->DrawView();
+    }
+}
