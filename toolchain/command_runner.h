@@ -49,6 +49,12 @@ using TToolLineSink = std::function<void(std::string_view)>;
 TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const TToolLineSink& sink,
                         TRunWatch* watch);
 
+// Both streams kept, each cut into lines of its own: standard output's go
+// to outSink (a tool's answer, such as the values it read), standard
+// error's and the line that says why the tool failed to errSink.
+TStepStatus RunToolStep(const TToolCommand& command, const TToolLineSink& outSink,
+                        const TToolLineSink& errSink, TRunWatch* watch);
+
 // The same, with the lines gathered whole.
 TStepResult RunToolStep(const TToolCommand& command, TToolStream stream,
                         TRunWatch* watch = nullptr);
