@@ -100,12 +100,17 @@ std::optional<TFuseValues> ParseFuseRead(const std::vector<std::string>& out,
     return values;
 }
 
-TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch) {
+TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch,
+                      const TToolLineSink& onMessage) {
     TFuseRead read;
     std::vector<std::string> out;
     read.Status = RunToolStep(
         plan.Command, [&out](std::string_view line) { out.emplace_back(line); },
-        [&read](std::string_view line) { read.Messages.emplace_back(line); }, watch);
+        [&read, &onMessage](std::string_view line) {
+            read.Messages.emplace_back(line);
+            if (onMessage) onMessage(line);
+        },
+        watch);
     if (read.Status.Cancelled) {
         read.Failure = "Reading the fuses was cancelled.";
     } else if (read.Status.Status != 0) {

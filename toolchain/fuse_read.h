@@ -37,8 +37,10 @@ struct TFuseRead {
     std::string Failure;                // why there are no values
 };
 
-// Runs the plan's command; avrdude's exit status counts here.
-TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch);
+// Runs the plan's command; avrdude's exit status counts here. Each of its
+// messages goes to onMessage too, as it comes, when one is given.
+TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch,
+                      const TToolLineSink& onMessage = {});
 
 // The bytes that the "-U lfuse:w:0xcf:m" arguments of a fuse write command
 // write; none when it writes none or a value is no byte.

@@ -23,6 +23,7 @@ enum : uint16_t {
     cmPrevMessage = 1018,  // ... of the previous one
     cmGoToMessage = 1019,  // to the source of output line InfoLong
     cmOutputUpdate = 1020,
+    cmReadFuses = 1026,  // read the fuses and show them decoded
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,
