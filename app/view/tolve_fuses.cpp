@@ -58,7 +58,8 @@ std::optional<TFuseValues> ReadCurrentFuses(TTOLVE& app, const TFuseLayout& layo
                        FuseHex(*read.Values->Byte[b]);
         run.Report.Add(now);
     } else {
-        run.Report.Add(read.Failure + " The current fuse values are unknown.");
+        run.Report.Add(read.Failure);
+        run.Report.Add("The current fuse values are unknown.");
     }
     run.Finish();
     return read.Values;
