@@ -134,7 +134,8 @@ void TTOLVE::ReadFuses() {
     if (read.Values) {
         for (const std::string& line : FuseReport(layout, *read.Values)) run.Report.Add(line);
     } else {
-        run.Report.Add(read.Failure, TMessageKind::Error);
+        run.Report.Add(read.Failure,
+                       read.Status.Cancelled ? TMessageKind::Warning : TMessageKind::Error);
     }
     run.Finish();
 }
@@ -149,13 +150,13 @@ void TTOLVE::WriteFuses(const TProgrammerPlan& plan) {
             return;
         }
     }
-    // Nothing can be written (the serial cable on "USB"): only the question.
-    const bool runs = layout && values && !plan.PortIsUSB;
+    // The serial cable on "USB" reaches no chip: only the question, as ever.
+    const bool reachable = layout && values && !plan.PortIsUSB;
     const std::optional<TFuseValues> current =
-        runs ? ReadCurrentFuses(*this, *layout) : std::nullopt;
+        reachable ? ReadCurrentFuses(*this, *layout) : std::nullopt;
     const uint16_t answer =
-        runs ? AskWithChange(*this, *layout, current, *values)
-             : MessageBox(FuseQuestion, mfWarning | mfYesButton | mfCancelButton);
+        reachable ? AskWithChange(*this, *layout, current, *values)
+                  : MessageBox(FuseQuestion, mfWarning | mfYesButton | mfCancelButton);
     if (answer != cmYes) {
         ShowCancelled(*this);
         return;
@@ -168,7 +169,7 @@ void TTOLVE::WriteFuses(const TProgrammerPlan& plan) {
     }
     // No banner: avrdude's lines come under the header and the command.
     TToolRun run(*this);
-    if (RunProgrammer(plan, run.Report, &run) == TRunEnd::Done && runs) {
+    if (RunProgrammer(plan, run.Report, &run) == TRunEnd::Done && reachable) {
         const TProgrammerPlan readBack = MakeFuseReadPlan(FuseSettings, ProgPortSetting);
         const TFuseRead read = RunFuseRead(readBack, *layout, &run);
         const bool holds = read.Values && FusesHold(*layout, *values, *read.Values);

@@ -4,6 +4,8 @@
 // would lock the programmer out, and the check after writing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
 #include "toolchain/fake_tools.h"
+#include "toolchain/left_processes.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
 
@@ -31,13 +34,16 @@ bool Has(const std::string& screen, const std::string& text) {
 
 // While a tool runs the program polls without waiting: that takes only
 // what is queued, the script's steps belong to what comes after the run.
+// DuringRun, when set, is called at each of those polls first.
 class TRunTerminal : public TScriptedTerminal {
 public:
     using TScriptedTerminal::TScriptedTerminal;
     bool GetEvent(TEvent& ev, int timeoutMs) override {
         if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
+        if (DuringRun) DuringRun(*this);
         return TMemoryTerminal::GetEvent(ev, 0);
     }
+    std::function<void(TRunTerminal&)> DuringRun;
 };
 
 const Strings ReadM168{"avrdude",     "-c", "usbtiny",     "-p", "m168",       "-U",
@@ -119,6 +125,34 @@ TEST_F(FusesAppTest, ReadFusesUsesTheFuseDialogsChoiceAndSaysWhenItFails) {
                                 "Reading the fuses failed (avrdude ended with status 1)."}));
     // avrdude's line and ours are both errors.
     EXPECT_TRUE(Has(Term.Row(14), "Output - 2 errors")) << Term.Text();
+}
+
+TEST_F(FusesAppTest, AHangingReadSaysItIsWorkingAndEscStopsIt) {
+    // avrdude waiting for a programmer that never answers.
+    const std::filesystem::path bin = Fake.Dir / "hang";
+    std::filesystem::create_directory(bin);
+    std::filesystem::create_symlink(
+        std::filesystem::path(getenv("TOLVE_FIXTURES")) / "bin" / "hang-with-child",
+        bin / "avrdude");
+    const std::string oldPath = getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    setenv("HANG_PIDS", (Fake.Dir / "pids").c_str(), 1);
+    std::string during;
+    Term.DuringRun = [&during](TRunTerminal& t) {
+        if (!during.empty() || !Has(t.Text(), "avrdude: waiting for the device")) return;
+        during = t.Text();
+        t.PushKey(kbEsc);
+    };
+    App->ReadFuses();
+    setenv("PATH", oldPath.c_str(), 1);
+    unsetenv("HANG_PIDS");
+    EXPECT_TRUE(Has(during, "AVRDUDE is reading the fuses, please wait...")) << during;
+    EXPECT_TRUE(Has(during, "avrdude running - Esc cancels")) << during;
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], "avrdude was cancelled");
+    EXPECT_EQ(shown.back(), "Reading the fuses was cancelled.");
+    for (pid_t pid : ReadPids(Fake.Dir / "pids")) EXPECT_FALSE(Running(pid)) << pid;
 }
 
 TEST_F(FusesAppTest, ReadFusesRefusesWhatCannotReachTheFuses) {
