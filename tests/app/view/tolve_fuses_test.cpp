@@ -152,7 +152,7 @@ TEST_F(FusesAppTest, AHangingReadSaysItIsWorkingAndEscStopsIt) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], "avrdude was cancelled");
     EXPECT_EQ(shown.back(), "Reading the fuses was cancelled.");
-    for (pid_t pid : ReadPids(Fake.Dir / "pids")) EXPECT_FALSE(Running(pid)) << pid;
+    ExpectAllGone(ReadPids(Fake.Dir / "pids"));
 }
 
 TEST_F(FusesAppTest, ReadFusesRefusesWhatCannotReachTheFuses) {
