@@ -92,10 +92,11 @@ void PlanMake(TBuildAllPlan& plan, const std::string& makefile, const std::strin
     plan.UsesMake = true;
     plan.Header = {"Make: " + makefile + "   Target-Controller: " + mcu};
     // make's own errors and the compiler's messages go to its standard
-    // error; what it writes on standard output is the commands it runs.
+    // error, the commands it runs (and what its recipes print) to its
+    // standard output: both are shown, as they come.
     plan.Steps.push_back({"",
                           {{"make", "-C", plan.Directory, "MCU=" + mcu}},
-                          TToolStream::StdErr,
+                          TToolStream::Both,
                           "Make finished without errors"});
 }
 

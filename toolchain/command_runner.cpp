@@ -105,12 +105,13 @@ int Spawn(const TToolCommand& command, TPipe& in, TPipe& out, TPipe& err, pid_t&
     return rc;
 }
 
-// The two output pipes while the tool runs: what comes from the collected
-// one is cut into lines for the sink, the other is read and dropped.
+// The two output pipes while the tool runs: what comes from a kept one is
+// cut into lines for its sink, the other is read and dropped.
 class TOutputs {
 public:
-    TOutputs(int out, int err, TToolStream kept, const TToolLineSink& sink)
-        : Fds{out, err}, Kept(kept == TToolStream::StdOut ? 0 : 1), Sink(sink) {
+    // outSink, errSink: null for a stream that is dropped.
+    TOutputs(int out, int err, const TToolLineSink* outSink, const TToolLineSink* errSink)
+        : Fds{out, err}, Sinks{outSink, errSink} {
         for (int fd : Fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
 
@@ -123,7 +124,8 @@ public:
         if (Fds[i] < 0) return 0;
         const ssize_t n = read(Fds[i], Buf, sizeof Buf);
         if (n > 0) {
-            if (i == Kept) Splitter.Feed(std::string_view(Buf, static_cast<size_t>(n)), Sink);
+            if (Sinks[i])
+                Splitters[i].Feed(std::string_view(Buf, static_cast<size_t>(n)), *Sinks[i]);
             return static_cast<size_t>(n);
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) Fds[i] = -1;
@@ -135,15 +137,14 @@ public:
         for (int i = 0; i < 2; ++i) {
             size_t total = 0, n;
             while (total < MaxAfterExit && (n = ReadOnce(i)) > 0) total += n;
+            if (Sinks[i]) Splitters[i].Finish(*Sinks[i]);
         }
-        Splitter.Finish(Sink);
     }
 
 private:
     int Fds[2];  // our read ends (closed with their TPipe); -1 once at an end
-    int Kept;
-    const TToolLineSink& Sink;
-    TLineSplitter Splitter;
+    const TToolLineSink* Sinks[2];
+    TLineSplitter Splitters[2];
     char Buf[65536];
 };
 
@@ -164,10 +165,11 @@ bool GroupAlive(pid_t group) {
     return kill(-group, 0) == 0 || errno == EPERM;
 }
 
-}  // namespace
-
-TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const TToolLineSink& sink,
-                        TRunWatch* watch) {
+// Runs the tool; lines of standard output to outSink and of standard error
+// to errSink (null: dropped), the runner's own lines (why it failed) to
+// sink.
+TStepStatus RunStep(const TToolCommand& command, const TToolLineSink* outSink,
+                    const TToolLineSink* errSink, const TToolLineSink& sink, TRunWatch* watch) {
     const std::string program = command.Program();
     if (program.empty()) return StartFailure("(no program)", ENOENT, sink);
     TPipe in, out, err;
@@ -182,7 +184,7 @@ TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const T
     out.Close(1);
     err.Close(1);
     if (watch) watch->Started(program);
-    TOutputs outputs(out.Fd[0], err.Fd[0], stream, sink);
+    TOutputs outputs(out.Fd[0], err.Fd[0], outSink, errSink);
     const TExitFd exitFd(pid);
 
     int status = 0;
@@ -230,6 +232,20 @@ TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const T
         return {128 + WTERMSIG(status), false};
     }
     return {1, false};
+}
+
+}  // namespace
+
+TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const TToolLineSink& sink,
+                        TRunWatch* watch) {
+    const bool out = stream != TToolStream::StdErr;
+    const bool err = stream != TToolStream::StdOut;
+    return RunStep(command, out ? &sink : nullptr, err ? &sink : nullptr, sink, watch);
+}
+
+TStepStatus RunToolStep(const TToolCommand& command, const TToolLineSink& outSink,
+                        const TToolLineSink& errSink, TRunWatch* watch) {
+    return RunStep(command, &outSink, &errSink, errSink, watch);
 }
 
 TStepResult RunToolStep(const TToolCommand& command, TToolStream stream, TRunWatch* watch) {

@@ -22,7 +22,9 @@
 
 class TRunWatch;
 
-enum class TToolStream { StdErr, StdOut };
+// Which of a tool's streams is shown; Both for a tool like make, whose
+// standard output (the commands it runs) belongs with its messages.
+enum class TToolStream { StdErr, StdOut, Both };
 
 struct TStepStatus {
     // The child's exit code; non-zero for every failure, including a tool
@@ -48,6 +50,12 @@ using TToolLineSink = std::function<void(std::string_view)>;
 // was cancelled ("avr-gcc was cancelled"). watch may be null.
 TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const TToolLineSink& sink,
                         TRunWatch* watch);
+
+// Both streams kept, each cut into lines of its own: standard output's go
+// to outSink (a tool's answer, such as the values it read), standard
+// error's and the line that says why the tool failed to errSink.
+TStepStatus RunToolStep(const TToolCommand& command, const TToolLineSink& outSink,
+                        const TToolLineSink& errSink, TRunWatch* watch);
 
 // The same, with the lines gathered whole.
 TStepResult RunToolStep(const TToolCommand& command, TToolStream stream,

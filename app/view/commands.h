@@ -24,6 +24,7 @@ enum : uint16_t {
     cmGoToMessage = 1019,  // to the source of output line InfoLong
     cmOutputUpdate = 1020,
     cmBuildAll = 1021,  // every C file of the front file's folder, linked into one program
+    cmReadFuses = 1026,  // read the fuses and show them decoded
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,

@@ -86,6 +86,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
             TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
+            TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
         TSubMenu("~R~S232-Monitor", hcNoContext) +
             TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
             TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
@@ -130,6 +131,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmFlash: FlashMCU(); break;
         case cmLinkOption: LinkerOptions(); break;
         case cmResetMCU: ResetMCU(); break;
+        case cmReadFuses: ReadFuses(); break;
         case cmBuildFlash: BuildAndFlash(); break;
         case cmBuildAll: BuildAll(); break;
         case cmNextMessage: NextMessage(1); break;

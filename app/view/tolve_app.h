@@ -18,6 +18,7 @@ struct TermSetPara;
 class TClockView;
 class TEditWindow;
 class TOutputWindow;
+struct TProgrammerPlan;
 class THeapView;
 
 class TTOLVE : public TApplication {
@@ -52,6 +53,13 @@ public:
     void SetFuse();
     void SetTermPara();
     void FlashFuse();
+    // The fuse write of a plan that passed the settings checks: refused when
+    // its values would lock the programmer out, else asked with the change
+    // shown, written and read back.
+    void WriteFuses(const TProgrammerPlan& plan);
+    // Reads the fuses with the Fuses dialog's controller and programmer and
+    // shows them decoded in the output window.
+    void ReadFuses();
     void AsciiWindow();
     void ShowAboutBox();
     void NewEditWindow();

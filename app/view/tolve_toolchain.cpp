@@ -43,7 +43,9 @@ void AskFocusedTitle(TTOLVE& app) {
 // is then emptied for the command's own lines.
 void ShowToolBanner(TTOLVE& app, const std::string& text) {
     Kill_Lines();
-    Lines[0] = " ";
+    // A whole string, not a literal: g++ 12 sees a false overlap in
+    // assigning a literal to the freshly emptied entry.
+    Lines[0] = std::string(" ");
     Lines[1] = text;
     LineCount = 2;
     app.SendOutputUpdate();
@@ -213,23 +215,5 @@ void TTOLVE::FlashFuse() {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
     }
-    const uint16_t answer = MessageBox(
-        "\x03"
-        "Flashing the fuse with incorrect\r\x03parameter can damage the\r\x03"
-        "MCU. Do you want to continue ?",
-        mfWarning | mfYesButton | mfCancelButton);
-    Kill_Lines();
-    if (answer != cmYes) {
-        Lines[0] = "Flash fuses was canceld";
-        LineCount = 1;
-        SendOutputUpdate();
-        return;
-    }
-    if (plan.PortIsUSB) {
-        LineCount = 0;
-        MyMessage(plan.UsbMessage);
-        return;
-    }
-    // No banner: avrdude's lines come under the header and the command.
-    RunProgrammerCommand(*this, plan);
+    WriteFuses(plan);
 }

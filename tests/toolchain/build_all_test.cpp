@@ -4,6 +4,7 @@
 // with a makefile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -322,9 +323,20 @@ TEST(BuildAllMake, RunsMakeInTheFolderWithTheController) {
                       ? "uart.c:1: warning: empty file\n"
                       : "uart.c:1: warning: empty file\nmake: *** [Makefile:1: all] Error 1\n");
         fake.Play("make", "exit", c.Exit);
-        Strings want = plan.Header;
+        // Both of make's streams are shown; which comes first is the
+        // order they are read in, so the lines are compared as a set.
+        Strings want{"make: Entering directory", "avr-gcc ..."};
         want.insert(want.end(), c.Tail.begin(), c.Tail.end());
-        EXPECT_EQ(RunBuildAll(plan), want);
+        Strings got = RunBuildAll(plan);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.front(), plan.Header.front());
+        got.erase(got.begin());
+        if (c.Exit == "0") {
+            EXPECT_EQ(got.back(), "Make finished without errors") << "after make has ended";
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
         EXPECT_EQ(fake.Calls(), std::vector<Strings>{argv});
     }
     EXPECT_FALSE(f.Exists(std::string("my proj/") + ObjectRecordName));

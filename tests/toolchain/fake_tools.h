@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TFakeTools {
@@ -28,6 +29,7 @@ public:
     ~TFakeTools() {
         setenv("PATH", OldPath.c_str(), 1);
         unsetenv("FAKE_TOOL_DIR");
+        unsetenv("FAKE_AVRDUDE_FUSES");
         std::error_code ignored;
         std::filesystem::remove_all(Dir, ignored);
     }
@@ -38,6 +40,26 @@ public:
     // "signal" or "exit"; "avr-gcc.2" means the second call only.
     void Play(const std::string& tool, const std::string& what, const std::string& content) const {
         std::ofstream(Dir / (tool + "." + what), std::ios::binary) << content;
+    }
+
+    // avrdude plays a chip with these fuse bytes ({"lfuse", "0x62"}, ...);
+    // a byte not given cannot be read until it is written. A stuck chip
+    // keeps its values whatever is written.
+    void PlayChip(const std::vector<std::pair<std::string, std::string>>& fuses,
+                  bool stuck = false) const {
+        const std::filesystem::path chip = Dir / "chip";
+        std::filesystem::create_directories(chip);
+        for (const auto& [name, value] : fuses) std::ofstream(chip / name) << value << "\n";
+        if (stuck) std::ofstream(chip / "stuck") << "";
+        setenv("FAKE_AVRDUDE_FUSES", chip.c_str(), 1);
+    }
+
+    // The value of a fuse byte of the played chip; empty when it has none.
+    std::string ChipFuse(const std::string& name) const {
+        std::ifstream f(Dir / "chip" / name);
+        std::string value;
+        std::getline(f, value);
+        return value;
     }
 
     // Every call so far: the program name and its arguments.

@@ -185,15 +185,19 @@ TEST(ProgrammerPlan, ABootLoaderOnPortUSBIsRefusedWithItsOwnText) {
     EXPECT_STREQ(MakeFusePlan({3, 2, 2}, 0).UsbMessage, PortIsUSBMessage);
 }
 
-TEST(ProgrammerPlan, ABootLoaderCannotWriteFuses) {
-    for (int flasher : {3, 4}) {
+TEST(ProgrammerPlan, ABootLoaderOrTheSimulatorCannotWriteFuses) {
+    for (int flasher : {3, 4, 5}) {
         for (int port : {0, 1, 9}) {
             SCOPED_TRACE(testing::Message() << flasher << " " << port);
             TProgrammerPlan p = MakeFusePlan({3, 2, flasher}, port);
-            EXPECT_EQ(p.Problem,
-                      "\x03"
-                      "A Bootloader can not write fuses.\r\x03Please choose USBtinyisp, "
-                      "USBasp\r\x03or serial cable in \"Fuses\".");
+            EXPECT_EQ(p.Problem, flasher == 5 ? "\x03"
+                                                "The Simulator has no fuses.\r\x03Please choose "
+                                                "USBtinyisp, USBasp\r\x03or serial cable in "
+                                                "\"Fuses\"."
+                                              : "\x03"
+                                                "A Bootloader can not write fuses.\r\x03Please "
+                                                "choose USBtinyisp, USBasp\r\x03or serial cable "
+                                                "in \"Fuses\".");
             EXPECT_FALSE(p.PortIsUSB);
             EXPECT_TRUE(p.Command.Argv.empty());
             EXPECT_TRUE(p.Header.empty());

@@ -70,6 +70,32 @@ TEST(RunToolStep, CollectsTheChosenStreamAndDropsTheOther) {
               Strings({"on stdout 1", "on stdout 2"}));
 }
 
+TEST(RunToolStep, KeepsBothStreamsApartWhenBothAreAskedFor) {
+    TFakeTools fake;
+    // The last line of each stream has no line break: each stream is cut
+    // into lines of its own, so nothing of one runs into the other.
+    fake.Play("avrdude", "out", "0x62\n0xdf");
+    fake.Play("avrdude", "err", "avrdude: reading lfuse\nprogress without end");
+    Strings out, err;
+    const TStepStatus r = RunToolStep(
+        {{"avrdude"}}, [&](std::string_view l) { out.emplace_back(l); },
+        [&](std::string_view l) { err.emplace_back(l); }, nullptr);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(out, Strings({"0x62", "0xdf"}));
+    EXPECT_EQ(err, Strings({"avrdude: reading lfuse", "progress without end"}));
+
+    // Why a tool did not run goes with the messages, not with the answer.
+    out.clear();
+    err.clear();
+    const TStepStatus missing = RunToolStep(
+        {{"no-such-tool-here"}}, [&](std::string_view l) { out.emplace_back(l); },
+        [&](std::string_view l) { err.emplace_back(l); }, nullptr);
+    EXPECT_EQ(missing.Status, 127);
+    EXPECT_TRUE(out.empty());
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_NE(err[0].find("Cannot start no-such-tool-here"), std::string::npos) << err[0];
+}
+
 TEST(RunToolStep, GivesTheExitStatusWithTheOutput) {
     TFakeTools fake;
     fake.Play("avr-size", "err", "avr-size: 'x.elf': No such file\n");

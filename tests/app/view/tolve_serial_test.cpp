@@ -554,6 +554,8 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
     struct Case {
         const char* Name;
         std::function<void()> Run;
+        int Runs = 1;       // avrdude runs, each finding the port free
+        int HandOvers = 1;  // the port is given back between them
     };
     const Case cases[] = {
         {"flash", [&] { App->FlashMCU(); }},
@@ -565,11 +567,14 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
              fs::remove(fake.Dir / "avrdude.exit");
          }},
         {"build and flash", [&] { App->BuildAndFlash(); }},
+        // Read the fuses, then (after the question) write them and read
+        // them back.
         {"fuses",
          [&] {
              Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });  // Yes
              App->FlashFuse();
-         }},
+         },
+         3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -579,7 +584,9 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
         Poll();
         fs::remove(fake.Dir / "avrdude.port");
         c.Run();
-        EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), "free\n") << [] {
+        std::string free;
+        for (int i = 0; i < c.Runs; ++i) free += "free\n";
+        EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), free) << [] {
             std::string all;
             for (int i = 0; i < LineCount; ++i) all += Lines[size_t(i)] + "\n";
             return all;
@@ -590,9 +597,11 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
         Send("booted\r\n");
         Poll();
         EXPECT_EQ(Shown(0), "before");
-        EXPECT_EQ(Shown(1), "-- port handed to the programmer --");
-        EXPECT_EQ(Shown(2), "-- port reopened --");
-        EXPECT_EQ(Shown(3), "booted");
+        for (int i = 0; i < c.HandOvers; ++i) {
+            EXPECT_EQ(Shown(1 + 2 * i), "-- port handed to the programmer --");
+            EXPECT_EQ(Shown(2 + 2 * i), "-- port reopened --");
+        }
+        EXPECT_EQ(Shown(1 + 2 * c.HandOvers), "booted");
         App->RS232WindowClose();
     }
 

@@ -320,7 +320,10 @@ TEST_F(FakeToolAppTest, FuseDialogCancelledAtTheWarning) {
     EXPECT_EQ(FuseSettings, (FuseDatVal{3, 2, 0}));
     EXPECT_EQ(McuSettings, (McuDataVal{2, 0})) << "the fuse choice is its own";
     EXPECT_EQ(Shown(), Strings{"Flash fuses was canceld"});
-    EXPECT_TRUE(Fake.Calls().empty());
+    // The current values were read for the question; nothing was written.
+    EXPECT_EQ(Fake.Calls(),
+              (std::vector<Strings>{{"avrdude", "-c", "usbtiny", "-p", "m328p", "-U", "lfuse:r:-:h",
+                                     "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"}}));
 }
 
 TEST_F(FakeToolAppTest, FuseDialogExitStoresWithoutProgramming) {
@@ -339,19 +342,24 @@ TEST_F(FakeToolAppTest, FuseDialogExitStoresWithoutProgramming) {
 }
 
 TEST_F(FakeToolAppTest, FuseDialogFlashAndYesProgramsThePreset) {
+    Fake.PlayChip({{"lfuse", "0x62"}, {"hfuse", "0xdf"}, {"efuse", "0xf9"}});
     Fake.Play("avrdude", "err", "avrdude: writing lfuse (1 bytes)\n");
     std::string warning;
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
     Answer(kbEnter, warning);  // Yes is the default
     App->SetFuse();
-    const Strings argv{"avrdude",        "-c", "usbtiny",        "-p", "m168",          "-U",
-                       "lfuse:w:0xcf:m", "-U", "hfuse:w:0xd5:m", "-U", "efuse:w:0x01:m"};
-    EXPECT_EQ(Fake.Calls(), std::vector<Strings>{argv});
+    const Strings read{"avrdude",     "-c", "usbtiny",     "-p", "m168",       "-U",
+                       "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"};
+    const Strings write{"avrdude",        "-c", "usbtiny",        "-p", "m168",          "-U",
+                        "lfuse:w:0xcf:m", "-U", "hfuse:w:0xd5:m", "-U", "efuse:w:0x01:m"};
+    // Read for the question, written, read back.
+    EXPECT_EQ(Fake.Calls(), (std::vector<Strings>{read, write, read}));
     EXPECT_EQ(
         Shown(),
         Strings({"Set fuses using USBtiny:",
                  "avrdude -c usbtiny -p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m",
-                 "avrdude: writing lfuse (1 bytes)"}));
+                 "avrdude: writing lfuse (1 bytes)",
+                 "Fuses verified: the chip holds the new values."}));
 }
 
 TEST_F(FakeToolAppTest, SettingsDialogsStoreOnlyWhenConfirmed) {
@@ -675,8 +683,21 @@ TEST_F(LiveToolAppTest, TheFuseWarningIsGoneWhileAvrdudeRuns) {
     std::string warning;
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
     Answer(kbEnter, warning);
-    WhenShown("avrdude: waiting for the device", Keys({kbEsc}));
+    // The read before the question hangs too: Esc stops it (the values are
+    // then unknown); the second Esc stops the write.
+    int waits = 0;
+    Term.DuringRun = [&](TToolTerminal& t) {
+        if (t.Text().find("avrdude: waiting for the device") == std::string::npos) return;
+        if (waits++ == 0) {
+            t.PushKey(kbEsc);
+        } else if (t.Text().find("Set fuses using USBtiny:") != std::string::npos &&
+                   DuringScreen.empty()) {
+            DuringScreen = t.Text();
+            t.PushKey(kbEsc);
+        }
+    };
     App->SetFuse();
+    EXPECT_NE(warning.find("The current fuse values are unknown."), std::string::npos) << warning;
     EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
     EXPECT_EQ(DuringScreen.find("Do you want to continue"), std::string::npos) << DuringScreen;
     EXPECT_NE(DuringScreen.find("Set fuses using USBtiny:"), std::string::npos) << DuringScreen;

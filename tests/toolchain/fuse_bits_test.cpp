@@ -1,0 +1,261 @@
+// The fuse tables: every preset of the Fuses dialog decodes to the clock it
+// is named for, fields by name, clock sources in words, the change between
+// two values, the values that would lock the programmer out, and the words
+// of the confirmation and of the check after writing.
+#include "toolchain/fuse_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolchain/fuse_read.h"
+#include "toolchain/fuse_text.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TFuseValues Values(std::optional<uint8_t> low, std::optional<uint8_t> high,
+                   std::optional<uint8_t> extended = std::nullopt) {
+    return TFuseValues{{low, high, extended}};
+}
+
+const TFuseLayout& Layout(int32_t mcuTyp) {
+    const TFuseLayout* layout = FuseLayout(mcuTyp);
+    if (!layout) throw std::runtime_error("no fuse layout");
+    return *layout;
+}
+
+enum { Tiny2313, Mega8, Mega168, Mega328 };
+
+TEST(FusePresets, EachDecodesToTheClockItIsNamedFor) {
+    const struct {
+        int32_t Mcu, Clock;
+        TClockKind Kind;
+        int MHz;  // what the internal oscillator gives after the divider; 0 for a crystal
+        std::string Words;
+    } Cases[] = {
+        {Tiny2313, 0, TClockKind::InternalRC, 1, "internal RC 8 MHz, divided by 8"},
+        {Tiny2313, 1, TClockKind::InternalRC, 8, "internal RC 8 MHz"},
+        {Tiny2313, 2, TClockKind::Crystal, 0, "external crystal above 8 MHz"},
+        {Mega8, 0, TClockKind::InternalRC, 1, "internal RC 1 MHz"},
+        {Mega8, 1, TClockKind::InternalRC, 8, "internal RC 8 MHz"},
+        // The ATmega8 preset leaves CKOPT unprogrammed: its data sheet rates
+        // the oscillator to 8 MHz then, and the words say so.
+        {Mega8, 2, TClockKind::Crystal, 0, "external crystal 3 to 8 MHz (CKOPT unprogrammed)"},
+        {Mega168, 0, TClockKind::InternalRC, 1, "internal RC 8 MHz, divided by 8"},
+        {Mega168, 1, TClockKind::InternalRC, 8, "internal RC 8 MHz"},
+        {Mega168, 2, TClockKind::Crystal, 0, "external crystal above 8 MHz"},
+        {Mega328, 0, TClockKind::InternalRC, 1, "internal RC 8 MHz, divided by 8"},
+        {Mega328, 1, TClockKind::InternalRC, 8, "internal RC 8 MHz"},
+        {Mega328, 2, TClockKind::Crystal, 0, "external crystal above 8 MHz"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(testing::Message() << "controller " << c.Mcu << ", clock " << c.Clock);
+        const auto values = PresetFuseValues(c.Mcu, c.Clock);
+        ASSERT_TRUE(values);
+        const auto clock = DecodeClock(Layout(c.Mcu), *values);
+        ASSERT_TRUE(clock);
+        EXPECT_EQ(clock->Kind, c.Kind);
+        if (c.Kind == TClockKind::InternalRC) {
+            EXPECT_EQ(clock->RCMHz / (clock->DividedBy8 ? 8 : 1), c.MHz);
+        }
+        EXPECT_EQ(clock->Words, c.Words);
+        EXPECT_EQ(clock->NeedsExternalParts(), c.Clock == 2);
+        EXPECT_TRUE(FuseLockOuts(Layout(c.Mcu), *values).empty());
+    }
+}
+
+TEST(FusePresets, ValuesComeFromTheWriteArguments) {
+    EXPECT_EQ(PresetFuseValues(Mega168, 2), Values(0xcf, 0xd5, 0x01));
+    EXPECT_EQ(PresetFuseValues(Tiny2313, 0), Values(0x54, 0xdb));
+    EXPECT_EQ(PresetFuseValues(Mega8, 2), Values(0xcf, 0xd9));
+    EXPECT_FALSE(PresetFuseValues(4, 0));
+    EXPECT_FALSE(PresetFuseValues(Mega168, 3));
+
+    EXPECT_FALSE(FuseValuesFromArgs({"avrdude", "-c", "usbtiny", "-p", "m168"}));
+    EXPECT_FALSE(FuseValuesFromArgs({"-U", "lfuse:w:0xzz:m"}));
+    EXPECT_FALSE(FuseValuesFromArgs({"-U", "lfuse:w:0x162:m"}));
+    EXPECT_FALSE(FuseValuesFromArgs({"-U", "flash:w:blink.hex:i"}));
+    EXPECT_EQ(FuseValuesFromArgs({"-U", "hfuse:w:217:m", "-U", "lfuse:r:-:h"}),
+              Values(std::nullopt, 217));
+}
+
+TEST(FuseReport, NamesEveryFieldOfEachByteAndTheClock) {
+    const struct {
+        int32_t Mcu;
+        TFuseValues Values;
+        Strings Lines;
+    } Cases[] = {
+        {Mega168,
+         Values(0x62, 0xdf, 0xf9),
+         {"lfuse 0x62  CKDIV8=0 CKOUT=1 SUT1..0=10 CKSEL3..0=0010",
+          "hfuse 0xdf  RSTDISBL=1 DWEN=1 SPIEN=0 WDTON=1 EESAVE=1 BODLEVEL2..0=111",
+          "efuse 0xf9  BOOTSZ1..0=00 BOOTRST=1", "            (0 = programmed, 1 = unprogrammed)",
+          "Clock source: internal RC 8 MHz, divided by 8"}},
+        {Mega328,
+         Values(0xff, 0xde, 0xfd),
+         {"lfuse 0xff  CKDIV8=1 CKOUT=1 SUT1..0=11 CKSEL3..0=1111",
+          "hfuse 0xde  RSTDISBL=1 DWEN=1 SPIEN=0 WDTON=1 EESAVE=1 BOOTSZ1..0=11 BOOTRST=0",
+          "efuse 0xfd  BODLEVEL2..0=101", "            (0 = programmed, 1 = unprogrammed)",
+          "Clock source: external crystal above 8 MHz"}},
+        {Tiny2313,
+         Values(0x64, 0xdb, 0xff),
+         {"lfuse 0x64  CKDIV8=0 CKOUT=1 SUT1..0=10 CKSEL3..0=0100",
+          "hfuse 0xdb  DWEN=1 EESAVE=1 SPIEN=0 WDTON=1 BODLEVEL2..0=101 RSTDISBL=1",
+          "efuse 0xff  SELFPRGEN=1", "            (0 = programmed, 1 = unprogrammed)",
+          "Clock source: internal RC 8 MHz, divided by 8"}},
+        {Mega8,
+         Values(0xe1, 0xd9),
+         {"lfuse 0xe1  BODLEVEL=1 BODEN=1 SUT1..0=10 CKSEL3..0=0001",
+          "hfuse 0xd9  RSTDISBL=1 WDTON=1 SPIEN=0 CKOPT=1 EESAVE=1 BOOTSZ1..0=00 BOOTRST=1",
+          "            (0 = programmed, 1 = unprogrammed)", "Clock source: internal RC 1 MHz"}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(Layout(c.Mcu).Controller);
+        EXPECT_EQ(FuseReport(Layout(c.Mcu), c.Values), c.Lines);
+    }
+}
+
+TEST(DecodeClock, NamesEachSourceTheClockFieldsSelect) {
+    const struct {
+        int32_t Mcu;
+        uint8_t Low, High;
+        TClockKind Kind;
+        std::string Words;
+    } Cases[] = {
+        {Mega168, 0xe0, 0xdf, TClockKind::ExternalClock, "external clock on XTAL1"},
+        {Mega168, 0x61, 0xdf, TClockKind::Reserved,
+         "reserved clock setting (CKSEL3..0 = 0001), divided by 8"},
+        {Mega168, 0xe3, 0xdf, TClockKind::Internal128kHz, "internal 128 kHz oscillator"},
+        {Mega168, 0xe5, 0xdf, TClockKind::LowFrequencyCrystal, "external 32.768 kHz watch crystal"},
+        {Mega168, 0xf7, 0xdf, TClockKind::Crystal, "external crystal, full swing, 0.4 to 20 MHz"},
+        {Mega328, 0xf8, 0xd9, TClockKind::Crystal, "external ceramic resonator 0.4 to 0.9 MHz"},
+        {Mega328, 0x7d, 0xd9, TClockKind::Crystal, "external crystal 3 to 8 MHz, divided by 8"},
+        {Tiny2313, 0xe2, 0xdf, TClockKind::InternalRC, "internal RC 4 MHz"},
+        {Tiny2313, 0xe6, 0xdf, TClockKind::Internal128kHz, "internal 128 kHz oscillator"},
+        {Tiny2313, 0xeb, 0xdf, TClockKind::Crystal, "external crystal 0.9 to 3 MHz"},
+        {Tiny2313, 0xe1, 0xdf, TClockKind::Reserved, "reserved clock setting (CKSEL3..0 = 0001)"},
+        {Mega8, 0xe3, 0xd9, TClockKind::InternalRC, "internal RC 4 MHz"},
+        {Mega8, 0xe7, 0xd9, TClockKind::ExternalRC, "external RC oscillator 3 to 8 MHz"},
+        {Mega8, 0xe9, 0xd9, TClockKind::LowFrequencyCrystal, "external 32.768 kHz watch crystal"},
+        {Mega8, 0xeb, 0xd9, TClockKind::Crystal,
+         "external ceramic resonator 0.4 to 0.9 MHz (CKOPT unprogrammed)"},
+        {Mega8, 0xef, 0xc9, TClockKind::Crystal,
+         "external crystal 1 MHz and above (CKOPT programmed)"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Words);
+        const auto clock = DecodeClock(Layout(c.Mcu), Values(c.Low, c.High));
+        ASSERT_TRUE(clock);
+        EXPECT_EQ(clock->Kind, c.Kind);
+        EXPECT_EQ(clock->Words, c.Words);
+        EXPECT_EQ(clock->NeedsExternalParts(), c.Kind != TClockKind::InternalRC &&
+                                                   c.Kind != TClockKind::Internal128kHz &&
+                                                   c.Kind != TClockKind::Reserved);
+    }
+    EXPECT_FALSE(DecodeClock(Layout(Mega168), Values(std::nullopt, 0xdf)));
+}
+
+TEST(FuseChanges, ListsTheFieldsThatDifferWithTheirBits) {
+    const TFuseLayout& m168 = Layout(Mega168);
+    EXPECT_EQ(FuseChanges(m168.Bytes[FuseLow], 0x62, 0xcf),
+              (std::vector<TFieldChange>{
+                  {"CKDIV8", "0", "1"}, {"SUT1..0", "10", "00"}, {"CKSEL3..0", "0010", "1111"}}));
+    EXPECT_EQ(FuseChanges(m168.Bytes[FuseHigh], 0xdf, 0xd5),
+              (std::vector<TFieldChange>{{"EESAVE", "1", "0"}, {"BODLEVEL2..0", "111", "101"}}));
+    EXPECT_TRUE(FuseChanges(m168.Bytes[FuseHigh], 0xd9, 0xd9).empty());
+    // Bits the controller does not use are no change.
+    EXPECT_TRUE(FuseChanges(m168.Bytes[FuseExtended], 0xf9, 0x01).empty());
+}
+
+TEST(FuseLockOuts, RefusesWhatShutsTheProgrammerOut) {
+    const struct {
+        int32_t Mcu;
+        TFuseValues Values;
+        Strings Fields;  // the reasons start with these names
+    } Cases[] = {
+        {Mega168, Values(0x62, 0xff, 0xf9), {"SPIEN"}},
+        {Mega168, Values(0x62, 0x5f, 0xf9), {"RSTDISBL"}},
+        {Mega168, Values(0x62, 0x9f, 0xf9), {"DWEN"}},
+        {Mega328, Values(0x62, 0x39, 0xff), {"SPIEN", "RSTDISBL", "DWEN"}},
+        {Tiny2313, Values(0x64, 0x5b), {"DWEN"}},
+        {Tiny2313, Values(0x64, 0xda), {"RSTDISBL"}},
+        {Tiny2313, Values(0x64, 0xfb), {"SPIEN"}},
+        {Mega8, Values(0xe1, 0x59), {"RSTDISBL"}},
+        // The ATmega8 has no debugWIRE: its bit 6 is WDTON.
+        {Mega8, Values(0xe1, 0x99), {}},
+        {Mega168, Values(0x00, 0xdf, 0x00), {}},
+        // Values that do not write the high byte cannot lock anything out.
+        {Mega168, Values(0x62, std::nullopt), {}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(testing::Message() << Layout(c.Mcu).Controller << " "
+                                        << FuseHex(c.Values.Byte[FuseHigh].value_or(0)));
+        const Strings reasons = FuseLockOuts(Layout(c.Mcu), c.Values);
+        ASSERT_EQ(reasons.size(), c.Fields.size());
+        for (size_t i = 0; i < reasons.size(); ++i)
+            EXPECT_EQ(reasons[i].rfind(c.Fields[i] + " ", 0), 0u) << reasons[i];
+    }
+}
+
+TEST(FuseChangeLines, ShowOldAndNewPerByteTheClockAndTheWarning) {
+    const TFuseLayout& m168 = Layout(Mega168);
+    EXPECT_EQ(FuseChangeLines(m168, Values(0x62, 0xdf, 0xf9), Values(0xcf, 0xd5, 0x01), 71),
+              (Strings{"lfuse 0x62 -> 0xcf: CKDIV8 0->1, SUT1..0 10->00, CKSEL3..0 0010->1111",
+                       "hfuse 0xdf -> 0xd5: EESAVE 1->0, BODLEVEL2..0 111->101",
+                       "efuse 0xf9 -> 0x01: unchanged (only unused bits differ)",
+                       "Clock now: internal RC 8 MHz, divided by 8",
+                       "Clock new: external crystal above 8 MHz",
+                       "This needs a crystal (or clock) on XTAL1/XTAL2; without one the chip",
+                       "stops until one is fitted"}));
+    // Internal clock to internal clock: no warning.
+    EXPECT_EQ(
+        FuseChangeLines(m168, Values(0x52, 0xdf, 0x01), Values(0xd2, 0xdf, 0x01), 71),
+        (Strings{"lfuse 0x52 -> 0xd2: CKDIV8 0->1", "hfuse 0xdf -> 0xdf: unchanged",
+                 "efuse 0x01 -> 0x01: unchanged", "Clock now: internal RC 8 MHz, divided by 8",
+                 "Clock new: internal RC 8 MHz"}));
+    // The current values could not be read.
+    EXPECT_EQ(FuseChangeLines(m168, std::nullopt, Values(0xcf, 0xd5, 0x01), 71),
+              (Strings{"The current fuse values are unknown.",
+                       "New values: lfuse 0xcf, hfuse 0xd5, efuse 0x01",
+                       "Clock new: external crystal above 8 MHz",
+                       "This needs a crystal (or clock) on XTAL1/XTAL2; without one the chip",
+                       "stops until one is fitted"}));
+    // The same clock, and bytes not written are not shown.
+    EXPECT_EQ(FuseChangeLines(Layout(Tiny2313), Values(0xd4, 0xdb, 0xff), Values(0xd4, 0xdb), 71),
+              (Strings{"lfuse 0xd4 -> 0xd4: unchanged", "hfuse 0xdb -> 0xdb: unchanged",
+                       "Clock: internal RC 8 MHz (unchanged)"}));
+}
+
+TEST(FuseChangeLines, WrapToTheWidthTheyAreGiven) {
+    const Strings lines =
+        FuseChangeLines(Layout(Mega168), Values(0x62, 0xdf, 0xf9), Values(0xcf, 0xd5, 0x01), 36);
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "lfuse 0x62 -> 0xcf: CKDIV8 0->1,");
+    EXPECT_EQ(lines[1], "  SUT1..0 10->00,");
+    EXPECT_EQ(lines[2], "  CKSEL3..0 0010->1111");
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 36u) << line;
+}
+
+TEST(FuseVerifyLine, SaysWhetherTheChipHoldsWhatWasWritten) {
+    const TFuseLayout& m168 = Layout(Mega168);
+    const TFuseValues written = Values(0xcf, 0xd5, 0x01);
+    const struct {
+        std::optional<TFuseValues> Read;
+        std::string Line;
+    } Cases[] = {
+        {Values(0xcf, 0xd5, 0x01), "Fuses verified: the chip holds the new values."},
+        // The extended byte's unused bits read back as 1.
+        {Values(0xcf, 0xd5, 0xf9), "Fuses verified: the chip holds the new values."},
+        {Values(0xcf, 0xdf, 0xf9), "Fuses NOT as written: hfuse reads 0xdf, 0xd5 was written."},
+        {Values(0x62, 0xd5, 0xfb),
+         "Fuses NOT as written: lfuse reads 0x62, 0xcf was written; efuse reads 0xfb, 0x01 was "
+         "written."},
+        {std::nullopt, "Fuses not verified: reading them back failed."},
+    };
+    for (const auto& c : Cases) EXPECT_EQ(FuseVerifyLine(m168, written, c.Read), c.Line);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "toolchain/fuse_bits.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr TFuseField Bit(const char* name, uint8_t bit) {
+    return {name, bit, 1};
+}
+constexpr TFuseField Bits(const char* name, uint8_t low, uint8_t width) {
+    return {name, low, width};
+}
+
+// The fuse bytes as the data sheets lay them out, highest bit first.
+constexpr TFuseByteLayout Tiny2313Low{
+    "lfuse", {Bit("CKDIV8", 7), Bit("CKOUT", 6), Bits("SUT1..0", 4, 2), Bits("CKSEL3..0", 0, 4)}};
+constexpr TFuseByteLayout Tiny2313High{
+    "hfuse",
+    {Bit("DWEN", 7), Bit("EESAVE", 6), Bit("SPIEN", 5), Bit("WDTON", 4), Bits("BODLEVEL2..0", 1, 3),
+     Bit("RSTDISBL", 0)}};
+constexpr TFuseByteLayout Tiny2313Extended{"efuse", {Bit("SELFPRGEN", 0)}};
+
+constexpr TFuseByteLayout Mega8Low{
+    "lfuse", {Bit("BODLEVEL", 7), Bit("BODEN", 6), Bits("SUT1..0", 4, 2), Bits("CKSEL3..0", 0, 4)}};
+constexpr TFuseByteLayout Mega8High{
+    "hfuse",
+    {Bit("RSTDISBL", 7), Bit("WDTON", 6), Bit("SPIEN", 5), Bit("CKOPT", 4), Bit("EESAVE", 3),
+     Bits("BOOTSZ1..0", 1, 2), Bit("BOOTRST", 0)}};
+
+// The ATmega168 and the ATmega328P share the low byte; the boot loader and
+// brown-out fields swap places between high and extended byte.
+constexpr TFuseByteLayout Mega168Low = Tiny2313Low;
+constexpr TFuseByteLayout Mega168High{
+    "hfuse",
+    {Bit("RSTDISBL", 7), Bit("DWEN", 6), Bit("SPIEN", 5), Bit("WDTON", 4), Bit("EESAVE", 3),
+     Bits("BODLEVEL2..0", 0, 3)}};
+constexpr TFuseByteLayout Mega168Extended{"efuse", {Bits("BOOTSZ1..0", 1, 2), Bit("BOOTRST", 0)}};
+constexpr TFuseByteLayout Mega328High{
+    "hfuse",
+    {Bit("RSTDISBL", 7), Bit("DWEN", 6), Bit("SPIEN", 5), Bit("WDTON", 4), Bit("EESAVE", 3),
+     Bits("BOOTSZ1..0", 1, 2), Bit("BOOTRST", 0)}};
+constexpr TFuseByteLayout Mega328Extended{"efuse", {Bits("BODLEVEL2..0", 0, 3)}};
+
+// By controller setting, as the dialogs list them.
+const std::array<TFuseLayout, 4> Layouts{{
+    {"ATtiny2313", TClockFamily::Tiny2313, {Tiny2313Low, Tiny2313High, Tiny2313Extended}},
+    {"ATmega8", TClockFamily::Mega8, {Mega8Low, Mega8High, TFuseByteLayout{}}},
+    {"ATmega168", TClockFamily::Mega168, {Mega168Low, Mega168High, Mega168Extended}},
+    {"ATmega328P", TClockFamily::Mega168, {Mega168Low, Mega328High, Mega328Extended}},
+}};
+
+std::optional<unsigned> FieldValue(const TFuseLayout& layout, const TFuseValues& values,
+                                   std::string_view name) {
+    TFuseByte byte;
+    const TFuseField* field = layout.Field(name, &byte);
+    if (!field || !values.Byte[byte]) return std::nullopt;
+    return field->Value(*values.Byte[byte]);
+}
+
+TClockSource Source(TClockKind kind, std::string words, int rcMHz = 0) {
+    TClockSource s;
+    s.Kind = kind;
+    s.Words = std::move(words);
+    s.RCMHz = rcMHz;
+    return s;
+}
+
+TClockSource Reserved(unsigned cksel) {
+    return Source(TClockKind::Reserved,
+                  "reserved clock setting (CKSEL3..0 = " +
+                      TFuseField{"", 0, 4}.Digits(static_cast<uint8_t>(cksel)) + ")");
+}
+
+TClockSource InternalRC(int mhz) {
+    return Source(TClockKind::InternalRC, "internal RC " + std::to_string(mhz) + " MHz", mhz);
+}
+
+// The crystal oscillator's frequency ranges, lowest first; CKSEL3..1
+// picks one (100 the lowest, except on the ATmega8).
+TClockSource CrystalRange(unsigned range, const char* note = "") {
+    static constexpr std::array<const char*, 4> Ranges{
+        "external ceramic resonator 0.4 to 0.9 MHz", "external crystal 0.9 to 3 MHz",
+        "external crystal 3 to 8 MHz", "external crystal above 8 MHz"};
+    return Source(TClockKind::Crystal, std::string(Ranges[range & 3]) + note);
+}
+
+TClockSource Tiny2313Clock(unsigned cksel) {
+    switch (cksel) {
+        case 0b0000:
+            return Source(TClockKind::ExternalClock, "external clock on XTAL1");
+        case 0b0010:
+            return InternalRC(4);
+        case 0b0100:
+            return InternalRC(8);
+        case 0b0110:
+            return Source(TClockKind::Internal128kHz, "internal 128 kHz oscillator");
+        default:
+            break;
+    }
+    if (cksel >= 0b1000) return CrystalRange((cksel >> 1) - 0b100);
+    return Reserved(cksel);
+}
+
+TClockSource Mega168Clock(unsigned cksel) {
+    switch (cksel) {
+        case 0b0000:
+            return Source(TClockKind::ExternalClock, "external clock on XTAL1");
+        case 0b0010:
+            return InternalRC(8);
+        case 0b0011:
+            return Source(TClockKind::Internal128kHz, "internal 128 kHz oscillator");
+        case 0b0100:
+        case 0b0101:
+            return Source(TClockKind::LowFrequencyCrystal, "external 32.768 kHz watch crystal");
+        case 0b0110:
+        case 0b0111:
+            return Source(TClockKind::Crystal, "external crystal, full swing, 0.4 to 20 MHz");
+        default:
+            break;
+    }
+    if (cksel >= 0b1000) return CrystalRange((cksel >> 1) - 0b100);
+    return Reserved(cksel);
+}
+
+// The ATmega8's crystal oscillator swings rail to rail, for crystals above
+// 8 MHz, only with CKOPT programmed.
+TClockSource Mega8Clock(unsigned cksel, std::optional<unsigned> ckopt) {
+    static constexpr std::array<const char*, 4> ExternalRC{
+        "external RC oscillator up to 0.9 MHz", "external RC oscillator 0.9 to 3 MHz",
+        "external RC oscillator 3 to 8 MHz", "external RC oscillator 8 to 12 MHz"};
+    if (cksel == 0b0000) return Source(TClockKind::ExternalClock, "external clock on XTAL1");
+    if (cksel <= 0b0100) return InternalRC(1 << (cksel - 1));
+    if (cksel <= 0b1000) return Source(TClockKind::ExternalRC, ExternalRC[cksel - 0b0101]);
+    if (cksel == 0b1001)
+        return Source(TClockKind::LowFrequencyCrystal, "external 32.768 kHz watch crystal");
+    if (!ckopt) return Source(TClockKind::Crystal, "external crystal");
+    if (*ckopt == 0)
+        return Source(TClockKind::Crystal, "external crystal 1 MHz and above (CKOPT programmed)");
+    // Here CKSEL3..1 = 101 is the lowest range and 111 ends at 8 MHz.
+    return CrystalRange((cksel >> 1) - 0b101, " (CKOPT unprogrammed)");
+}
+
+}  // namespace
+
+std::string TFuseField::Digits(uint8_t byte) const {
+    std::string digits;
+    for (int bit = Width - 1; bit >= 0; --bit) digits += ((Value(byte) >> bit) & 1u) ? '1' : '0';
+    return digits;
+}
+
+uint8_t TFuseByteLayout::Used() const {
+    uint8_t used = 0;
+    for (const TFuseField& f : Fields) {
+        if (!f.Name) break;
+        used |= f.Mask();
+    }
+    return used;
+}
+
+const TFuseField* TFuseLayout::Field(std::string_view name, TFuseByte* byte) const {
+    for (size_t b = 0; b < FuseByteCount; ++b) {
+        for (const TFuseField& f : Bytes[b].Fields) {
+            if (!f.Name) break;
+            if (name != f.Name) continue;
+            if (byte) *byte = static_cast<TFuseByte>(b);
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+const TFuseLayout* FuseLayout(int32_t mcuTyp) {
+    if (mcuTyp < 0 || static_cast<size_t>(mcuTyp) >= Layouts.size()) return nullptr;
+    return &Layouts[static_cast<size_t>(mcuTyp)];
+}
+
+std::string FuseHex(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value));
+    return text;
+}
+
+bool TClockSource::NeedsExternalParts() const {
+    return Kind == TClockKind::ExternalClock || Kind == TClockKind::LowFrequencyCrystal ||
+           Kind == TClockKind::Crystal || Kind == TClockKind::ExternalRC;
+}
+
+std::optional<TClockSource> DecodeClock(const TFuseLayout& layout, const TFuseValues& values) {
+    const auto cksel = FieldValue(layout, values, "CKSEL3..0");
+    if (!cksel) return std::nullopt;
+    TClockSource s;
+    switch (layout.Clock) {
+        case TClockFamily::Tiny2313:
+            s = Tiny2313Clock(*cksel);
+            break;
+        case TClockFamily::Mega168:
+            s = Mega168Clock(*cksel);
+            break;
+        case TClockFamily::Mega8:
+            s = Mega8Clock(*cksel, FieldValue(layout, values, "CKOPT"));
+            break;
+    }
+    if (FieldValue(layout, values, "CKDIV8") == 0u) {
+        s.DividedBy8 = true;
+        s.Words += ", divided by 8";
+    }
+    return s;
+}
+
+std::vector<TFieldChange> FuseChanges(const TFuseByteLayout& byte, uint8_t from, uint8_t to) {
+    std::vector<TFieldChange> changes;
+    for (const TFuseField& f : byte.Fields) {
+        if (!f.Name) break;
+        if (f.Value(from) != f.Value(to)) changes.push_back({f.Name, f.Digits(from), f.Digits(to)});
+    }
+    return changes;
+}
+
+std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValues& values) {
+    std::vector<std::string> reasons;
+    if (FieldValue(layout, values, "SPIEN") == 1u)
+        reasons.push_back("SPIEN unprogrammed: serial programming would be switched off");
+    if (FieldValue(layout, values, "RSTDISBL") == 0u)
+        reasons.push_back("RSTDISBL programmed: the reset pin would become an I/O pin");
+    if (FieldValue(layout, values, "DWEN") == 0u)
+        reasons.push_back("DWEN programmed: debugWIRE would take over the reset pin");
+    return reasons;
+}

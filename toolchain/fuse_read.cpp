@@ -1,0 +1,151 @@
+#include "toolchain/fuse_read.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "toolchain/settings_check.h"
+
+namespace {
+
+constexpr const char* FuseDialog = "Fuses";
+constexpr int32_t LastIspProgrammer = FlasherSerialCable;
+constexpr std::array<const char*, 3> ProgrammerTitle{"USBtiny", "USBasp", "PonySer"};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// "0x62", "0X62" or "98": the byte; anything else, or more than a byte, none.
+std::optional<uint8_t> ParseByte(std::string_view text) {
+    text = Trim(text);
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty()) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size() || value > 0xFF) return std::nullopt;
+    return static_cast<uint8_t>(value);
+}
+
+std::optional<TFuseByte> ByteOfMemory(std::string_view memory) {
+    if (memory == "lfuse") return FuseLow;
+    if (memory == "hfuse") return FuseHigh;
+    if (memory == "efuse") return FuseExtended;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
+    TProgrammerPlan plan;
+    const TFuseLayout* layout = FuseLayout(fuse.McuTyp);
+    if (!layout) {
+        plan.Problem = SettingProblem("controller", fuse.McuTyp, FuseDialog);
+        return plan;
+    }
+    const auto programmer = ProgrammerName(fuse.Flasher);
+    if (!programmer && fuse.Flasher != FlasherSimulator) {
+        plan.Problem = SettingProblem("programmer", fuse.Flasher, FuseDialog);
+        return plan;
+    }
+    if (fuse.Flasher < 0 || fuse.Flasher > LastIspProgrammer) {
+        // A boot loader cannot touch the fuses, and a simulated board has
+        // none: only an ISP programmer can.
+        plan.Problem =
+            "\x03The fuses can only be reached\r\x03with an ISP programmer: USBtiny,\r\x03"
+            "USBasp or the serial cable.";
+        return plan;
+    }
+    std::vector<std::string> argv{"avrdude", "-c", *programmer};
+    if (fuse.Flasher == FlasherSerialCable) {
+        if (port == 0) {
+            plan.PortIsUSB = true;
+            return plan;
+        }
+        const auto device = SerialDevice(port);
+        if (!device) {
+            plan.Problem = SettingProblem("port", port, "Programmer-Port");
+            return plan;
+        }
+        argv.insert(argv.end(), {"-P", *device});
+    }
+    argv.insert(argv.end(), {"-p", *PartName(fuse.McuTyp)});
+    for (const TFuseByteLayout& byte : layout->Bytes)
+        if (byte.Memory) argv.insert(argv.end(), {"-U", std::string(byte.Memory) + ":r:-:h"});
+    plan.Command.Argv = std::move(argv);
+    plan.Header = {std::string("Read fuses of ") + layout->Controller + " using " +
+                       ProgrammerTitle[static_cast<size_t>(fuse.Flasher)] + ":",
+                   plan.Command.Text()};
+    return plan;
+}
+
+std::optional<TFuseValues> ParseFuseRead(const std::vector<std::string>& out,
+                                         const TFuseLayout& layout) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : out)
+        if (const auto b = ParseByte(line)) bytes.push_back(*b);
+    TFuseValues values;
+    size_t next = 0;
+    for (size_t b = 0; b < FuseByteCount; ++b) {
+        if (!layout.Bytes[b].Memory) continue;
+        if (next >= bytes.size()) return std::nullopt;
+        values.Byte[b] = bytes[next++];
+    }
+    if (next != bytes.size()) return std::nullopt;
+    return values;
+}
+
+TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch,
+                      const TToolLineSink& onMessage) {
+    TFuseRead read;
+    std::vector<std::string> out;
+    read.Status = RunToolStep(
+        plan.Command, [&out](std::string_view line) { out.emplace_back(line); },
+        [&read, &onMessage](std::string_view line) {
+            read.Messages.emplace_back(line);
+            if (onMessage) onMessage(line);
+        },
+        watch);
+    if (read.Status.Cancelled) {
+        read.Failure = "Reading the fuses was cancelled.";
+    } else if (read.Status.Status != 0) {
+        read.Failure = "Reading the fuses failed (avrdude ended with status " +
+                       std::to_string(read.Status.Status) + ").";
+    } else if (!(read.Values = ParseFuseRead(out, layout))) {
+        read.Failure = "Reading the fuses failed: avrdude did not print one value per fuse byte.";
+    }
+    return read;
+}
+
+std::optional<TFuseValues> FuseValuesFromArgs(const std::vector<std::string>& argv) {
+    TFuseValues values;
+    bool any = false;
+    for (size_t i = 0; i + 1 < argv.size(); ++i) {
+        if (argv[i] != "-U") continue;
+        // memory:w:value:m
+        const std::string_view op = argv[i + 1];
+        const size_t a = op.find(':');
+        if (a == std::string_view::npos || op.substr(a, 3) != ":w:") continue;
+        const size_t b = op.find(':', a + 3);
+        const auto byte = ByteOfMemory(op.substr(0, a));
+        if (!byte || b == std::string_view::npos || op.substr(b) != ":m") return std::nullopt;
+        const auto value = ParseByte(op.substr(a + 3, b - a - 3));
+        if (!value) return std::nullopt;
+        values.Byte[*byte] = *value;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return values;
+}
+
+std::optional<TFuseValues> PresetFuseValues(int32_t mcuTyp, int32_t clock) {
+    const auto args = FusePreset(mcuTyp, clock);
+    if (!args) return std::nullopt;
+    return FuseValuesFromArgs(*args);
+}

@@ -1,0 +1,50 @@
+// Reading the fuse bytes with avrdude: the command, the parser of what it
+// prints, and the fuse values a write command carries.
+//
+// avrdude -c prog [-P device] -p part -U lfuse:r:-:h -U hfuse:r:-:h
+// [-U efuse:r:-:h] prints each byte on a line of its own on standard output
+// ("0x62") and its messages on standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/core/settings.h"
+#include "toolchain/command_runner.h"
+#include "toolchain/fuse_bits.h"
+#include "toolchain/programmer_plan.h"
+
+class TRunWatch;
+
+// With the controller and programmer of the fuse settings. Only the ISP
+// programmers (USBtiny, USBasp, the serial cable) reach the fuses; any
+// other programmer, like a value outside every list, is a Problem.
+TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port);
+
+// The values in the lines avrdude printed on standard output, one per
+// byte the layout has, in the order they were asked for. A line holds a
+// byte in hexadecimal ("0x62") or decimal ("98"); blank lines and lines
+// that hold no byte are passed over. None unless exactly as many bytes as
+// asked for were printed.
+std::optional<TFuseValues> ParseFuseRead(const std::vector<std::string>& out,
+                                         const TFuseLayout& layout);
+
+struct TFuseRead {
+    TStepStatus Status;
+    std::optional<TFuseValues> Values;  // none when the read failed
+    std::vector<std::string> Messages;  // avrdude's standard error
+    std::string Failure;                // why there are no values
+};
+
+// Runs the plan's command; avrdude's exit status counts here. Each of its
+// messages goes to onMessage too, as it comes, when one is given.
+TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch,
+                      const TToolLineSink& onMessage = {});
+
+// The bytes that the "-U lfuse:w:0xcf:m" arguments of a fuse write command
+// write; none when it writes none or a value is no byte.
+std::optional<TFuseValues> FuseValuesFromArgs(const std::vector<std::string>& argv);
+
+// The bytes a preset of the Fuses dialog writes.
+std::optional<TFuseValues> PresetFuseValues(int32_t mcuTyp, int32_t clock);
