@@ -23,6 +23,7 @@ enum : uint16_t {
     cmPrevMessage = 1018,  // ... of the previous one
     cmGoToMessage = 1019,  // to the source of output line InfoLong
     cmOutputUpdate = 1020,
+    cmSyntaxColours = 1021,  // syntax colours in C sources on or off
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,
