@@ -356,7 +356,7 @@ void TEditor::Tab_Key(uint8_t Select_Mode) {
         }
         return;
     }
-    const int64_t LineLength = int64_t(LineEnd(CurPtr)) - LineStart(CurPtr);
+    const int64_t LineLength = CharCount(LineStart(CurPtr), LineEnd(CurPtr));
     if (Position > LineLength || Position > Length) {
         SetCurPtr(NextLineStart, Select_Mode);
         return;

@@ -495,7 +495,9 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
         // two-cell character together.
         const auto changed = [&](int x) {
             if (full || row[x] != prev[x]) return true;
-            if (x + 1 < cols && CellIsTrailer(row[x + 1]) && row[x + 1] != prev[x + 1]) return true;
+            if (x + 1 < cols && row[x + 1] != prev[x + 1] &&
+                (CellIsTrailer(row[x + 1]) || CellIsTrailer(prev[x + 1])))
+                return true;
             return x > 0 && CellIsTrailer(row[x]) && row[x - 1] != prev[x - 1];
         };
         for (int x = 0; x < cols; ++x) {
