@@ -96,7 +96,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
     std::vector<TCell> Row;
     if (Size.X > Width) Row.resize(static_cast<size_t>(Size.X));
     const bool Colour = Colouring() && Syntax;
-    std::vector<TSyntaxClass> Classes;
+    std::vector<TSyntaxClass>& Classes = LineClasses;
     if (Colour) {
         if (Syntax->GetRegisters() != SyntaxRegisters) Syntax->SetRegisters(SyntaxRegisters);
         // A column takes at most four bytes (a tab takes one byte for many):
@@ -138,13 +138,16 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
     const uint8_t Selected = static_cast<uint8_t>(Colors >> 8);
     const int32_t TabWidth =
         TabSize > 0 && TabSize <= MaxLineLength ? static_cast<int32_t>(TabSize) : 8;
+    uint8_t ClassAttr[SyntaxClassCount];
+    for (int C = 0; C < SyntaxClassCount; ++C)
+        ClassAttr[C] = SyntaxAttribute(static_cast<TSyntaxClass>(C), Normal);
     // The colour of the byte at P: the selection (a search match is one)
     // over the bracket partner over the syntax colours.
     const auto AttrAt = [&](uint32_t P) {
         if (P >= SelStart && P < SelEnd) return Selected;
         if (P == ShownPartner) return BracketMatchAttr;
         const uint32_t I = P - LinePtr;
-        return I < Classes.size() ? SyntaxAttribute(Classes[I], Normal) : Normal;
+        return I < Classes.size() ? ClassAttr[static_cast<int>(Classes[I])] : Normal;
     };
 
     int64_t X = 0;     // the column of P

@@ -220,6 +220,8 @@ private:
     // The colouring state at the end of each view row as drawn last;
     // NoRowState where unknown.
     std::vector<uint8_t> RowEnds;
+    // The classes of the line being drawn, kept to spare an allocation a row.
+    std::vector<TSyntaxClass> LineClasses;
     static constexpr uint8_t NoRowState = 0xFF;
     // The partner shown highlighted, or NoPartner.
     uint32_t ShownPartner = NoPartner;
