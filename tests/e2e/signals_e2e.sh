@@ -51,6 +51,9 @@ e2e_wait_for "blink.c.save"
 e2e_keys Enter
 e2e_keys M-x
 e2e_check "normal end after the notice" "$(e2e_wait_exit)" "0"
+# A normal end writes the settings back (with their extension block): from
+# here on that file is the one the signals must leave as it is.
+cp "$E2E_ROOT/home/tolve.conf" "$E2E_ROOT/conf.before"
 
 # SIGINT from outside (Ctrl+C typed in TOLVE is a key, not a signal) and a
 # crash signal: the terminal comes back in both cases.
