@@ -362,9 +362,11 @@ BENCHMARK(BM_CtrlPgDn)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillise
 
 constexpr int TypedKeys = 100'000;
 
-void TypeKeys(benchmark::State& State, const std::string& Path, const std::string& Name) {
+void TypeKeys(benchmark::State& State, const std::string& Path, const std::string& Name,
+              bool Colours = false) {
     for (auto _ : State) {
         TScreenEditor S(Path);
+        S.Editor->SetCSource(Colours);
         const uint32_t Loaded = S.Editor->BufLen + 1;
         // On an empty line of its own, so that no old text shares the
         // typed lines.
@@ -407,6 +409,37 @@ void BM_Typing(benchmark::State& State) {
     TypeKeys(State, TextFile(), "typing");
 }
 BENCHMARK(BM_Typing)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with the text in C colours: every key tells the colour cache of
+// its edit, colours its line again and looks for a bracket pair.
+void BM_TypingColoured(benchmark::State& State) {
+    TypeKeys(State, TextFile(), "typing.colours", true);
+}
+BENCHMARK(BM_TypingColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The worst place for a key in colour: "/*" typed at the top turns the whole
+// text after it into a comment, then more keys on that line, each redrawing
+// the view below it. The slowest key counts.
+void BM_CommentAtTopColoured(benchmark::State& State) {
+    for (auto _ : State) {
+        TScreenEditor S(TextFile());
+        S.Editor->SetCSource(true);
+        double Worst = 0;
+        auto Start = Clock::now();
+        constexpr int Keys = 1000;
+        for (int I = 0; I < Keys; ++I) {
+            auto T0 = Clock::now();
+            S.Key(I == 0 ? '/' : I == 1 ? '*' : static_cast<uint16_t>('a' + I % 26));
+            if (I % 50 == 49) S.Key(kbEnter);
+            TScreen::Flush();
+            Worst = std::max(Worst, Seconds(T0, Clock::now()));
+        }
+        State.SetIterationTime(Seconds(Start, Clock::now()));
+        State.counters["worst_ms"] = Worst * 1e3;
+        Record("comment.worst", Worst);
+    }
+}
+BENCHMARK(BM_CommentAtTopColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same text typed straight into the buffer, as each key's insertion
 // does, without the view's work around it; into the 100 MB text and, as
@@ -562,9 +595,10 @@ void BM_CopyCellsBaseline(benchmark::State& State) {
 }
 BENCHMARK(BM_CopyCellsBaseline);
 
-void BM_FullRedraw(benchmark::State& State) {
+void FullRedraw(benchmark::State& State, bool Colours, const char* Name) {
     TScreenEditor S(TextFile());
     TFileEditor& E = *S.Editor;
+    E.SetCSource(Colours);
     const uint32_t From = E.LineStart(E.BufLen / 2);
     E.SetCurPtr(From, 0);
     E.TrackCursor(true);
@@ -574,11 +608,22 @@ void BM_FullRedraw(benchmark::State& State) {
         const double T0 = CpuSeconds();
         E.DrawView();
         TScreen::Flush();
-        Record("redraw.editor", CpuSeconds() - T0);
+        Record(Name, CpuSeconds() - T0);
     }
     State.counters["cells"] = ViewW * ViewH;
 }
+
+void BM_FullRedraw(benchmark::State& State) {
+    FullRedraw(State, false, "redraw.editor");
+}
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMicrosecond);
+
+// The same view in C colours (the colours worked out from the checkpoints
+// on every redraw, no line colours kept between redraws).
+void BM_FullRedrawColoured(benchmark::State& State) {
+    FullRedraw(State, true, "redraw.colours");
+}
+BENCHMARK(BM_FullRedrawColoured)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
 // The closing table.
@@ -616,6 +661,14 @@ void PrintTable() {
         std::printf("%38s limit %.3f MB; a process without the text %.3f MB\n", "",
                     (1.02 * TextSize + 8.0 * (1 << 20)) * 1e-6, Mean("rss.empty") * 1e-6);
     Row("full redraw 200x60, CPU", "redraw.editor", "redraw.copy", "us", 1e6, "< 1000 us");
+    Row("full redraw 200x60 (colours / none)", "redraw.colours", "redraw.editor", "us", 1e6,
+        "<= 2x");
+    Row("keys typed in colour, mean (/ none)", "typing.colours.avg", "typing.avg", "us", 1e6,
+        "<= 1.5 us");
+    Row("keys typed in colour, worst (/ none)", "typing.colours.worst", "typing.worst", "ms", 1e3,
+        "<= 16 ms");
+    Row("after /* at the top, worst (/ typing)", "comment.worst", "typing.colours.worst", "ms", 1e3,
+        "<= 16 ms");
 }
 
 // The text as a file for other measurements (bench/open_large_file.sh),

@@ -5,12 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/editor_text.h"
 #include "editor/indicator.h"
+#include "editor/syntax_cache.h"
+#include "tui/terminal/cp437.h"
 #include "tui/widgets/scroll_bar.h"
 
 uint16_t CustomColor = 0x711E;
 uint16_t EditorFlags = 0x0104;
 uint16_t MaxLineChars = 80;
+bool SyntaxColours = true;
+const TAvrRegisters* SyntaxRegisters = nullptr;
+uint8_t BracketMatchAttr = 0x3F;
 
 namespace {
 
@@ -20,11 +26,19 @@ constexpr uint8_t Tab = 9;
 
 void FillBlanks(TCell* Buf, int32_t From, int32_t To, uint8_t Attr) {
     From = std::max(From, 0);
-    const TCell Cell = MakeCell(' ', Attr);
-    // Four cells a store: most of a row is often blank.
-    const uint64_t Four = uint64_t(Cell) * 0x0001000100010001ULL;
-    for (; From + 4 <= To; From += 4) std::memcpy(Buf + From, &Four, sizeof Four);
-    for (; From < To; ++From) Buf[From] = Cell;
+    if (From < To) std::fill(Buf + From, Buf + To, MakeCell(' ', Attr));
+}
+
+bool IsAsciiText(const uint8_t* P, size_t N) {
+    uint64_t High = 0;
+    size_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+        uint64_t W;
+        std::memcpy(&W, P + I, sizeof W);
+        High |= W;
+    }
+    for (; I < N; ++I) High |= P[I];
+    return (High & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace
@@ -51,6 +65,8 @@ TEditor::TEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBar* AVScr
 }
 
 TEditor::~TEditor() {
+    // The cache reads the text through SyntaxText: it goes first.
+    Syntax.reset();
     if (IsClipboard()) Clipboard = nullptr;
     DoneBuffer();
 }
@@ -74,25 +90,34 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
     if (Size.X <= 0 || Count <= 0) return;
     const uint16_t Colors = CustomColor;
     const int64_t Left = std::max(0, Delta.X);
-    // While the view's columns lie within the line image the line is
-    // formatted from column 0; further right only the view's own columns
-    // are formatted, so every column of a long line can be shown.
-    const bool FromStart = Left + Size.X <= MaxLineLength;
     const int32_t Width = std::min<int32_t>(Size.X, MaxLineLength);
     std::array<TCell, MaxLineLength> Image;
     // A view wider than the image shows blanks past it.
     std::vector<TCell> Row;
     if (Size.X > Width) Row.resize(static_cast<size_t>(Size.X));
+    const bool Colour = Colouring() && Syntax;
+    std::vector<TSyntaxClass>& Classes = LineClasses;
+    if (Colour) {
+        if (Syntax->GetRegisters() != SyntaxRegisters) Syntax->SetRegisters(SyntaxRegisters);
+        // A column takes at most four bytes (a tab takes one byte for many):
+        // the bytes up to the right edge are all that needs a colour.
+        Classes.resize(static_cast<size_t>(std::min<int64_t>((Left + Width) * 4 + 4, 1 << 24)));
+    }
+    if (RowEnds.size() != static_cast<size_t>(std::max(Size.Y, 0)))
+        RowEnds.assign(static_cast<size_t>(std::max(Size.Y, 0)), NoRowState);
 
     for (; Count > 0; --Count, ++Y) {
-        if (FromStart) {
-            FormatLine(Image.data(), LinePtr, static_cast<int32_t>(Left) + Size.X, Colors);
-            WriteBuf(0, Y, Size.X, 1, Image.data() + Left);
-        } else if (Row.empty()) {
-            FormatColumns(Image.data(), LinePtr, Left, Width, Colors);
+        std::span<const TSyntaxClass> Shown;
+        if (Colour) {
+            const TSyntaxCache::TLine L = Syntax->ColourLine(LinePtr, Classes);
+            Shown = std::span<const TSyntaxClass>(Classes).first(L.Coloured);
+            if (Y >= 0 && Y < Size.Y)
+                RowEnds[static_cast<size_t>(Y)] = L.EndKnown ? L.End.Bits : NoRowState;
+        }
+        FormatColumns(Image.data(), LinePtr, Left, Width, Colors, Shown);
+        if (Row.empty()) {
             WriteBuf(0, Y, Size.X, 1, Image.data());
         } else {
-            FormatColumns(Image.data(), LinePtr, Left, Width, Colors);
             std::fill(Row.begin(), Row.end(), MakeCell(' ', static_cast<uint8_t>(Colors)));
             std::copy(Image.begin(), Image.begin() + Width, Row.begin());
             WriteBuf(0, Y, Size.X, 1, Row.data());
@@ -106,69 +131,155 @@ void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16
 }
 
 void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int32_t Width,
-                            uint16_t Colors) const {
+                            uint16_t Colors, std::span<const TSyntaxClass> Classes) const {
     Width = std::clamp<int32_t>(Width, 0, MaxLineLength);
     Left = std::max<int64_t>(Left, 0);
-    const int64_t Right = Left + Width;
     const uint8_t Normal = static_cast<uint8_t>(Colors);
     const uint8_t Selected = static_cast<uint8_t>(Colors >> 8);
     const int32_t TabWidth =
         TabSize > 0 && TabSize <= MaxLineLength ? static_cast<int32_t>(TabSize) : 8;
-    // Blanks for the columns [From, To) that fall into the image.
-    const auto Fill = [&](int64_t From, int64_t To, uint8_t Attr) {
-        FillBlanks(DrawBuf, static_cast<int32_t>(std::max(From, Left) - Left),
-                   static_cast<int32_t>(To - Left), Attr);
+    uint8_t ClassAttr[SyntaxClassCount];
+    for (int C = 0; C < SyntaxClassCount; ++C)
+        ClassAttr[C] = SyntaxAttribute(static_cast<TSyntaxClass>(C), Normal);
+    // The colour of the byte at P: the selection (a search match is one)
+    // over the bracket partner over the syntax colours.
+    const auto AttrAt = [&](uint32_t P) {
+        if (P >= SelStart && P < SelEnd) return Selected;
+        if (P == ShownPartner) return BracketMatchAttr;
+        const uint32_t I = P - LinePtr;
+        return I < Classes.size() ? ClassAttr[static_cast<int>(Classes[I])] : Normal;
     };
 
-    // Before the selection, the selection before and after the cursor (one
-    // of them is empty), after the selection.
-    const struct {
-        uint32_t End;
-        uint8_t Attr;
-    } Stretches[] = {{SelStart, Normal}, {CurPtr, Selected}, {SelEnd, Selected}, {BufLen, Normal}};
-
-    int64_t X = 0;  // the column of P
-    uint32_t P = LinePtr;
-    for (const auto& S : Stretches) {
-        const uint32_t End = std::min(S.End, BufLen);
-        while (P < End && X < Right) {
-            // A run that lies on one side of the gap, read straight on.
-            const uint32_t RunEnd = P < CurPtr ? std::min(End, CurPtr) : End;
-            const uint8_t* Src = Buffer.Data() + BufPtr(P);
-            uint32_t I = 0;
-            if (X < Left) {
-                // Left of the image: plain bytes are only counted.
-                const auto N = static_cast<uint32_t>(std::min<int64_t>(RunEnd - P, Left - X));
-                while (I < N && Src[I] != Tab && Src[I] != CR && Src[I] != LF) ++I;
-                X += I;
-                P += I;
-                if (I == N) continue;
-            } else {
-                const auto N = static_cast<uint32_t>(std::min<int64_t>(RunEnd - P, Right - X));
-                TCell* Out = DrawBuf + (X - Left);
-                const uint16_t High = static_cast<uint16_t>(S.Attr << 8);
-                for (; I < N; ++I) {
-                    const uint8_t C = Src[I];
-                    if (C == Tab || C == CR || C == LF) break;
-                    Out[I] = static_cast<TCell>(High | C);
-                }
-                X += I;
-                P += I;
-                if (I == N) continue;
-            }
-            const uint8_t C = Src[I];
-            ++P;
-            if (C != Tab) {
-                Fill(X, Right, S.Attr);
-                return;
-            }
-            const int64_t Next = std::min<int64_t>(Right, (X / TabWidth + 1) * TabWidth);
-            Fill(X, Next, S.Attr);
-            X = Next;
+    int64_t X = 0;     // the column of P
+    int32_t Cell = 0;  // the image cell of P, once X reaches Left
+    uint32_t P = std::min(LinePtr, BufLen);
+    while (Cell < Width) {
+        if (P >= BufLen) {
+            FillBlanks(DrawBuf, Cell, Width, Normal);
+            return;
         }
-        if (X >= Right) return;
+        // A run that lies on one side of the gap, read straight on.
+        const uint32_t RunEnd = P < CurPtr ? CurPtr : BufLen;
+        const uint8_t* Src = Buffer.Data() + BufPtr(P);
+        const uint32_t N = RunEnd - P;
+        uint32_t I = 0;
+        if (X < Left) {
+            // Left of the image: plain bytes are only counted.
+            const auto M = static_cast<uint32_t>(std::min<int64_t>(N, Left - X));
+            while (I < M && Src[I] > CR && Src[I] < 0x80) ++I;
+            X += I;
+            P += I;
+            if (I == M) continue;
+        } else {
+            // Plain ASCII goes straight into the image.
+            const auto M = static_cast<uint32_t>(std::min<int64_t>(N, Width - Cell));
+            for (; I < M; ++I) {
+                const uint8_t C = Src[I];
+                if (C <= CR || C >= 0x80) break;
+                DrawBuf[Cell + I] = MakeCell(C, AttrAt(P + I));
+            }
+            X += I;
+            P += I;
+            Cell += static_cast<int32_t>(I);
+            if (I == M) continue;
+        }
+        // A tab, a line break, a control byte or a character beyond ASCII.
+        const uint8_t C = BufChar(P);
+        if (C == CR || C == LF) {
+            FillBlanks(DrawBuf, Cell, Width, AttrAt(P));
+            return;
+        }
+        const uint8_t Attr = AttrAt(P);
+        if (C == Tab) {
+            const int64_t Next = (X / TabWidth + 1) * TabWidth;
+            if (Next > Left) {
+                const int64_t To = std::min<int64_t>(Cell + (Next - std::max(X, Left)), Width);
+                FillBlanks(DrawBuf, Cell, static_cast<int32_t>(To), Attr);
+                Cell = static_cast<int32_t>(To);
+            }
+            X = Next;
+            ++P;
+            continue;
+        }
+        const TUtf8Char U = C < 0x80 ? TUtf8Char{C, 1, true} : CharAt(P);
+        P += U.Length;
+        if (X++ < Left) continue;
+        if (!U.Valid || U.CodePoint < 0x80) {
+            // Control bytes and bytes that are no UTF-8 show their code page
+            // 437 glyph, as they always did.
+            DrawBuf[Cell++] = MakeCell(C, Attr);
+            continue;
+        }
+        const int W = Utf8CharWidth(U.CodePoint);
+        // A zero-width character rides on the cell before it, which shows
+        // its base character.
+        if (W == 0) continue;
+        const uint8_t StandIn = UnicodeToCp437(U.CodePoint);
+        if (W == 2 && Cell + 1 < Width) {
+            DrawBuf[Cell++] = MakeCodeCell(U.CodePoint, StandIn, Attr);
+            DrawBuf[Cell++] = MakeTrailerCell(Attr);
+        } else if (W == 2) {
+            DrawBuf[Cell++] = MakeCell(' ', Attr);  // only half of it would fit
+        } else {
+            DrawBuf[Cell++] = MakeCodeCell(U.CodePoint, StandIn, Attr);
+        }
     }
-    Fill(X, Right, Normal);
+}
+
+namespace {
+
+// Walks the characters of one line as the view lays them out: column X,
+// and the cell from the view's left edge (which shows column Left).
+template <typename Stop>
+void WalkCells(const TEditorCore& E, uint32_t LinePtr, int64_t Left, int32_t TabWidth, Stop Done) {
+    int64_t X = 0, Cell = 0;
+    uint32_t P = LinePtr;
+    while (P < E.BufLen) {
+        const uint8_t C = E.BufChar(P);
+        if (C == CR || C == LF) break;
+        int64_t NextX = X + 1, Cells = 1;
+        uint32_t Len = 1;
+        if (C == Tab) {
+            NextX = (X / TabWidth + 1) * TabWidth;
+            Cells = NextX - std::max(X, Left);
+        } else if (C >= 0x80) {
+            const TUtf8Char U = E.CharAt(P);
+            Len = U.Length;
+            if (U.Valid) Cells = Utf8CharWidth(U.CodePoint);
+        }
+        if (NextX <= Left) Cells = 0;
+        if (Done(P, X < Left ? X - Left : Cell, Cells)) return;
+        if (X >= Left || NextX > Left) Cell += Cells;
+        X = NextX;
+        P += Len;
+    }
+    Done(P, X < Left ? X - Left : Cell, int64_t{-1});
+}
+
+}  // namespace
+
+int64_t TEditor::CellOf(uint32_t LinePtr, int64_t Left, uint32_t Target) const {
+    const int32_t TabWidth =
+        TabSize > 0 && TabSize <= MaxLineLength ? static_cast<int32_t>(TabSize) : 8;
+    int64_t Result = 0;
+    WalkCells(*this, LinePtr, Left, TabWidth, [&](uint32_t P, int64_t Cell, int64_t Cells) {
+        Result = Cell;
+        return P >= Target || Cells < 0;
+    });
+    return Result;
+}
+
+uint32_t TEditor::PtrAtCell(uint32_t LinePtr, int64_t Left, int32_t Cell) const {
+    const int32_t TabWidth =
+        TabSize > 0 && TabSize <= MaxLineLength ? static_cast<int32_t>(TabSize) : 8;
+    uint32_t Result = LinePtr;
+    WalkCells(*this, LinePtr, Left, TabWidth, [&](uint32_t P, int64_t At, int64_t Cells) {
+        Result = P;
+        // The character whose cells hold Cell, or the line's end; a tab
+        // reaching in from the left shows from cell 0.
+        return Cells < 0 || (Cells > 0 && Cell < std::max<int64_t>(At, 0) + Cells);
+    });
+    return Result;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,11 +287,19 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
 
 void TEditor::DoUpdate() {
     if (UpdateFlags == 0) return;
-    SetCursor(CurPos.X - Delta.X, CurPos.Y - Delta.Y);
+    if (CSource) TrackBrackets();
+    // Before the cursor the line lies in one piece; while it is all ASCII,
+    // cells are columns.
+    const uint32_t CursorLine = CursorLineStart();
+    const int64_t CursorCell = IsAsciiText(Buffer.Data() + CursorLine, CurPtr - CursorLine)
+                                   ? int64_t(CurPos.X) - Delta.X
+                                   : CellOf(CursorLine, Delta.X, CurPtr);
+    SetCursor(static_cast<int32_t>(std::clamp<int64_t>(CursorCell, -1, INT32_MAX / 2)),
+              CurPos.Y - Delta.Y);
     if (UpdateFlags & ufView)
         DrawView();
     else if (UpdateFlags & ufLine)
-        DrawLines(CurPos.Y - Delta.Y, 1, LineStart(CurPtr));
+        DrawCursorLine();
     if (HScrollBar) HScrollBar->SetParams(Delta.X, 0, Limit.X - Size.X, Size.X / 2, 1);
     if (VScrollBar) VScrollBar->SetParams(Delta.Y, 0, Limit.Y - Size.Y, Size.Y - 1, 1);
     if (Indicator) Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
@@ -251,7 +370,8 @@ uint32_t TEditor::GetMousePtr(TPoint Mouse) const {
     TPoint M = MakeLocal(Mouse);
     M.X = std::max(0, std::min(M.X, Size.X - 1));
     M.Y = std::max(0, std::min(M.Y, Size.Y - 1));
-    return CharPtr(LineMove(DrawPtr, M.Y + Delta.Y - DrawLine), M.X + Delta.X);
+    const uint32_t Line = LineStart(LineMove(DrawPtr, M.Y + Delta.Y - DrawLine));
+    return PtrAtCell(Line, Delta.X, M.X);
 }
 
 // ---------------------------------------------------------------------------

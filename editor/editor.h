@@ -6,14 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "editor/editor_commands.h"
 #include "editor/editor_core.h"
+#include "editor/syntax_c.h"
 #include "tui/core/view.h"
 
 class TScrollBar;
 class TIndicator;
+class TEditorText;
+class TSyntaxCache;
+struct TAvrRegisters;
 
 // Select modes of SetCurPtr.
 enum : uint8_t {
@@ -43,6 +50,13 @@ extern uint16_t MaxLineChars;
 // Whether reformatting may switch word wrap on by itself.
 extern bool Allow_Reformat;
 
+// Whether C sources are drawn in syntax colours (the menu switch).
+extern bool SyntaxColours;
+// The I/O register names coloured in C sources: the chosen controller's.
+extern const TAvrRegisters* SyntaxRegisters;
+// The attribute of the bracket that pairs with the one at the cursor.
+extern uint8_t BracketMatchAttr;
+
 // The view's palette (entries 6 and 7 of the owner's).
 inline constexpr TPalette CEditor{"\x06\x07", 2};
 
@@ -67,9 +81,34 @@ public:
     // Fills Width cells of DrawBuf (at most MaxLineLength) with the line
     // starting at LinePtr, in the colours of Colors.
     virtual void FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16_t Colors);
-    // The same for the columns from Left on: cell 0 shows column Left.
+    // The same for the columns from Left on: cell 0 shows the character of
+    // column Left (a two-cell character takes two cells). Classes, when
+    // given, colour the line's bytes from LinePtr on; the selection keeps
+    // its own colour over them.
     void FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int32_t Width,
-                       uint16_t Colors) const;
+                       uint16_t Colors, std::span<const TSyntaxClass> Classes = {}) const;
+    // The view cell (from its left edge, which shows column Left) where the
+    // character at Target of the line starting at LinePtr begins.
+    int64_t CellOf(uint32_t LinePtr, int64_t Left, uint32_t Target) const;
+    // The position of the character shown in view cell Cell of that line.
+    uint32_t PtrAtCell(uint32_t LinePtr, int64_t Left, int32_t Cell) const;
+
+    // --- C sources: syntax colours and matching brackets.
+    // Marks the text as C (a .c or .h file) or not.
+    void SetCSource(bool On);
+    bool IsCSource() const { return CSource; }
+    // Whether the lines are drawn in syntax colours now.
+    bool Colouring() const { return CSource && SyntaxColours; }
+    // The bracket at or just before the cursor and its partner, or none.
+    struct TBracketPair {
+        bool Found = false;
+        uint32_t Bracket = 0;
+        uint32_t Partner = 0;
+    };
+    TBracketPair CursorBrackets();
+    // Moves the cursor onto the partner of the bracket at the cursor (or
+    // just before it; with BracketBefore that one is tried first).
+    void Jump_To_Partner(bool BracketBefore, uint8_t SelectMode);
 
     // Sets the scroll offset, clamped to the text.
     void ScrollTo(int32_t X, int32_t Y);
@@ -155,6 +194,8 @@ public:
 
 protected:
     void DoUpdate() override;
+    void TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) override;
+    void TextReplaced() override;
     // Runs one editor command inside the caller's Lock; false when Command
     // is not the editor's own (the event then goes on).
     virtual bool ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCursor);
@@ -163,4 +204,26 @@ protected:
     // Commands that only move the cursor (the text stays as it is).
     static bool IsCursorMove(uint16_t Command);
     int32_t ViewRows() const override { return Size.Y; }
+    // Typed text beyond ASCII, as its UTF-8 bytes.
+    void TypeText(const uint8_t* Bytes, uint32_t Length, uint8_t SelectMode, bool CenterCursor);
+
+private:
+    // Draws the cursor's line; when its colouring state at the end changed
+    // (a comment opened or closed), the rows below it follow.
+    void DrawCursorLine();
+    // Redraws when the bracket pair at the cursor changed.
+    void TrackBrackets();
+
+    bool CSource = false;
+    std::unique_ptr<TEditorText> SyntaxText;
+    std::unique_ptr<TSyntaxCache> Syntax;
+    // The colouring state at the end of each view row as drawn last;
+    // NoRowState where unknown.
+    std::vector<uint8_t> RowEnds;
+    // The classes of the line being drawn, kept to spare an allocation a row.
+    std::vector<TSyntaxClass> LineClasses;
+    static constexpr uint8_t NoRowState = 0xFF;
+    // The partner shown highlighted, or NoPartner.
+    uint32_t ShownPartner = NoPartner;
+    static constexpr uint32_t NoPartner = UINT32_MAX;
 };

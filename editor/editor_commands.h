@@ -69,4 +69,7 @@ enum : uint16_t {
     cmSetTabs = 556,
     cmRightMargin = 557,
     cmWordWrap = 558,
+    // To the partner of the bracket at the cursor, or of the one before it.
+    cmMatchPair = 559,
+    cmMatchPairBack = 560,
 };

@@ -199,6 +199,12 @@ void LimitBytes(const uint8_t* P, size_t N, uint8_t& State, uint32_t& Lines, uin
     }
 }
 
+bool IsAscii(const uint8_t* P, size_t N) {
+    for (size_t I = 0; I < N; ++I)
+        if (P[I] >= 0x80) return false;
+    return true;
+}
+
 bool HasBreakByte(const uint8_t* P, size_t N) {
     return N != 0 && (std::memchr(P, LF, N) || std::memchr(P, CR, N));
 }
@@ -330,17 +336,44 @@ uint32_t TEditorCore::LineEnd(uint32_t P) const {
     return BufLen;
 }
 
+TUtf8Char TEditorCore::CharAt(uint32_t P) const {
+    if (P >= BufLen) return {};
+    const uint8_t B = BufChar(P);
+    if (B < 0x80) return {B, 1, true};
+    // A sequence may run on past the gap: read it into one piece.
+    uint8_t Tmp[4];
+    size_t N = 0;
+    for (; N < 4 && P + N < BufLen; ++N) Tmp[N] = BufChar(P + static_cast<uint32_t>(N));
+    return Utf8Decode(Tmp, N);
+}
+
+uint32_t TEditorCore::CharCount(uint32_t A, uint32_t B) const {
+    B = std::min(B, BufLen);
+    uint32_t N = 0;
+    while (A < B) {
+        A += BufChar(A) < 0x80 ? 1 : CharAt(A).Length;
+        ++N;
+    }
+    return N;
+}
+
 uint32_t TEditorCore::NextChar(uint32_t P) const {
     if (P >= BufLen) return BufLen;
     if (P + 1 < BufLen && BufChar(P) + BufChar(P + 1) == 23) return P + 2;
-    return P + 1;
+    return P + CharAt(P).Length;
 }
 
 uint32_t TEditorCore::PrevChar(uint32_t P) const {
     P = std::min(P, BufLen);
     if (P <= 1) return 0;
     if (BufChar(P - 2) + BufChar(P - 1) == 23) return P - 2;
-    return P - 1;
+    if (BufChar(P - 1) < 0x80) return P - 1;
+    // The nearest byte before P that is no continuation byte, at most four
+    // back, is the only lead byte whose sequence could end at P.
+    uint32_t S = P - 1;
+    while (S > 0 && P - S < 4 && (BufChar(S) & 0xC0) == 0x80) --S;
+    const TUtf8Char C = CharAt(S);
+    return C.Valid && S + C.Length == P ? S : P - 1;
 }
 
 uint32_t TEditorCore::NextWord(uint32_t P) const {
@@ -379,9 +412,12 @@ uint32_t TEditorCore::LineMove(uint32_t P, int32_t Count) const {
 int32_t TEditorCore::CharPos(uint32_t P, uint32_t Target) const {
     Target = std::min(Target, BufLen);
     int64_t Pos = 0;
-    for (; P < Target; ++P) {
-        if (BufChar(P) == Tab) Pos |= 7;
+    while (P < Target) {
+        const uint8_t C = BufChar(P);
+        if (C == Tab) Pos |= 7;
         ++Pos;
+        // A UTF-8 character is one column, however many bytes it has.
+        P += C < 0x80 ? 1 : CharAt(P).Length;
     }
     return static_cast<int32_t>(std::min<int64_t>(Pos, INT32_MAX));
 }
@@ -389,14 +425,16 @@ int32_t TEditorCore::CharPos(uint32_t P, uint32_t Target) const {
 uint32_t TEditorCore::CharPtr(uint32_t P, int32_t Target) const {
     P = std::min(P, BufLen);
     int64_t Pos = 0;
+    uint32_t Last = P;
     while (Pos < Target && P < BufLen) {
-        uint8_t C = BufChar(P);
+        const uint8_t C = BufChar(P);
         if (IsBreak(C)) break;
         if (C == Tab) Pos |= 7;
         ++Pos;
-        ++P;
+        Last = P;
+        P += C < 0x80 ? 1 : CharAt(P).Length;
     }
-    if (Pos > Target) --P;
+    if (Pos > Target) P = Last;
     return P;
 }
 
@@ -593,7 +631,11 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     uint32_t NewRunLines = CountBreaks(CurPtr, CurPtr + RunLen, State);
     CurPos.Y += static_cast<int>(Lines);
     DrawLine = CurPos.Y;
-    if (SelLen == 0 && !Breaks) {
+    // Bytes beyond ASCII may join with their neighbours into one character:
+    // such an edit counts its columns from the line start.
+    const bool Ascii = IsAscii(D + Start, Length) && (Start == 0 || BufChar(Start - 1) < 0x80) &&
+                       (CurPtr == BufLen || BufChar(CurPtr) < 0x80);
+    if (SelLen == 0 && !Breaks && Ascii) {
         // Typing within a line: the line start stays and the column moves
         // on by the new bytes, so a long line is not scanned per key.
         int64_t Col = CurPos.X;
@@ -627,6 +669,7 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     Delta.Y = std::max(0, std::min(Delta.Y, Limit.Y - ViewRows()));
     if (!IsClipboard()) Modified = true;
     SetBufSize(BufLen + DelCount);
+    TextEdited(Start, SelLen, Length);
     Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
     return true;
 }
@@ -715,6 +758,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     DelCount = 0;
     InsCount = 0;
     Modified = false;
+    TextReplaced();
     Update(ufView);
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "editor/edit_buffer.h"
+#include "editor/utf8_text.h"
 #include "tui/core/geometry.h"
 
 // Largest buffer and text size; 256 below 2 GiB.
@@ -79,15 +80,21 @@ public:
     uint32_t BufPtr(uint32_t P) const { return P < CurPtr ? P : P + GapLen; }
     uint32_t LineStart(uint32_t P) const;
     uint32_t LineEnd(uint32_t P) const;
+    // A valid UTF-8 sequence is one character, and so is each byte that
+    // is not part of one; a CR LF or LF CR pair is one step too.
     uint32_t NextChar(uint32_t P) const;
     uint32_t PrevChar(uint32_t P) const;
+    // The character at P (code 0 at or past the end).
+    TUtf8Char CharAt(uint32_t P) const;
+    // Characters in [A, B): what margins and line lengths count.
+    uint32_t CharCount(uint32_t A, uint32_t B) const;
     uint32_t NextLine(uint32_t P) const { return NextChar(LineEnd(P)); }
     uint32_t PrevLine(uint32_t P) const { return LineStart(PrevChar(P)); }
     uint32_t NextWord(uint32_t P) const;
     uint32_t PrevWord(uint32_t P) const;
     uint32_t LineMove(uint32_t P, int32_t Count) const;
     // Column reached at Target counting from the line start P; a tab moves
-    // to the next multiple of 8.
+    // to the next multiple of 8, any other character is one column.
     int32_t CharPos(uint32_t P, uint32_t Target) const;
     // Position in the line starting at P whose column reaches Target; a
     // column inside a tab maps to the tab.
@@ -185,6 +192,11 @@ protected:
     virtual void DoUpdate() { UpdateFlags = 0; }
     // Height of the view in rows, for clamping the scroll offset.
     virtual int32_t ViewRows() const { return 0; }
+    // Told of every change of the text, after the text shows it: Removed
+    // bytes at Pos were replaced by Inserted bytes.
+    virtual void TextEdited(uint32_t /*Pos*/, uint32_t /*Removed*/, uint32_t /*Inserted*/) {}
+    // Told when the whole text was replaced (a file loaded, the text cleared).
+    virtual void TextReplaced() {}
     // Start of the line the cursor stands on, kept up to date by every
     // edit and move (no scan).
     uint32_t CursorLineStart() const { return CurLineStart; }

@@ -65,7 +65,13 @@ void TEditor::HandleEvent(TEvent& Event) {
             ClearEvent(Event);
             return;
         case evKeyDown:
-            if (Event.KeyDown.CharCode() >= 32) {
+            if (Event.KeyDown.CodePoint >= 0x80) {
+                // Text beyond ASCII goes in as UTF-8.
+                uint8_t Bytes[4];
+                const auto N = static_cast<uint32_t>(Utf8Encode(Event.KeyDown.CodePoint, Bytes));
+                if (N > 0) TypeText(Bytes, N, SelectMode, CenterCursor);
+                ClearEvent(Event);
+            } else if (Event.KeyDown.CharCode() >= 32) {
                 TypeChar(Event.KeyDown.CharCode(), SelectMode, CenterCursor);
                 ClearEvent(Event);
             }
@@ -125,10 +131,18 @@ void TEditor::HandleEvent(TEvent& Event) {
 }
 
 void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {
-    if (LineEnd(CurPtr) - LineStart(CurPtr) >= MaxLineChars) return;
+    TypeText(&C, 1, SelectMode, CenterCursor);
+}
+
+void TEditor::TypeText(const uint8_t* Bytes, uint32_t Length, uint8_t SelectMode,
+                       bool CenterCursor) {
+    // The limit counts characters; bytes are never fewer, so most lines
+    // need no count.
+    const uint32_t Start = LineStart(CurPtr), End = LineEnd(CurPtr);
+    if (End - Start >= MaxLineChars && CharCount(Start, End) >= MaxLineChars) return;
     Lock();
     if (Overwrite && !HasSelection() && CurPtr != LineEnd(CurPtr)) SelEnd = NextChar(CurPtr);
-    InsertText(&C, 1, false);
+    InsertText(Bytes, Length, false);
     if (Word_Wrap) Check_For_Word_Wrap(SelectMode, CenterCursor);
     TrackCursor(CenterCursor);
     Unlock();
@@ -137,7 +151,8 @@ void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {
 bool TEditor::IsCursorMove(uint16_t Command) {
     return (Command >= cmCharLeft && Command <= cmTextEnd) || Command == cmWindowTop ||
            Command == cmWindowBottom || Command == cmScrollUp || Command == cmScrollDown ||
-           (Command >= cmJumpMark0 && Command <= cmJumpMark9) || Command == cmJumpLine;
+           (Command >= cmJumpMark0 && Command <= cmJumpMark9) || Command == cmJumpLine ||
+           Command == cmMatchPair || Command == cmMatchPairBack;
 }
 
 bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCursor) {
@@ -200,6 +215,8 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCu
         case cmRightMargin: Set_Right_Margin(); break;
         case cmSelectWord: Select_Word(); break;
         case cmJumpLine: Jump_To_Line(SelectMode); break;
+        case cmMatchPair: Jump_To_Partner(false, SelectMode); break;
+        case cmMatchPairBack: Jump_To_Partner(true, SelectMode); break;
         default: return false;
     }
     return true;
@@ -339,7 +356,7 @@ void TEditor::Tab_Key(uint8_t Select_Mode) {
         }
         return;
     }
-    const int64_t LineLength = int64_t(LineEnd(CurPtr)) - LineStart(CurPtr);
+    const int64_t LineLength = CharCount(LineStart(CurPtr), LineEnd(CurPtr));
     if (Position > LineLength || Position > Length) {
         SetCurPtr(NextLineStart, Select_Mode);
         return;

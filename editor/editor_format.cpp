@@ -102,7 +102,7 @@ bool TEditor::Do_Word_Wrap(uint8_t /*Select_Mode*/, bool Center_Cursor) {
         }
     } else {
         uint32_t I = CurPtr;
-        while (int64_t(I) - P > Right_Margin) I = PrevWord(I);
+        while (int64_t(CharCount(P, I)) > Right_Margin) I = PrevWord(I);
         SetCurPtr(I, 0);
         if (I == W) {
             EditorDialog(edReformNotPossible, nullptr);
@@ -127,7 +127,7 @@ bool TEditor::Reformat_Paragraph(uint8_t Select_Mode, bool Center_Cursor) {
     const uint32_t C = CurPtr;
     if (LineStart(CurPtr) != LineEnd(CurPtr)) {
         const uint32_t S = LineStart(CurPtr);
-        if (int64_t(NextWord(S)) - S >= int64_t(Right_Margin) - 1) {
+        if (int64_t(CharCount(S, NextWord(S))) >= int64_t(Right_Margin) - 1) {
             EditorDialog(edReformNotPossible, nullptr);
             return false;
         }
@@ -147,11 +147,13 @@ bool TEditor::Reformat_Paragraph(uint8_t Select_Mode, bool Center_Cursor) {
             Remove_EOL_Spaces(Select_Mode);
             InsertText(Space, IsSentenceEnd(BufChar(PrevChar(CurPtr))) ? 2 : 1, false);
             SetCurPtr(LineEnd(CurPtr), Select_Mode);
-            while (LineEnd(CurPtr) - LineStart(CurPtr) > uint32_t(std::max(Right_Margin, 0))) {
-                const uint32_t Before = LineEnd(CurPtr) - LineStart(CurPtr);
+            // Margins count characters: a UTF-8 sequence is one.
+            const auto Chars = [this] { return CharCount(LineStart(CurPtr), LineEnd(CurPtr)); };
+            while (Chars() > uint32_t(std::max(Right_Margin, 0))) {
+                const uint32_t Before = Chars();
                 if (!Do_Word_Wrap(Select_Mode, Center_Cursor)) return false;
                 // A wrap that found nothing to break would repeat for ever.
-                if (LineEnd(CurPtr) - LineStart(CurPtr) >= Before) return false;
+                if (Chars() >= Before) return false;
             }
             SetCurPtr(LineEnd(CurPtr), Select_Mode);
         } while (CurPtr < BufLen && NextLine(CurPtr) < BlankLine);
@@ -191,13 +193,13 @@ void TEditor::Center_Text(uint8_t Select_Mode) {
     uint32_t E = LineEnd(CurPtr);
     if (BufChar(S) == Blank) {
         const uint32_t W = NextWord(S);
-        if (W > E || int64_t(E) - W > Right_Margin) return;
+        if (W > E || int64_t(CharCount(W, E)) > Right_Margin) return;
         DeleteRange(S, W, false);
         E = LineEnd(CurPtr);
-    } else if (int64_t(E) - S > Right_Margin) {
+    } else if (int64_t(CharCount(S, E)) > Right_Margin) {
         return;
     }
-    const int64_t N = (int64_t(Right_Margin) - (int64_t(E) - S)) / 2;
+    const int64_t N = (int64_t(Right_Margin) - int64_t(CharCount(S, E))) / 2;
     if (N > 0) {
         const std::string Blanks(static_cast<size_t>(N), ' ');
         InsertText(Blanks.data(), static_cast<uint32_t>(N), false);
@@ -220,7 +222,8 @@ void TEditor::Set_Right_Margin() {
 
 void TEditor::Set_Tabs() {
     TTabStopRec Rec;
-    std::memcpy(Rec.Tab_String, Tab_Settings.data(), std::min<size_t>(Tab_Settings.size(), Tab_Stop_Length));
+    std::memcpy(Rec.Tab_String, Tab_Settings.data(),
+                std::min<size_t>(Tab_Settings.size(), Tab_Stop_Length));
     if (EditorDialog(edSetTabStops, &Rec) == cmCancel) return;
     Rec.Tab_String[Tab_Stop_Length] = 0;
     std::string Text = Rec.Tab_String;

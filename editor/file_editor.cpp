@@ -49,6 +49,7 @@ TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBa
     : TEditor(bounds, AHScrollBar, AVScrollBar, AIndicator, 0) {
     if (!AFileName.empty()) {
         FileName = Expanded(AFileName);
+        SetCSource(IsCSourceName(FileName));
         if (IsValid) IsValid = LoadFile();
     }
 }
@@ -142,6 +143,7 @@ bool TFileEditor::SaveAs() {
     if (!SaveTo(Name)) return false;
     if (!IsClipboard() && Name != FileName) {
         FileName = Name;
+        SetCSource(IsCSourceName(FileName));
         if (Owner) Message(Owner, evBroadcast, cmUpdateTitle, nullptr);
     }
     return true;

@@ -82,6 +82,8 @@ const uint16_t QuickKeys[1 + 2 * QuickKeysCount] = {
     Char('S'), cmLineStart,
     Char('U'), cmReformDoc,
     Char('Y'), cmDelEnd,
+    Char('['), cmMatchPair,
+    Char(']'), cmMatchPairBack,
 };
 
 const uint16_t BlockKeys[1 + 2 * BlockKeysCount] = {

@@ -16,7 +16,7 @@
 inline constexpr uint16_t kmPrefix = 0xFF00;
 
 inline constexpr int FirstKeysCount = 46;
-inline constexpr int QuickKeysCount = 21;
+inline constexpr int QuickKeysCount = 23;
 inline constexpr int BlockKeysCount = 20;
 inline constexpr int FormatKeysCount = 5;
 inline constexpr int JumpKeysCount = 1;

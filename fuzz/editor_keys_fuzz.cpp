@@ -3,11 +3,15 @@
 // column must be the model's, and nothing may crash or trip a sanitizer.
 //
 // The keys are those whose effect the model follows exactly: printable
-// characters, Enter, Backspace, Del, the arrows, Home/End, PgUp/PgDn, text
-// start and end, word moves, the delete-word, -line, -to-start and -to-end
-// commands and Ins (overwrite). Blanks are left out on purpose: the editor
-// drops the blanks at the end of the line the cursor leaves, a rule whose
-// exact reach is not the model's business; without blanks it never fires.
+// characters (ASCII, a code page byte that is no UTF-8, and characters of
+// two and three bytes typed as Unicode), Enter, Backspace, Del, the arrows,
+// Home/End, PgUp/PgDn, text start and end, word moves, the delete-word,
+// -line, -to-start and -to-end commands and Ins (overwrite). A character
+// is a valid UTF-8 sequence or a byte that is none; columns count
+// characters. Blanks are left out on purpose: the editor drops the blanks
+// at the end of the line the cursor leaves, a rule whose exact reach is not
+// the model's business; without blanks it never fires. The text is C, so
+// its colours and bracket pairs are worked out on every draw.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/utf8_text.h"
 #include "view_test_util.h"
 
 namespace {
@@ -45,14 +50,36 @@ struct TModel {
     }
     static bool Word(char C) { return static_cast<uint8_t>(C) > 32; }
 
-    void Type(char C) {
-        if (LineEnd(Cur) - LineStart(Cur) >= LineLimit) return;
-        if (Overwrite && Cur != LineEnd(Cur))
-            Text[Cur] = C;
-        else
-            Text.insert(Cur, 1, C);
-        ++Cur;
+    // Characters: what the UTF-8 decoder makes of the bytes at P.
+    size_t CharLen(size_t P) const {
+        return Utf8Decode(reinterpret_cast<const uint8_t*>(Text.data()) + P, Text.size() - P)
+            .Length;
     }
+    size_t NextChar(size_t P) const { return P < Text.size() ? P + CharLen(P) : P; }
+    size_t PrevChar(size_t P) const {
+        // Walk the line from its start: stepping back must agree with that.
+        size_t Q = LineStart(P == 0 ? 0 : P - 1), Last = Q;
+        while (Q < P) {
+            Last = Q;
+            Q = NextChar(Q);
+        }
+        return P == 0 ? 0 : Last;
+    }
+    size_t Chars(size_t A, size_t B) const {
+        size_t N = 0;
+        for (; A < B; A = NextChar(A)) ++N;
+        return N;
+    }
+
+    void Type(const std::string& Bytes) {
+        if (Chars(LineStart(Cur), LineEnd(Cur)) >= LineLimit) return;
+        if (Overwrite && Cur != LineEnd(Cur))
+            Text.replace(Cur, CharLen(Cur), Bytes);
+        else
+            Text.insert(Cur, Bytes);
+        Cur += Bytes.size();
+    }
+    void Type(char C) { Type(std::string(1, C)); }
     void Erase(size_t From, size_t To) {
         Text.erase(From, To - From);
         Cur = From;
@@ -60,7 +87,7 @@ struct TModel {
     // Up or down by Count lines keeping the column; past the first line
     // the cursor goes to the start of the text, past the last to its end.
     void MoveLines(long Count) {
-        const size_t Col = Cur - LineStart(Cur);
+        const size_t Col = Chars(LineStart(Cur), Cur);
         size_t Start = LineStart(Cur);
         for (; Count < 0; ++Count) {
             if (Start == 0) {
@@ -76,7 +103,8 @@ struct TModel {
             }
             Start = LineEnd(Start) + 1;
         }
-        Cur = std::min(Start + Col, LineEnd(Start));
+        Cur = Start;
+        for (size_t I = 0; I < Col && Cur < LineEnd(Start); ++I) Cur = NextChar(Cur);
     }
     size_t NextWord(size_t P) const {
         while (P < Text.size() && Word(Text[P])) ++P;
@@ -93,6 +121,7 @@ struct TModel {
 struct TKey {
     uint16_t Code;
     void (*Apply)(TModel&);
+    char32_t CodePoint = 0;  // a character typed as Unicode
 };
 
 // clang-format off
@@ -101,11 +130,18 @@ const TKey Keys[] = {
     {'b', [](TModel& M) { M.Type('b'); }},
     {'.', [](TModel& M) { M.Type('.'); }},
     {0xE9, [](TModel& M) { M.Type('\xE9'); }},
+    {0x84, [](TModel& M) { M.Type("\xC3\xA4"); }, U'\u00E4'},
+    {'?', [](TModel& M) { M.Type("\xE2\x82\xAC"); }, U'\u20AC'},
+    {'(', [](TModel& M) { M.Type('('); }},
+    {'}', [](TModel& M) { M.Type('}'); }},
+    {'/', [](TModel& M) { M.Type('/'); }},
+    {'*', [](TModel& M) { M.Type('*'); }},
+    {'"', [](TModel& M) { M.Type('"'); }},
     {kbEnter, [](TModel& M) { M.Text.insert(M.Cur++, 1, '\n'); }},
-    {kbBack, [](TModel& M) { if (M.Cur > 0) M.Erase(M.Cur - 1, M.Cur); }},
-    {kbDel, [](TModel& M) { if (M.Cur < M.Text.size()) M.Erase(M.Cur, M.Cur + 1); }},
-    {kbLeft, [](TModel& M) { if (M.Cur > 0) --M.Cur; }},
-    {kbRight, [](TModel& M) { M.Cur = std::min(M.Cur + 1, M.Text.size()); }},
+    {kbBack, [](TModel& M) { if (M.Cur > 0) M.Erase(M.PrevChar(M.Cur), M.Cur); }},
+    {kbDel, [](TModel& M) { if (M.Cur < M.Text.size()) M.Erase(M.Cur, M.NextChar(M.Cur)); }},
+    {kbLeft, [](TModel& M) { M.Cur = M.PrevChar(M.Cur); }},
+    {kbRight, [](TModel& M) { M.Cur = M.NextChar(M.Cur); }},
     {kbUp, [](TModel& M) { M.MoveLines(-1); }},
     {kbDown, [](TModel& M) { M.MoveLines(1); }},
     {kbPgUp, [](TModel& M) { M.MoveLines(-(ViewRows - 1)); }},
@@ -133,8 +169,9 @@ std::string EditorText(const TEditor& E) {
     return S;
 }
 
-void Press(TEditor& E, uint16_t Code) {
+void Press(TEditor& E, uint16_t Code, char32_t CodePoint = 0) {
     TEvent Ev = vt::Key(Code);
+    Ev.KeyDown.CodePoint = CodePoint;
     E.HandleEvent(Ev);
 }
 
@@ -150,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     vt::TTestRoot Root(24, ViewRows + 2);
     TEditor* E = Root.Insert(std::make_unique<TEditor>(TRect(1, 1, 23, 1 + ViewRows), nullptr,
                                                        nullptr, nullptr, MinBufLength));
+    E->SetCSource(true);
     TModel M;
     for (size_t I = 0; I < Size; ++I) {
         const size_t Pick = Data[I] % (KeyCount + 1);
@@ -158,13 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             Press(*E, 'Y');
             M.Erase(M.Cur, M.LineEnd(M.Cur));
         } else {
-            Press(*E, Keys[Pick].Code);
+            Press(*E, Keys[Pick].Code, Keys[Pick].CodePoint);
             Keys[Pick].Apply(M);
         }
         if (EditorText(*E) != M.Text) Mismatch("text", M, *E);
         if (E->CurPtr != M.Cur) Mismatch("cursor", M, *E);
         if (E->Overwrite != M.Overwrite) Mismatch("overwrite mode", M, *E);
-        const size_t Col = M.Cur - M.LineStart(M.Cur);
+        const size_t Col = M.Chars(M.LineStart(M.Cur), M.Cur);
         if (static_cast<size_t>(E->CurPos.X) != Col || static_cast<size_t>(E->CurPos.Y) != M.Row())
             Mismatch("line or column", M, *E);
         // Every few keys the screen is drawn, so drawing is fuzzed too.

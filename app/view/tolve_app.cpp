@@ -12,6 +12,7 @@
 #include "editor/editor_dialog.h"
 #include "editor/editor_dialogs.h"
 #include "editor/file_editor.h"
+#include "settings/core/settings_ext.h"
 #include "tui/app/chdir_dialog.h"
 #include "tui/app/clock_view.h"
 #include "tui/app/desktop.h"
@@ -37,6 +38,7 @@ TTOLVE::TTOLVE(Terminal& term, const std::vector<TStartFile>& files)
     TRect r = GetExtent();
     MaxLineChars = static_cast<uint16_t>(std::max(r.B.X - 3, 1));
     CustomColor = 0x301E;
+    ApplyEditorSettings();
     Clock = Insert(std::make_unique<TClockView>(TRect(r.B.X - 9, r.B.Y - 1, r.B.X, r.B.Y)));
     Clock->GrowMode = gfGrowAll;
     if (auto clip = ValidView(std::make_unique<TEditWindow>(r, "", wnNoNumber))) {
@@ -70,6 +72,8 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         TSubMenu("~F~ile", hcNoContext) + StdFileMenuItems() +
         TSubMenu("~E~dit", hcNoContext) + StdEditMenuItems() + TMenuLine() +
             TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
+            TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
+                      SettingsExt.SyntaxColours ? "On" : "Off") +
         TSubMenu("~S~earch", hcNoContext) +
             TMenuItem("~F~ind", cmFind, kbNoKey, hcNoContext, "Ctrl+Q+F") +
             TMenuItem("~R~eplace", cmReplace, kbNoKey, hcNoContext, "Ctrl+Q+A") +
@@ -124,6 +128,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmCalendar: Calendar(); break;
         case cmAscii: AsciiWindow(); break;
         case cmSetMCU: SetMCU(); break;
+        case cmSyntaxColours: ToggleSyntaxColours(); break;
         case cmSetPort: SetPort(); break;
         case cmSetFuse: SetFuse(); break;
         case cmSetTermSet: SetTermPara(); break;

@@ -49,6 +49,12 @@ public:
     void Calculator();
     void Calendar();
     void SetMCU();
+    // Switches the syntax colours of C sources, for the editors open now and
+    // later; the settings file keeps the choice.
+    void ToggleSyntaxColours();
+    // Makes the editors follow the settings: the colours switch and the
+    // registers of the chosen controller.
+    void ApplyEditorSettings();
     void SetPort();
     void SetFuse();
     void SetTermPara();

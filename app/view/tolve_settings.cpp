@@ -15,7 +15,10 @@
 
 void TTOLVE::SetMCU() {
     McuDataVal data = McuSettings;
-    if (ExecuteDialog(std::make_unique<TMcuDialog>(), &data) == cmOK) McuSettings = data;
+    if (ExecuteDialog(std::make_unique<TMcuDialog>(), &data) == cmOK) {
+        McuSettings = data;
+        ApplyEditorSettings();
+    }
 }
 
 void TTOLVE::SetPort() {

@@ -2,9 +2,8 @@
 
 namespace {
 TCell Put(TCell old, uint8_t c, bool setChar, uint8_t attr) {
-    uint8_t ch = setChar ? c : CellChar(old);
-    uint8_t at = attr != 0 ? attr : CellAttr(old);
-    return MakeCell(ch, at);
+    const uint8_t at = attr != 0 ? attr : CellAttr(old);
+    return setChar ? MakeCell(c, at) : CellWithAttr(old, at);
 }
 }  // namespace
 
@@ -52,7 +51,7 @@ int TDrawBuffer::MoveBuf(int indent, const void* source, uint8_t attr, int count
 }
 
 void TDrawBuffer::PutAttribute(int indent, uint8_t attr) {
-    if (indent >= 0 && indent < MaxWidth) (*this)[indent] = MakeCell(CellChar((*this)[indent]), attr);
+    if (indent >= 0 && indent < MaxWidth) (*this)[indent] = CellWithAttr((*this)[indent], attr);
 }
 
 void TDrawBuffer::PutChar(int indent, char c) {

@@ -116,6 +116,9 @@ struct MouseEventType {
 struct KeyDownEvent {
     uint16_t KeyCode = 0;     // character code low, scan code high
     uint16_t ShiftState = 0;  // kb*Shift bits
+    // A typed character beyond ASCII as Unicode (KeyCode then holds its code
+    // page 437 byte, or '?'); 0 for every other key.
+    char32_t CodePoint = 0;
     uint8_t CharCode() const { return static_cast<uint8_t>(KeyCode & 0xFF); }
     uint8_t ScanCode() const { return static_cast<uint8_t>(KeyCode >> 8); }
 };

@@ -59,7 +59,8 @@ void TScreen::Paint(const TView* v, TRect clip) {
             for (TRect sh : {right, bottom}) {
                 sh.Intersect(own);
                 for (int y = sh.A.Y; y < sh.B.Y; ++y)
-                    for (int x = sh.A.X; x < sh.B.X; ++x) ShadowMap[static_cast<size_t>(y * W + x)] = 1;
+                    for (int x = sh.A.X; x < sh.B.X; ++x)
+                        ShadowMap[static_cast<size_t>(y * W + x)] = 1;
             }
         }
     }
@@ -118,7 +119,7 @@ void TScreen::Write(const TView* v, int x, int y, int w, const TCell* cells) {
     }
     for (int k = k0; k < k1; ++k) {
         if (owner[k] != v) continue;
-        dst[k] = shadow[k] ? MakeCell(CellChar(cells[k]), TView::ShadowAttr) : cells[k];
+        dst[k] = shadow[k] ? CellWithAttr(cells[k], TView::ShadowAttr) : cells[k];
     }
 }
 
@@ -145,7 +146,8 @@ void TScreen::Flush() {
     bool visible = false;
     TPoint where;
     if (v != RootView && (v->State & (sfCursorVis | sfFocused)) == (sfCursorVis | sfFocused) &&
-        v->Cursor.X >= 0 && v->Cursor.Y >= 0 && v->Cursor.X < v->Size.X && v->Cursor.Y < v->Size.Y) {
+        v->Cursor.X >= 0 && v->Cursor.Y >= 0 && v->Cursor.X < v->Size.X &&
+        v->Cursor.Y < v->Size.Y) {
         where = v->MakeGlobal(v->Cursor);
         visible = Owns(v, where.X, where.Y);
     }

@@ -71,18 +71,29 @@ char32_t Cp437ToUnicode(uint8_t ch) {
 }
 
 std::string Cp437ToUtf8(uint8_t ch) {
-    char32_t cp = kGlyphs[ch];
+    return CodePointToUtf8(kGlyphs[ch]);
+}
+
+std::string CodePointToUtf8(char32_t cp) {
     std::string out;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        // Every glyph of the code page lies in the basic multilingual plane.
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        out += '?';
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp <= 0x10FFFF) {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += '?';
     }
     return out;
 }

@@ -9,5 +9,7 @@
 char32_t Cp437ToUnicode(uint8_t ch);
 // The glyph as UTF-8.
 std::string Cp437ToUtf8(uint8_t ch);
+// Any code point as UTF-8 (a surrogate or a value above U+10FFFF as "?").
+std::string CodePointToUtf8(char32_t cp);
 // Code page 437 byte for a Unicode code point; '?' when it has none.
 uint8_t UnicodeToCp437(char32_t cp);

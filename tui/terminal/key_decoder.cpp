@@ -458,11 +458,12 @@ void TKeyDecoder::DispatchSs3(uint8_t final) {
     }
 }
 
-void TKeyDecoder::Key(uint16_t keyCode, unsigned mods) {
+void TKeyDecoder::Key(uint16_t keyCode, unsigned mods, char32_t codePoint) {
     TEvent ev;
     ev.What = evKeyDown;
     ev.KeyDown.KeyCode = keyCode;
     ev.KeyDown.ShiftState = ShiftStateOf(mods);
+    ev.KeyDown.CodePoint = codePoint;
     Push(ev);
 }
 
@@ -514,8 +515,9 @@ void TKeyDecoder::Char(uint32_t cp, unsigned mods) {
     } else {
         // Code points whose code page 437 byte is a control character would
         // act as Ctrl+letter or Backspace; they are typed as '?' instead.
+        // Views that take text as UTF-8 (the editor) read the code point.
         uint8_t b = UnicodeToCp437(cp);
-        Key(IsControl(b) ? '?' : b, mods);
+        Key(IsControl(b) ? '?' : b, mods, cp);
     }
 }
 

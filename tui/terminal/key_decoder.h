@@ -51,7 +51,7 @@ private:
     void DispatchCsi(uint8_t final);
     void DispatchSs3(uint8_t final);
     void Char(uint32_t cp, unsigned mods);
-    void Key(uint16_t keyCode, unsigned mods);
+    void Key(uint16_t keyCode, unsigned mods, char32_t codePoint = 0);
     void NamedKey(int key, unsigned mods);
     void Mouse(int b, int x, int y, bool release);
     void Push(const TEvent& ev) { Events.push_back(ev); }

@@ -68,10 +68,22 @@ std::string TMemoryTerminal::Row(int y) const {
     return row;
 }
 
+char32_t TMemoryTerminal::CodePointAt(int x, int y) const {
+    const TCell c = At(x, y);
+    if (CellIsTrailer(c)) return 0;
+    const char32_t cp = CellCodePoint(c);
+    return cp ? cp : Cp437ToUnicode(CellChar(c));
+}
+
 std::string TMemoryTerminal::RowUtf8(int y) const {
     std::string row;
     if (y < 0 || y >= Height) return row;
-    for (int x = 0; x < Width; ++x) row += Cp437ToUtf8(CharAt(x, y));
+    for (int x = 0; x < Width; ++x) {
+        const TCell c = At(x, y);
+        if (CellIsTrailer(c)) continue;
+        const char32_t cp = CellCodePoint(c);
+        row += cp ? CodePointToUtf8(cp) : Cp437ToUtf8(CellChar(c));
+    }
     return row;
 }
 

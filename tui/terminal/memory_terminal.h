@@ -32,9 +32,16 @@ public:
     TCell At(int x, int y) const { return Cells[static_cast<size_t>(y * Width + x)]; }
     uint8_t CharAt(int x, int y) const { return CellChar(At(x, y)); }
     uint8_t AttrAt(int x, int y) const { return CellAttr(At(x, y)); }
-    // Row y as raw code page 437 bytes.
+    // The character cell (x, y) shows: its own code point, else the
+    // glyph of its code page 437 byte; 0 for the right half of a two-cell
+    // character.
+    char32_t CodePointAt(int x, int y) const;
+    // Row y as raw code page 437 bytes (a character outside the code page
+    // as its stand-in byte).
     std::string Row(int y) const;
-    // Row y with code page 437 turned into UTF-8 (box lines as box lines).
+    // Row y as UTF-8: code page 437 turned into its glyphs (box lines as box
+    // lines), other characters as they are; the right half of a two-cell
+    // character adds nothing.
     std::string RowUtf8(int y) const;
     // Whole screen, rows joined by '\n', as UTF-8.
     std::string Text() const;

@@ -417,13 +417,42 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
     }
 }
 
-void TNcursesTerminal::PutCell(int x, int y, TCell cell) {
-    const TGlyph& g = Glyphs[CellChar(cell)];
+bool TNcursesTerminal::Showable(char32_t cp, int cells) const {
+    const int width = wcwidth(static_cast<wchar_t>(cp));
+    if (width != cells) return false;  // a control, a combining mark, a lost half
+    if (UnicodeOut) return true;
+    // A locale of another encoding may still hold the character (Latin-1
+    // has the accented letters).
+    char mb[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(mb, static_cast<wchar_t>(cp), &state) != static_cast<size_t>(-1);
+}
+
+int TNcursesTerminal::PutCell(int x, int y, TCell cell, bool trailerFollows) {
     const TColour& c = Colours[CellAttr(cell)];
-    wchar_t text[2] = {g.Char, L'\0'};
+    const char32_t cp = CellCodePoint(cell);
+    wchar_t text[2] = {L' ', L'\0'};
+    unsigned attrs = c.Attrs;
+    int cells = 1;
+    if (CellIsTrailer(cell)) {
+        // Its character was covered: the half left over shows blank.
+    } else if (cp == 0) {
+        const TGlyph& g = Glyphs[CellChar(cell)];
+        text[0] = g.Char;
+        attrs |= g.Attrs;
+    } else if (trailerFollows && Showable(cp, 2)) {
+        text[0] = static_cast<wchar_t>(cp);
+        cells = 2;
+    } else if (!trailerFollows && Showable(cp, 1)) {
+        text[0] = static_cast<wchar_t>(cp);
+    } else {
+        // What this terminal cannot show, or a wide character cut in half.
+        text[0] = L'?';
+    }
     cchar_t cc;
-    setcchar(&cc, text, static_cast<attr_t>(g.Attrs | c.Attrs), c.Pair, nullptr);
+    setcchar(&cc, text, static_cast<attr_t>(attrs), c.Pair, nullptr);
     mvadd_wch(y, x, &cc);
+    return cells;
 }
 
 void TNcursesTerminal::PlaceCursor() {
@@ -462,8 +491,21 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
     for (int y = 0; y < rows; ++y) {
         const TCell* row = cells + static_cast<size_t>(y) * static_cast<size_t>(width);
         const TCell* prev = full ? nullptr : Previous.data() + (row - cells);
-        for (int x = 0; x < cols; ++x)
-            if (full || row[x] != prev[x]) PutCell(x, y, row[x]);
+        // A cell's look depends on its neighbours when they make up a
+        // two-cell character together.
+        const auto changed = [&](int x) {
+            if (full || row[x] != prev[x]) return true;
+            if (x + 1 < cols && row[x + 1] != prev[x + 1] &&
+                (CellIsTrailer(row[x + 1]) || CellIsTrailer(prev[x + 1])))
+                return true;
+            return x > 0 && CellIsTrailer(row[x]) && row[x - 1] != prev[x - 1];
+        };
+        for (int x = 0; x < cols; ++x) {
+            if (!changed(x)) continue;
+            const bool trailer = x + 1 < cols && CellIsTrailer(row[x + 1]) &&
+                                 CellCodePoint(row[x]) != 0 && !CellIsTrailer(row[x]);
+            if (PutCell(x, y, row[x], trailer) == 2) ++x;
+        }
     }
     Previous.assign(cells, cells + total);
     PrevWidth = width;

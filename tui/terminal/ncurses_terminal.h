@@ -60,7 +60,11 @@ private:
     void ArmGuard();
     void MouseReporting(bool on);
     void WriteRaw(const char* text);
-    void PutCell(int x, int y, TCell cell);
+    // Puts one cell; a character with its trailer after it takes two.
+    // Returns the cells written.
+    int PutCell(int x, int y, TCell cell, bool trailerFollows);
+    // Whether the terminal shows the character in that many cells.
+    bool Showable(char32_t cp, int cells) const;
     void PlaceCursor();
     bool CheckSize();
     bool ReadInput();

@@ -6,11 +6,46 @@
 #include "tui/core/event.h"
 
 // A screen cell: code page 437 character in the low byte, colour attribute
-// (low nibble foreground, high nibble background) in the high byte.
-using TCell = uint16_t;
-inline TCell MakeCell(uint8_t ch, uint8_t attr) { return static_cast<TCell>(attr << 8 | ch); }
-inline uint8_t CellChar(TCell c) { return static_cast<uint8_t>(c & 0xFF); }
-inline uint8_t CellAttr(TCell c) { return static_cast<uint8_t>(c >> 8); }
+// (low nibble foreground, high nibble background) in the next byte. A cell
+// may also carry a character that code page 437 lacks (text in UTF-8): its
+// code point above that, with the nearest code page 437 byte (or '?') in the
+// low byte for readers that know only the code page. A character two cells
+// wide is a cell with its code point followed by a trailer cell, which shows
+// nothing of its own.
+using TCell = uint64_t;
+inline constexpr int CellCodeShift = 16;
+inline constexpr TCell CellCodeMask = TCell{0x1FFFFF} << CellCodeShift;
+inline constexpr TCell CellTrailerBit = TCell{1} << 40;
+
+inline TCell MakeCell(uint8_t ch, uint8_t attr) {
+    return static_cast<TCell>(attr) << 8 | ch;
+}
+inline uint8_t CellChar(TCell c) {
+    return static_cast<uint8_t>(c & 0xFF);
+}
+inline uint8_t CellAttr(TCell c) {
+    return static_cast<uint8_t>(c >> 8);
+}
+// The code point of a character outside code page 437; 0 for a plain cell.
+inline char32_t CellCodePoint(TCell c) {
+    return static_cast<char32_t>((c & CellCodeMask) >> CellCodeShift);
+}
+inline bool CellIsTrailer(TCell c) {
+    return (c & CellTrailerBit) != 0;
+}
+// The same cell in another attribute.
+inline TCell CellWithAttr(TCell c, uint8_t attr) {
+    return (c & ~TCell{0xFF00}) | static_cast<TCell>(attr) << 8;
+}
+// A cell showing the character cp; standIn is what a code-page-only reader
+// sees (see UnicodeToCp437).
+inline TCell MakeCodeCell(char32_t cp, uint8_t standIn, uint8_t attr) {
+    return MakeCell(standIn, attr) | (static_cast<TCell>(cp & 0x1FFFFF) << CellCodeShift);
+}
+// The right half of a two-cell character.
+inline TCell MakeTrailerCell(uint8_t attr) {
+    return MakeCell(' ', attr) | CellTrailerBit;
+}
 
 // Raw event that a terminal reports when its size has changed
 // (What = evCommand, Message.Command = cmScreenResized).

@@ -6,11 +6,14 @@
 #include <utility>
 
 #include "app/view/tolve_app.h"
+#include "editor/avr_registers.h"
 #include "editor/edit_window.h"
 #include "editor/editor_dialog.h"
 #include "editor/editor_dialogs.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
+#include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/output_lines.h"
 #include "tui/app/desktop.h"
 #include "tui/core/palettes.h"
@@ -43,6 +46,34 @@ TEST_F(AppEditorTest, StartUpMakesTheClipboardAndTheFirstEditWindow) {
     EXPECT_EQ(w->GetBounds(), TRect(0, 0, 80, 13));
     EXPECT_EQ(w->GetTitle(80), "Untitled");
     EXPECT_EQ(w->Palette, wpBlueWindow);
+}
+
+TEST_F(AppEditorTest, TheEditMenuSwitchesTheSyntaxColoursAndTheSettingsKeepIt) {
+    SettingsExt.SyntaxColours = true;
+    McuSettings.McuTyp = 3;
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    EXPECT_TRUE(SyntaxColours);
+    EXPECT_EQ(SyntaxRegisters, AvrRegistersFor("atmega328p"));
+
+    // Alt+E, then the item's hot letter; the menu shows the new state.
+    std::string shown;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltE); });
+    term.Then([](TScriptedTerminal& t) { t.PushKey('s'); });
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltE); });
+    term.Then([&](TScriptedTerminal& t) {
+        for (int y = 0; y < 25; ++y)
+            if (t.RowUtf8(y).find("Syntax colours") != std::string::npos) shown = t.RowUtf8(y);
+        t.PushKey(kbEsc);
+    });
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
+    app.Run();
+    EXPECT_FALSE(SyntaxColours);
+    EXPECT_FALSE(SettingsExt.SyntaxColours);
+    EXPECT_NE(shown.find("Off"), std::string::npos) << shown;
+    SettingsExt.SyntaxColours = true;
+    McuSettings.McuTyp = 2;
 }
 
 TEST_F(AppEditorTest, TwoNewWindowsLieOnTopOfEachOther) {

@@ -41,16 +41,18 @@ TEST(KeyTables, FirstKeysBindEveryKeyToItsCommand) {
     EXPECT_EQ(Entries(FirstKeys), Expected);
 }
 
-// The prefix tables as key characters in table order and their commands.
-TEST(KeyTables, PrefixTablesHoldCapitalsAndDigitsInOrder) {
+// The prefix tables as key characters in table order and their commands;
+// Ctrl+Q [ and Ctrl+Q ] are the bracket jumps.
+TEST(KeyTables, PrefixTablesHoldTheirKeysInOrder) {
     struct Table {
         const uint16_t* Map;
         std::string Keys;
         std::vector<uint16_t> Commands;
     };
     const Table Tables[] = {
-        {QuickKeys, "0123456789ACDFHILRSUY", {532, 533, 534, 535, 536, 537, 538, 539, 540, 541, 83,
-                                              511, 505, 82,  516, 523, 23,  510, 504, 542, 517}},
+        {QuickKeys, "0123456789ACDFHILRSUY[]", {532, 533, 534, 535, 536, 537, 538, 539,
+                                                540, 541, 83,  511, 505, 82,  516, 523,
+                                                23,  510, 504, 542, 517, 559, 560}},
         {BlockKeys, "0123456789BCDFHKSTYX", {543, 544, 545, 546, 547, 548, 549, 550, 551, 552,
                                              520, 22,  32,  33,  521, 21,  32,  553, 20,  39}},
         {FormatKeys, "CTIRW", {555, 555, 556, 557, 558}},

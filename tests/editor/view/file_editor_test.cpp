@@ -22,6 +22,22 @@ TEST_F(FileEditorTest, BytesLoadAndSaveUnchanged) {
     EXPECT_TRUE(Requests.empty());
 }
 
+TEST_F(FileEditorTest, TypedUtf8GoesInAsItsBytesAndTheRestStaysByteForByte) {
+    // Valid UTF-8 of two, three and four bytes, stray bytes, a cut sequence.
+    const std::string Head = "/* f\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x98\x80 */\r\n\x84";
+    const std::string Tail = "\xC3(\xE2\x82\n";
+    const fs::path P = Dir / "mixed.c";
+    WriteFile(P, Head + Tail);
+    auto E = Open(P);
+    ASSERT_TRUE(E->Valid(cmValid));
+    E->SetCurPtr(static_cast<uint32_t>(Head.size()), 0);
+    TEvent Key = vt::Key(0x84);
+    Key.KeyDown.CodePoint = U'\u00E4';
+    E->HandleEvent(Key);
+    EXPECT_TRUE(E->SaveFile());
+    EXPECT_EQ(ReadFile(P), Head + "\xC3\xA4" + Tail);
+}
+
 TEST_F(FileEditorTest, SavingWritesTheTextAndKeepsTheOldFileAsBackup) {
     const fs::path P = Dir / "prog.c";
     WriteFile(P, "old\n");

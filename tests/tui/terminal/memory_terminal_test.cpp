@@ -22,6 +22,20 @@ TEST(MemoryTerminal, FrameIsCopiedAndReadBack) {
     EXPECT_EQ(term.Text(), "╔═ x\nab≡ ");
 }
 
+TEST(MemoryTerminal, CharactersBeyondTheCodePageAreRecorded) {
+    TMemoryTerminal term(5, 1);
+    const std::vector<TCell> frame = {MakeCodeCell(U'\u00FC', 0x81, 0x1E),
+                                      MakeCodeCell(U'\u4E2D', '?', 0x1E), MakeTrailerCell(0x1E),
+                                      MakeCodeCell(U'\U0001F600', '?', 0x17), MakeCell('x', 0x17)};
+    term.WriteFrame(frame.data(), 5, 1);
+    EXPECT_EQ(term.RowUtf8(0), "ü中😀x");
+    EXPECT_EQ(term.CodePointAt(1, 0), U'\u4E2D');
+    EXPECT_EQ(term.CodePointAt(2, 0), 0u);  // the right half of 中
+    EXPECT_EQ(term.AttrAt(2, 0), 0x1E);
+    // Readers of the code page see the stand-ins.
+    EXPECT_EQ(term.Row(0), "\x81? ?x");
+}
+
 TEST(MemoryTerminal, LargerFrameIsClipped) {
     TMemoryTerminal term(2, 1);
     std::vector<TCell> frame(3 * 2, MakeCell('z', 7));

@@ -1,5 +1,4 @@
 #include "tui/terminal/ncurses_terminal.h"
-#include "tui/terminal/pty_output.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +10,8 @@
 #include <csignal>
 #include <string>
 #include <vector>
+
+#include "tui/terminal/pty_output.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ protected:
     }
 
     // Everything written since the last call.
-    std::string Output() {
-        return ReadPtyOutput(Master);
-    }
+    std::string Output() { return ReadPtyOutput(Master); }
     void Type(const std::string& bytes) {
         ASSERT_EQ(write(Master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -110,6 +109,42 @@ TEST_F(NcursesTerminalTest, SendsOnlyWhatChanged) {
     std::string third = Output();
     EXPECT_NE(third.find('R'), std::string::npos);
     EXPECT_EQ(third.find("╔"), std::string::npos);
+}
+
+TEST_F(NcursesTerminalTest, CharactersBeyondTheCodePageGoOutAsThemselves) {
+    Output();
+    std::vector<TCell> frame = Frame(Term->Size(), MakeCell(' ', 0x17));
+    frame[0] = MakeCodeCell(U'\u00FC', 0x81, 0x17);  // ü
+    frame[1] = MakeCodeCell(U'\u4E2D', '?', 0x17);   // 中, two cells
+    frame[2] = MakeTrailerCell(0x17);
+    frame[3] = MakeCell('x', 0x17);
+    // A wide character whose right half was covered cannot be shown whole;
+    // nor can a control character.
+    frame[20] = MakeCodeCell(U'\u6587', '?', 0x17);
+    frame[21] = MakeCell('y', 0x17);
+    frame[22] = MakeCodeCell(U'\u0085', '?', 0x17);
+    Term->WriteFrame(frame.data(), 20, 6);
+    const std::string out = Output();
+    EXPECT_NE(out.find("ü中x"), std::string::npos) << out;
+    EXPECT_EQ(out.find("文"), std::string::npos);
+    EXPECT_NE(out.find("?y?"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xC2\x85"), std::string::npos);
+
+    // The trailer changing alone redraws the character it belongs to.
+    frame[2] = MakeCell('z', 0x17);
+    Term->WriteFrame(frame.data(), 20, 6);
+    EXPECT_NE(Output().find("?z"), std::string::npos);
+}
+
+TEST_F(NcursesTerminalTest, ATypedCharacterKeepsItsCodePoint) {
+    Type("\xC3\xA4\xE4\xB8\xAD");
+    TEvent ev;
+    ASSERT_TRUE(Term->GetEvent(ev, 500));
+    EXPECT_EQ(ev.KeyDown.CodePoint, U'\u00E4');
+    EXPECT_EQ(ev.KeyDown.CharCode(), 0x84);  // its code page 437 byte
+    ASSERT_TRUE(Term->GetEvent(ev, 500));
+    EXPECT_EQ(ev.KeyDown.CodePoint, U'\u4E2D');
+    EXPECT_EQ(ev.KeyDown.CharCode(), '?');
 }
 
 TEST_F(NcursesTerminalTest, ResizeIsReportedAndRepaintsEverything) {

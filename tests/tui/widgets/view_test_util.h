@@ -133,11 +133,16 @@ inline std::string Row(int y) {
     return Text(0, y, TScreen::Width());
 }
 
-// The same, turned into UTF-8 so that tests can say "╔═ Title ═╗"
+// The same, turned into UTF-8 so that tests can say "╔═ Title ═╗"; a
+// character beyond the code page shows as itself, once for its two cells
 // (needs the terminal library linked).
 inline std::string TextUtf8(int x, int y, int w) {
     std::string s;
-    for (int i = x; i < x + w && i < TScreen::Width(); ++i) s += Cp437ToUtf8(CharAt(i, y));
+    for (int i = x; i < x + w && i < TScreen::Width(); ++i) {
+        const TCell c = CellAt(i, y);
+        if (CellIsTrailer(c)) continue;  // the right half of a two-cell character
+        s += CellCodePoint(c) ? CodePointToUtf8(CellCodePoint(c)) : Cp437ToUtf8(CellChar(c));
+    }
     return s;
 }
 inline std::string RowUtf8(int y) {

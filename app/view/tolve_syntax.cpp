@@ -1,0 +1,39 @@
+// The editor settings that live in the settings file: whether C sources are
+// coloured, and whose register names are.
+#include "app/view/commands.h"
+#include "app/view/tolve_app.h"
+#include "editor/avr_registers.h"
+#include "editor/editor.h"
+#include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
+#include "tui/app/desktop.h"
+#include "tui/app/menu.h"
+#include "tui/app/menu_bar.h"
+
+namespace {
+
+// The menu item of Command, searched through every submenu.
+TMenuItem* FindItem(TMenu* Menu, uint16_t Command) {
+    if (!Menu) return nullptr;
+    for (TMenuItem& Item : Menu->Items) {
+        if (!Item.SubMenu && Item.Command == Command) return &Item;
+        if (TMenuItem* Found = FindItem(Item.SubMenu.get(), Command)) return Found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void TTOLVE::ApplyEditorSettings() {
+    SyntaxColours = SettingsExt.SyntaxColours;
+    SyntaxRegisters = AvrRegistersForMcuTyp(McuSettings.McuTyp);
+    if (MenuBar)
+        if (TMenuItem* Item = FindItem(MenuBar->Menu, cmSyntaxColours))
+            Item->Param = SyntaxColours ? "On" : "Off";
+    if (DeskTop) DeskTop->Redraw();
+}
+
+void TTOLVE::ToggleSyntaxColours() {
+    SettingsExt.SyntaxColours = !SettingsExt.SyntaxColours;
+    ApplyEditorSettings();
+}

@@ -1,0 +1,73 @@
+// What an editor does for C sources: keeps the colouring states in step with
+// every edit, widens a redraw when an edit changes how the lines below are
+// coloured, and finds, shows and jumps to matching brackets.
+#include "editor/bracket_match.h"
+#include "editor/editor.h"
+#include "editor/editor_text.h"
+#include "editor/syntax_cache.h"
+
+void TEditor::SetCSource(bool On) {
+    if (On == CSource) return;
+    CSource = On;
+    if (On) {
+        SyntaxText = std::make_unique<TEditorText>(*this);
+        Syntax = std::make_unique<TSyntaxCache>(*SyntaxText, SyntaxRegisters);
+    } else {
+        Syntax.reset();
+        SyntaxText.reset();
+    }
+    ShownPartner = NoPartner;
+    RowEnds.clear();
+    Update(ufView);
+}
+
+void TEditor::TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {
+    if (Syntax) Syntax->Edited(Pos, Removed, Inserted);
+}
+
+void TEditor::TextReplaced() {
+    if (Syntax) Syntax->Reset();
+    RowEnds.clear();
+    ShownPartner = NoPartner;
+}
+
+void TEditor::DrawCursorLine() {
+    const int32_t Row = CurPos.Y - Delta.Y;
+    const bool Known = Row >= 0 && static_cast<size_t>(Row) < RowEnds.size() &&
+                       RowEnds[static_cast<size_t>(Row)] != NoRowState;
+    const uint8_t Before = Known ? RowEnds[static_cast<size_t>(Row)] : NoRowState;
+    DrawLines(Row, 1, CursorLineStart());
+    if (!Colouring() || Row < 0 || Row >= Size.Y) return;
+    // "/*" typed, or a quote, or a backslash at the end: what follows is
+    // coloured differently now.
+    if (!Known || RowEnds[static_cast<size_t>(Row)] != Before)
+        DrawLines(Row + 1, Size.Y - Row - 1, NextLine(CursorLineStart()));
+}
+
+TEditor::TBracketPair TEditor::CursorBrackets() {
+    TBracketPair R;
+    if (!Syntax) return R;
+    const TBracketMatch M = MatchBracket(*Syntax, CurPtr);
+    if (M.OnBracket && M.Found) R = {true, M.Bracket, M.Partner};
+    return R;
+}
+
+void TEditor::TrackBrackets() {
+    const TBracketPair Pair = CursorBrackets();
+    const uint32_t Partner = Pair.Found ? Pair.Partner : NoPartner;
+    if (Partner == ShownPartner) return;
+    ShownPartner = Partner;
+    UpdateFlags |= ufView;
+}
+
+void TEditor::Jump_To_Partner(bool BracketBefore, uint8_t SelectMode) {
+    if (!Syntax) return;
+    TBracketMatch M;
+    if (BracketBefore && CurPtr > 0) {
+        // The bracket just before the cursor, when there is one in code.
+        M = MatchBracket(*Syntax, CurPtr - 1);
+        if (M.Bracket != CurPtr - 1) M = {};
+    }
+    if (!M.OnBracket) M = MatchBracket(*Syntax, CurPtr);
+    if (M.OnBracket && M.Found) SetCurPtr(M.Partner, SelectMode);
+}
