@@ -115,6 +115,12 @@ void BM_SimUartRoundTrip(benchmark::State& state) {
         state.SkipWithError("tolve-sim did not start");
         return;
     }
+    // Bytes sent before the program has switched its receiver on are lost,
+    // as on a real board: wait for the speed it set.
+    for (int i = 0; i < 500 && client.State().ProgramBaud == 0; ++i) {
+        usleep(2'000);
+        client.Poll();
+    }
     const int fd = open(client.State().UartPath.c_str(), O_RDWR | O_NOCTTY);
     termios t{};
     tcgetattr(fd, &t);

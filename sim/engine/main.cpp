@@ -145,13 +145,16 @@ private:
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0},
                          {Engine.UartFd(),
                           static_cast<short>(POLLIN | (Engine.WantsToWrite() ? POLLOUT : 0)), 0}};
-        int timeout = 50;
+        uint64_t wait = 50'000'000;
         if (State == TState::Running) {
-            const uint64_t now = NowNs();
-            const uint64_t wait = Unpaced ? 0 : Pacer.WaitNs(Engine.Cycle() + 1, now);
-            timeout = static_cast<int>(std::min<uint64_t>(wait, SliceNs) / 1'000'000);
+            // The simulation runs in slices: it sleeps until a whole slice
+            // of simulated time is due, rather than spinning on each cycle.
+            const uint64_t slice = Engine.ClockHz() * SliceNs / 1'000'000'000;
+            wait = Unpaced ? 0 : std::min(Pacer.WaitNs(Engine.Cycle() + slice, NowNs()), SliceNs);
         }
-        poll(fds, StdinOpen ? 2 : 1, timeout);
+        const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
+                               static_cast<long>(wait % 1'000'000'000)};
+        ppoll(fds, StdinOpen ? 2 : 1, &timeout, nullptr);
         if (!StdinOpen) fds[0].revents = 0;
     }
 
