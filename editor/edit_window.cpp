@@ -51,11 +51,20 @@ void TEditWindow::HandleEvent(TEvent& Event) {
         case cmSetFocusedTitle:
             // The tools get the whole file name, not the title cut for the
             // frame: a cut path would name another file.
-            if (!Editor->IsClipboard())
+            if (Editor->IsClipboard()) {
+                // Hidden, it is no window of the user's: cycling the windows
+                // (F6) can still put it first, and the answer must then come
+                // from the edit window the user sees in front. Shown, it is
+                // in front and holds no file.
+                if (!(State & sfVisible)) break;
+                FocusedTitle = sUntitled;
+            } else {
                 FocusedTitle = Editor->FileName.empty() ? sUntitled : Editor->FileName;
+            }
             ClearEvent(Event);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -95,12 +95,19 @@ TEST_F(EditWindowTest, TheFrontEditWindowAnswersTheTitleBroadcast) {
     EXPECT_EQ(FocusedTitle, Front->Editor->FileName);
     EXPECT_EQ(Front->GetTitle(80).size(), 80u);
 
-    // The clipboard window first: it takes the broadcast and says nothing.
+    // The clipboard window first, shown: no file is in front.
     Clip->Select();
     ASSERT_EQ(Root.Subviews().front().get(), Clip);
     FocusedTitle = "before";
     Message(&Root, evBroadcast, cmSetFocusedTitle, nullptr);
-    EXPECT_EQ(FocusedTitle, "before");
+    EXPECT_EQ(FocusedTitle, "Untitled");
+    // Hidden but first (window cycling puts it there): the front edit
+    // window the user sees answers, never a name left from before.
+    Clip->Hide();
+    ASSERT_EQ(Root.Subviews().front().get(), Clip);
+    FocusedTitle = "before";
+    Message(&Root, evBroadcast, cmSetFocusedTitle, nullptr);
+    EXPECT_EQ(FocusedTitle, "/" + std::string(120, 'd') + "/front.c");
 }
 
 TEST_F(EditWindowTest, TheClipboardWindowOnlyHidesWhenClosed) {
@@ -240,7 +247,8 @@ TEST_F(EditorDialogs, RightMarginAndTabSettings) {
     EXPECT_EQ(T->DataSize(), sizeof(TTabStopRec));
     TStaticText* Ruler = nullptr;
     for (auto& V : T->Subviews())
-        if (auto* S = dynamic_cast<TStaticText*>(V.get()); S && S->GetBounds() == TRect(2, 2, 77, 3))
+        if (auto* S = dynamic_cast<TStaticText*>(V.get());
+            S && S->GetBounds() == TRect(2, 2, 77, 3))
             Ruler = S;
     ASSERT_NE(Ruler, nullptr);
     ASSERT_EQ(Ruler->Text.size(), 75u);
