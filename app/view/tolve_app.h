@@ -146,6 +146,7 @@ protected:
 private:
     std::vector<std::string> RescueReport;
     std::chrono::steady_clock::time_point LastBoardDraw;
+    bool BoardStale = false;  // the simulation changed since the last redraw
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)
         bool Touching;  // its bottom edge was the output window's top edge

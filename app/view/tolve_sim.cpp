@@ -159,9 +159,13 @@ void TTOLVE::SimulatorIdle() {
         monitorBaud = static_cast<uint32_t>(OutWinP->PortParams().Baud);
     const bool baudChanged = Board->View->MonitorBaud != monitorBaud;
     Board->View->MonitorBaud = monitorBaud;
+    // A change that comes too soon after the last redraw waits for the
+    // next one, and is never dropped: after a pause nothing else comes.
+    BoardStale = BoardStale || changed || baudChanged;
     const auto now = std::chrono::steady_clock::now();
-    if ((changed || baudChanged) && now - LastBoardDraw >= BoardRedraw) {
+    if (BoardStale && now - LastBoardDraw >= BoardRedraw) {
         LastBoardDraw = now;
+        BoardStale = false;
         Board->View->DrawView();
     }
 }
