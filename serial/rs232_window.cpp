@@ -11,6 +11,7 @@
 #include "settings/core/settings.h"
 #include "tui/app/program.h"
 #include "tui/widgets/frame.h"
+#include "tui/widgets/scroll_bar.h"
 
 TRS232Window* OutWinP = nullptr;
 
@@ -55,7 +56,8 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
     TRect r = GetExtent();
     r.Grow(-1, -1);
     Screen.SetSpalMax(r.B.X - 1);
-    auto interior = std::make_unique<TRS232_Interior>(r, Screen);
+    TScrollBar* bar = StandardScrollBar(sbVertical);
+    auto interior = std::make_unique<TRS232_Interior>(r, Screen, bar);
     if (Params.Path.empty() && Params.Device == SimulatorPortName)
         Failure =
             "\x03The Simulator is not running.\r\x03"
@@ -315,14 +317,42 @@ void TRS232Window::Discard() {
     Screen.ZeilCnt = 0;
     Screen.SpalCnt = 1;
     Screen.ClearBuffer();
+    Interior->Scroll.ToLive();
     Interior->DrawView();
+}
+
+bool TRS232Window::ScrollKey(uint16_t key) {
+    switch (key) {
+        case kbPgUp:
+            Interior->PageUp();
+            return true;
+        case kbPgDn:
+            Interior->PageDown();
+            return true;
+        case kbCtrlPgUp:
+            Interior->Scroll.ScrollTo(0, Interior->Size.Y);
+            Interior->DrawView();
+            return true;
+        case kbEnd:
+        case kbCtrlPgDn:
+            Interior->ToLive();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TRS232Window::HandleEvent(TEvent& event) {
     // A close from the frame destroys this window in there and leaves the
     // event cleared: nothing below may touch the window then.
     TWindow::HandleEvent(event);
+    if (event.What == evKeyDown && Interior && ScrollKey(event.KeyDown.KeyCode)) {
+        ClearEvent(event);
+        return;
+    }
     if (event.What == evKeyDown) {
+        // Typing returns the view to the live end.
+        if (Interior) Interior->ToLive();
         if (OwnsPort && Away()) {
             KeyWhileAway();
             ClearEvent(event);

@@ -136,6 +136,9 @@ public:
 private:
     void Receive();
     void Discard();
+    // PgUp, PgDn, Ctrl+PgUp and End (Ctrl+PgDn) move through the lines kept
+    // instead of going to the device; true when key was one of them.
+    bool ScrollKey(uint16_t key);
     void SendKey(uint8_t Ch);
     bool PortUsable() const {
         return State == TPortState::Open && Ser && Ser->Connected() && Failure.empty();
