@@ -118,8 +118,45 @@ void TRS232Window::Close() {
 
 void TRS232Window::SetPortState(TPortState s) {
     State = s;
-    Title = BaseTitle + StateSuffix(s);
+    UpdateTitle();
+}
+
+void TRS232Window::UpdateTitle() {
+    Title = BaseTitle + (Log.On() ? " LOG" : "") + StateSuffix(State);
     if (Frame) Frame->DrawView();
+}
+
+bool TRS232Window::StartLog(const std::string& path) {
+    if (!Log.Open(path)) {
+        Note("-- cannot log to " + path + " (" + Log.Error() + ") --");
+        UpdateTitle();
+        return false;
+    }
+    Note("-- logging to " + path + " --");
+    UpdateTitle();
+    return true;
+}
+
+void TRS232Window::StopLog() {
+    if (!Log.On()) return;
+    Log.Close();
+    Note("-- log " + Log.Path() + " closed --");
+    UpdateTitle();
+}
+
+void TRS232Window::LogBytes(std::string_view bytes) {
+    if (bytes.empty() || !Log.On() || Log.Write(bytes)) return;
+    // What the screen shows stays; only the log ends.
+    Note("-- logging stopped: " + Log.Path() + " (" + Log.Error() + ") --");
+    LogFailure = "\x03Writing the log failed:\r\x03" + Log.Path() + "\r\x03" + Log.Error() +
+                 "\r\x03Logging stopped.";
+    UpdateTitle();
+}
+
+std::string TRS232Window::TakeLogFailure() {
+    std::string s;
+    s.swap(LogFailure);
+    return s;
 }
 
 void TRS232Window::Note(const std::string& text) {
@@ -294,6 +331,7 @@ void TRS232Window::KeyWhileAway() {
 }
 
 void TRS232Window::Receive() {
+    std::string got;
     for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
         // Echoes wait in the same queue as typed bytes. While it is full the
         // rest stays at the port, shown and echoed once the device reads.
@@ -301,8 +339,10 @@ void TRS232Window::Receive() {
         int ch = Ser->RecvByte(1);
         if (ch < 0) break;
         AddChar(static_cast<uint8_t>(ch));
+        if (Log.On()) got.push_back(static_cast<char>(ch));
         if (Feedback) Outbox.push_back(static_cast<char>(ch));
     }
+    LogBytes(got);
     // A byte that was announced and did not come is no failure of the port.
     const int err = Ser->LastError();
     if (err != 0 && err != ETIMEDOUT) PortError("Lost");
@@ -311,9 +351,15 @@ void TRS232Window::Receive() {
 }
 
 void TRS232Window::Discard() {
+    // Cleared from the screen, but received all the same: the log keeps them.
+    std::string got;
     if (PortUsable())
-        for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n)
-            if (Ser->RecvByte(1) < 0) break;
+        for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
+            const int ch = Ser->RecvByte(1);
+            if (ch < 0) break;
+            if (Log.On()) got.push_back(static_cast<char>(ch));
+        }
+    LogBytes(got);
     Screen.ZeilCnt = 0;
     Screen.SpalCnt = 1;
     Screen.ClearBuffer();

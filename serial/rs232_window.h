@@ -31,6 +31,7 @@
 #include "serial/block_serial.h"
 #include "serial/port_params.h"
 #include "serial/rs232_buffer.h"
+#include "serial/rs232_log.h"
 #include "tui/widgets/window.h"
 
 class TRS232_Interior;
@@ -127,6 +128,19 @@ public:
     // work calls it, so they drain also while other windows are in front.
     void FlushOutbox();
 
+    // The log file: every byte received from now on is appended to path.
+    // False, with the reason in the window, when it cannot be opened.
+    bool StartLog(const std::string& path);
+    void StopLog();
+    bool Logging() const { return Log.On(); }
+    const std::string& LogPath() const { return Log.Path(); }
+    const std::string& LogError() const { return Log.Error(); }
+    // Once after a write to the log failed and ended it: what to tell the
+    // user. Empty otherwise.
+    std::string TakeLogFailure();
+    // Where writes to the log go; tests put a failing one in.
+    void SetLogWriter(TRS232Log::TWriteFn write) { Log.SetWriter(std::move(write)); }
+
     // The monitor's shared state.
     static inline TRS232Buffer Screen;
     static inline bool Active = false;
@@ -154,6 +168,9 @@ private:
     void KeyWhileAway();
     void Note(const std::string& text);
     void SetPortState(TPortState s);
+    void UpdateTitle();
+    // Appends what was received to the log, ending it when that fails.
+    void LogBytes(std::string_view bytes);
 
     TPortParams Params;
     std::string BaseTitle;
@@ -166,6 +183,8 @@ private:
     std::string ReopenFailure;
     bool KeysNoted = false;    // the window said keys are not sent
     std::string RetryFailure;  // why the last try did not open the port
+    TRS232Log Log;
+    std::string LogFailure;
 };
 
 // The open monitor window, or null.

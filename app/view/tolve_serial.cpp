@@ -1,6 +1,7 @@
 // The serial monitor's commands and idle steps.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "tui/app/desktop.h"
+#include "tui/app/file_dialog.h"
 #include "tui/app/message_box.h"
 #include "tui/core/palettes.h"
 
@@ -134,6 +136,31 @@ void TTOLVE::RS232WindowClose() {
     if (w->Owner) w->Owner->Destroy(w);
 }
 
+void TTOLVE::RS232Log() {
+    TRS232Window* w = OutWinP;
+    if (!w) {
+        MyMessage("Open the monitor first:\r\x03the log holds what it receives");
+        return;
+    }
+    if (w->Logging()) {
+        w->StopLog();
+        return;
+    }
+    char fileName[TFileDialog::RecordSize] = {};
+    const std::string proposal = TRS232Log::DefaultName(std::time(nullptr));
+    proposal.copy(fileName, sizeof fileName - 1);
+    auto d = std::make_unique<TFileDialog>("*.log", "Log to file", "~L~og file", fdOKButton, 2);
+    if (ExecuteDialog(std::move(d), fileName) == cmCancel) return;
+    // The dialog may have outlived the monitor (its device failed meanwhile).
+    if (OutWinP != w) return;
+    if (!w->StartLog(fileName))
+        MessageBox(
+            "\x03"
+            "Cannot log to\r\x03" +
+                std::string(fileName) + ":\r\x03" + w->LogError(),
+            mfError | mfOKButton);
+}
+
 void TTOLVE::SerialIdle() {
     if (!TRS232Window::GetState() || !OutWinP) return;
     auto command = [this](uint16_t c) {
@@ -156,6 +183,9 @@ void TTOLVE::SerialIdle() {
         else if (waiting > 0)
             command(cmRcvRS232);
     }
+    if (!OutWinP) return;
+    if (const std::string why = OutWinP->TakeLogFailure(); !why.empty())
+        MessageBox(why, mfError | mfOKButton);
     if (!OutWinP) return;
     if (const std::string why = OutWinP->TakeReopenFailure(); !why.empty()) {
         OfferOtherPort(*this, why);
