@@ -330,6 +330,24 @@ void TRS232Window::KeyWhileAway() {
     Note("-- keys are not sent while " + Params.Device + " is away --");
 }
 
+void TRS232Window::Show(std::string_view got) {
+    if (got.empty()) return;
+    std::string stamped;
+    if (Timestamps) {
+        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
+        got = stamped;
+    }
+    for (const char c : got) AddChar(static_cast<uint8_t>(c));
+    LogBytes(got);
+}
+
+void TRS232Window::SetTimestamps(bool on) {
+    if (on == Timestamps) return;
+    Timestamps = on;
+    // Turned on in the middle of a line, the stamps begin with the next.
+    Stamp.SetAtLineStart(Screen.SpalCnt == 1);
+}
+
 void TRS232Window::Receive() {
     std::string got;
     for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
@@ -338,11 +356,10 @@ void TRS232Window::Receive() {
         if (Feedback && Outbox.size() >= MaxQueued) break;
         int ch = Ser->RecvByte(1);
         if (ch < 0) break;
-        AddChar(static_cast<uint8_t>(ch));
-        if (Log.On()) got.push_back(static_cast<char>(ch));
+        got.push_back(static_cast<char>(ch));
         if (Feedback) Outbox.push_back(static_cast<char>(ch));
     }
-    LogBytes(got);
+    Show(got);
     // A byte that was announced and did not come is no failure of the port.
     const int err = Ser->LastError();
     if (err != 0 && err != ETIMEDOUT) PortError("Lost");
@@ -359,7 +376,13 @@ void TRS232Window::Discard() {
             if (ch < 0) break;
             if (Log.On()) got.push_back(static_cast<char>(ch));
         }
+    if (!got.empty() && Timestamps) {
+        std::string stamped;
+        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
+        got.swap(stamped);
+    }
     LogBytes(got);
+    Stamp.SetAtLineStart(true);
     Screen.ZeilCnt = 0;
     Screen.SpalCnt = 1;
     Screen.ClearBuffer();

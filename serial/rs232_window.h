@@ -32,6 +32,7 @@
 #include "serial/port_params.h"
 #include "serial/rs232_buffer.h"
 #include "serial/rs232_log.h"
+#include "serial/rs232_stamp.h"
 #include "tui/widgets/window.h"
 
 class TRS232_Interior;
@@ -146,9 +147,15 @@ public:
     static inline bool Active = false;
     static inline bool LocEcho = false;
     static inline bool Feedback = false;
+    // "HH:MM:SS.mmm " in front of each received line, on screen and in the log.
+    static inline bool Timestamps = false;
+    static inline TRS232Stamp Stamp;
+    static void SetTimestamps(bool on);
 
 private:
     void Receive();
+    // Puts received bytes on the screen and in the log, stamped when asked.
+    void Show(std::string_view got);
     void Discard();
     // PgUp, PgDn, Ctrl+PgUp and End (Ctrl+PgDn) move through the lines kept
     // instead of going to the device; true when key was one of them.

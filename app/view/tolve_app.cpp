@@ -95,7 +95,9 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
             TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) +
-            TMenuItem("Lo~g~ to file...", cmRSLog, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("Lo~g~ to file...", cmRSLog, kbNoKey, hcNoContext) +
+            TMenuItem("~T~imestamps", cmRSTimestamps, kbNoKey, hcNoContext,
+                      SettingsExt.MonitorTimestamps ? "On" : "Off") + TMenuLine() +
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
@@ -146,6 +148,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSStart: RS232Window(); break;
         case cmRSStop: RS232WindowClose(); break;
         case cmRSLog: RS232Log(); break;
+        case cmRSTimestamps: ToggleMonitorTimestamps(); break;
         case cmAbout: ShowAboutBox(); break;
         default: return;
     }

@@ -81,6 +81,7 @@ public:
     void RS232WindowClose();
     // Starts the open monitor's log file (asking for its name) or ends it.
     void RS232Log();
+    void ToggleMonitorTimestamps();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
     // Opens the monitor with these settings (RS232Window uses TermParams),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/menu_find.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
 #include "serial/port_choice.h"
@@ -18,6 +19,7 @@
 #include "settings/core/settings_ext.h"
 #include "tui/app/desktop.h"
 #include "tui/app/file_dialog.h"
+#include "tui/app/menu_bar.h"
 #include "tui/app/message_box.h"
 #include "tui/core/palettes.h"
 
@@ -104,6 +106,8 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     TRS232Window::Screen.ZeilCnt = 0;
     TRS232Window::Screen.SpalCnt = 1;
     TRS232Window::Screen.ClearBuffer();
+    TRS232Window::Stamp.SetAtLineStart(true);
+    TRS232Window::Timestamps = SettingsExt.MonitorTimestamps;
     TRect r = bounds;
     if (r.Empty()) {
         r = TRect(0, 0, 80, 23);
@@ -159,6 +163,14 @@ void TTOLVE::RS232Log() {
             "Cannot log to\r\x03" +
                 std::string(fileName) + ":\r\x03" + w->LogError(),
             mfError | mfOKButton);
+}
+
+void TTOLVE::ToggleMonitorTimestamps() {
+    SettingsExt.MonitorTimestamps = !SettingsExt.MonitorTimestamps;
+    TRS232Window::SetTimestamps(SettingsExt.MonitorTimestamps);
+    if (MenuBar)
+        if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSTimestamps))
+            Item->Param = SettingsExt.MonitorTimestamps ? "On" : "Off";
 }
 
 void TTOLVE::SerialIdle() {

@@ -251,3 +251,22 @@ TEST_F(MonitorLogTest, AFailedWriteStopsTheLogButNotTheMonitor) {
     EXPECT_NE(all.find("after"), std::string::npos) << all;
     EXPECT_NE(all.find("logging stopped"), std::string::npos) << all;
 }
+
+TEST_F(MonitorLogTest, TimestampsStandBeforeEachLineOnScreenAndInTheLog) {
+    const fs::path file = Dir.Path / "stamped.log";
+    ASSERT_TRUE(Win->StartLog(file.string()));
+    TRS232Window::SetTimestamps(true);
+    ASSERT_TRUE(Send("boot\r\nready\r\n"));
+    TRS232Window::SetTimestamps(false);
+    ASSERT_TRUE(Send("plain\r\n"));
+    EXPECT_TRUE(std::regex_match(
+        ReadFile(file),
+        std::regex(R"(\d\d:\d\d:\d\d\.\d{3} boot\r\n\d\d:\d\d:\d\d\.\d{3} ready\r\nplain\r\n)")))
+        << ReadFile(file);
+    const TRS232Buffer& screen = TRS232Window::Screen;
+    const size_t n = screen.Lines();
+    ASSERT_GE(n, 4u);
+    EXPECT_TRUE(std::regex_match(Trimmed(screen.Line(n - 4).Text()),
+                                 std::regex(R"(\d\d:\d\d:\d\d\.\d{3} boot)")));
+    EXPECT_EQ(Trimmed(screen.Line(n - 2).Text()), "plain");
+}
