@@ -57,7 +57,8 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
     r.Grow(-1, -1);
     Screen.SetSpalMax(r.B.X - 1);
     TScrollBar* bar = StandardScrollBar(sbVertical);
-    auto interior = std::make_unique<TRS232_Interior>(r, Screen, bar);
+    auto interior = std::make_unique<TRS232_Interior>(r, Screen, bar, &HexBytes);
+    interior->SetHexView(HexView);
     if (Params.Path.empty() && Params.Device == SimulatorPortName)
         Failure =
             "\x03The Simulator is not running.\r\x03"
@@ -332,6 +333,7 @@ void TRS232Window::KeyWhileAway() {
 
 void TRS232Window::Show(std::string_view got) {
     if (got.empty()) return;
+    HexBytes.Add(got);
     std::string stamped;
     if (Timestamps) {
         Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
@@ -339,6 +341,11 @@ void TRS232Window::Show(std::string_view got) {
     }
     for (const char c : got) AddChar(static_cast<uint8_t>(c));
     LogBytes(got);
+}
+
+void TRS232Window::SetHexView(bool on) {
+    HexView = on;
+    if (OutWinP && OutWinP->Interior) OutWinP->Interior->SetHexView(on);
 }
 
 void TRS232Window::SetTimestamps(bool on) {
@@ -386,7 +393,9 @@ void TRS232Window::Discard() {
     Screen.ZeilCnt = 0;
     Screen.SpalCnt = 1;
     Screen.ClearBuffer();
+    HexBytes.Clear();
     Interior->Scroll.ToLive();
+    Interior->HexScroll.ToLive();
     Interior->DrawView();
 }
 
@@ -399,8 +408,7 @@ bool TRS232Window::ScrollKey(uint16_t key) {
             Interior->PageDown();
             return true;
         case kbCtrlPgUp:
-            Interior->Scroll.ScrollTo(0, Interior->Size.Y);
-            Interior->DrawView();
+            Interior->ToTop();
             return true;
         case kbEnd:
         case kbCtrlPgDn:

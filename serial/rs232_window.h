@@ -31,6 +31,7 @@
 #include "serial/block_serial.h"
 #include "serial/port_params.h"
 #include "serial/rs232_buffer.h"
+#include "serial/rs232_hex.h"
 #include "serial/rs232_log.h"
 #include "serial/rs232_stamp.h"
 #include "tui/widgets/window.h"
@@ -151,6 +152,11 @@ public:
     static inline bool Timestamps = false;
     static inline TRS232Stamp Stamp;
     static void SetTimestamps(bool on);
+    // The received bytes, raw, for the hex view; shown instead of the text
+    // while HexView is on.
+    static inline TRS232HexStore HexBytes;
+    static inline bool HexView = false;
+    static void SetHexView(bool on);
 
 private:
     void Receive();

@@ -31,5 +31,6 @@ enum : uint16_t {
     cmAbout = 1060,
     cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
     cmRSTimestamps = 1071,  // the time in front of each received line on or off
+    cmRSHexView = 1072,     // the received bytes in hex rows, or as text
     cmNothing = 1121,
 };

@@ -97,7 +97,9 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) +
             TMenuItem("Lo~g~ to file...", cmRSLog, kbNoKey, hcNoContext) +
             TMenuItem("~T~imestamps", cmRSTimestamps, kbNoKey, hcNoContext,
-                      SettingsExt.MonitorTimestamps ? "On" : "Off") + TMenuLine() +
+                      SettingsExt.MonitorTimestamps ? "On" : "Off") +
+            TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
+                      SettingsExt.MonitorHexView ? "On" : "Off") + TMenuLine() +
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
@@ -149,6 +151,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSStop: RS232WindowClose(); break;
         case cmRSLog: RS232Log(); break;
         case cmRSTimestamps: ToggleMonitorTimestamps(); break;
+        case cmRSHexView: ToggleMonitorHexView(); break;
         case cmAbout: ShowAboutBox(); break;
         default: return;
     }

@@ -82,6 +82,7 @@ public:
     // Starts the open monitor's log file (asking for its name) or ends it.
     void RS232Log();
     void ToggleMonitorTimestamps();
+    void ToggleMonitorHexView();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
     // Opens the monitor with these settings (RS232Window uses TermParams),

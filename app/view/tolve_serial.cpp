@@ -108,6 +108,8 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     TRS232Window::Screen.ClearBuffer();
     TRS232Window::Stamp.SetAtLineStart(true);
     TRS232Window::Timestamps = SettingsExt.MonitorTimestamps;
+    TRS232Window::HexBytes.Clear();
+    TRS232Window::HexView = SettingsExt.MonitorHexView;
     TRect r = bounds;
     if (r.Empty()) {
         r = TRect(0, 0, 80, 23);
@@ -171,6 +173,14 @@ void TTOLVE::ToggleMonitorTimestamps() {
     if (MenuBar)
         if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSTimestamps))
             Item->Param = SettingsExt.MonitorTimestamps ? "On" : "Off";
+}
+
+void TTOLVE::ToggleMonitorHexView() {
+    SettingsExt.MonitorHexView = !SettingsExt.MonitorHexView;
+    TRS232Window::SetHexView(SettingsExt.MonitorHexView);
+    if (MenuBar)
+        if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSHexView))
+            Item->Param = SettingsExt.MonitorHexView ? "On" : "Off";
 }
 
 void TTOLVE::SerialIdle() {
