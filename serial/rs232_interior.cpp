@@ -33,13 +33,15 @@ void TRS232_Interior::Draw() {
     else
         DrawText();
     const uint64_t n = HexView() ? HexScroll.NewLines() : Scroll.NewLines();
-    if (n > 0 && Size.Y > 0) {
+    std::string bottom = Progress;
+    if (n > 0) bottom += (bottom.empty() ? "" : "   ") + NewLinesNote(n);
+    if (!bottom.empty() && Size.Y > 0) {
         // Reversed, so it is not taken for what the device sent.
         const uint8_t color = MapColor(1);
         const auto note = static_cast<uint8_t>((color << 4) | (color >> 4));
         TDrawBuffer b;
         b.MoveChar(0, ' ', note, Size.X);
-        b.MoveStr(0, NewLinesNote(n), note);
+        b.MoveStr(0, bottom, note);
         WriteBuf(0, Size.Y - 1, Size.X, 1, b);
     }
     SyncBar();

@@ -27,6 +27,8 @@ public:
 
     TRS232Scroll Scroll;
     TLineScroll<TRS232HexStore> HexScroll;
+    // Shown on the bottom row while not empty (a file being sent).
+    std::string Progress;
 
     bool HexView() const { return Hex && ShowHex; }
     // The hex view on or off; either way it shows the live end.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
@@ -166,11 +167,84 @@ void TRS232Window::Note(const std::string& text) {
 }
 
 void TRS232Window::Release() {
+    if (Sending()) EndSend("stopped, the port went away");
     if (!Outbox.empty()) {
         Note("-- " + std::to_string(Outbox.size()) + " typed bytes were not sent --");
         Outbox.clear();
     }
     CloseSer();
+}
+
+bool TRS232Window::StartSend(const std::string& path) {
+    if (Sending()) {
+        SendWhy = "A file is being sent already.";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        SendWhy = std::strerror(errno);
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > MaxSendFile) {
+        SendWhy = size < 0 ? "It cannot be read." : "It is larger than 16 MB.";
+        return false;
+    }
+    std::string data(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(data.data(), size)) {
+        SendWhy = "It cannot be read.";
+        return false;
+    }
+    if (data.empty()) {
+        SendWhy = "It is empty.";
+        return false;
+    }
+    SendData = std::move(data);
+    SendPos = 0;
+    SendName = path;
+    SendWhy.clear();
+    Note("-- sending " + path + " --");
+    SendIdle();
+    return true;
+}
+
+std::string TRS232Window::SendProgress() const {
+    if (!Sending()) return {};
+    auto kb = [](size_t n) { return std::to_string((n + 1023) / 1024) + " KB"; };
+    return "Sent " + kb(SendPos) + " of " + kb(SendData.size()) + " - Esc cancels";
+}
+
+void TRS232Window::EndSend(const std::string& how) {
+    const std::string note = "-- " + SendName + ": " + std::to_string(SendPos) + " of " +
+                             std::to_string(SendData.size()) + " bytes sent, " + how + " --";
+    SendData.clear();
+    SendPos = 0;
+    if (Interior) Interior->Progress.clear();
+    Note(note);
+}
+
+void TRS232Window::CancelSend() {
+    if (Sending()) EndSend("cancelled");
+}
+
+void TRS232Window::SendIdle() {
+    if (!Sending() || !PortUsable() || !Outbox.empty()) return;
+    const size_t sent = Ser->SendNow(reinterpret_cast<const uint8_t*>(SendData.data()) + SendPos,
+                                     SendData.size() - SendPos);
+    SendPos += sent;
+    if (Ser->LastError() != 0) {
+        PortError("Cannot write to");
+        return;
+    }
+    if (!Sending()) {
+        EndSend("done");
+        return;
+    }
+    if (Interior && sent > 0) {
+        Interior->Progress = SendProgress();
+        Interior->DrawView();
+    }
 }
 
 bool TRS232Window::Holds(const std::string& path) const {
@@ -423,6 +497,11 @@ void TRS232Window::HandleEvent(TEvent& event) {
     // A close from the frame destroys this window in there and leaves the
     // event cleared: nothing below may touch the window then.
     TWindow::HandleEvent(event);
+    if (event.What == evKeyDown && event.KeyDown.KeyCode == kbEsc && Sending()) {
+        CancelSend();
+        ClearEvent(event);
+        return;
+    }
     if (event.What == evKeyDown && Interior && ScrollKey(event.KeyDown.KeyCode)) {
         ClearEvent(event);
         return;

@@ -143,6 +143,21 @@ public:
     // Where writes to the log go; tests put a failing one in.
     void SetLogWriter(TRS232Log::TWriteFn write) { Log.SetWriter(std::move(write)); }
 
+    // Sending a file: its bytes go out raw, as fast as the port takes them,
+    // from the idle work, so the program keeps answering; what is typed
+    // meanwhile goes first. StartSend reads the file (false, with the reason
+    // in SendError, when it cannot or it is larger than MaxSendFile).
+    static constexpr size_t MaxSendFile = 16 * 1024 * 1024;
+    bool StartSend(const std::string& path);
+    bool Sending() const { return SendPos < SendData.size(); }
+    const std::string& SendError() const { return SendWhy; }
+    // Esc while sending: what was not sent yet is dropped.
+    void CancelSend();
+    // Hands the port the next part of the file; the idle work calls it.
+    void SendIdle();
+    // "Sent 12 KB of 40 KB - Esc cancels" while sending, else empty.
+    std::string SendProgress() const;
+
     // The monitor's shared state.
     static inline TRS232Buffer Screen;
     static inline bool Active = false;
@@ -198,6 +213,11 @@ private:
     std::string RetryFailure;  // why the last try did not open the port
     TRS232Log Log;
     std::string LogFailure;
+    std::string SendData;  // the file being sent
+    size_t SendPos = 0;    // bytes of it sent so far
+    std::string SendName;
+    std::string SendWhy;
+    void EndSend(const std::string& how);
 };
 
 // The open monitor window, or null.

@@ -32,5 +32,6 @@ enum : uint16_t {
     cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
     cmRSTimestamps = 1071,  // the time in front of each received line on or off
     cmRSHexView = 1072,     // the received bytes in hex rows, or as text
+    cmRSSendFile = 1073,    // a file's bytes through the monitor's port
     cmNothing = 1121,
 };

@@ -99,7 +99,8 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~T~imestamps", cmRSTimestamps, kbNoKey, hcNoContext,
                       SettingsExt.MonitorTimestamps ? "On" : "Off") +
             TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
-                      SettingsExt.MonitorHexView ? "On" : "Off") + TMenuLine() +
+                      SettingsExt.MonitorHexView ? "On" : "Off") +
+            TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
@@ -152,6 +153,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSLog: RS232Log(); break;
         case cmRSTimestamps: ToggleMonitorTimestamps(); break;
         case cmRSHexView: ToggleMonitorHexView(); break;
+        case cmRSSendFile: RS232SendFile(); break;
         case cmAbout: ShowAboutBox(); break;
         default: return;
     }

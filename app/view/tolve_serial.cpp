@@ -183,6 +183,28 @@ void TTOLVE::ToggleMonitorHexView() {
             Item->Param = SettingsExt.MonitorHexView ? "On" : "Off";
 }
 
+void TTOLVE::RS232SendFile() {
+    TRS232Window* w = OutWinP;
+    if (!w || w->PortState() != TPortState::Open) {
+        MyMessage("Open the monitor first:\r\x03the file goes through its port");
+        return;
+    }
+    if (w->Sending()) {
+        MyMessage("A file is being sent:\r\x03Esc in the monitor cancels it");
+        return;
+    }
+    char fileName[TFileDialog::RecordSize] = "*.*";
+    auto d = std::make_unique<TFileDialog>("*.*", "Send file", "~F~ile name", fdOKButton, 3);
+    if (ExecuteDialog(std::move(d), fileName) == cmCancel) return;
+    if (OutWinP != w) return;
+    if (!w->StartSend(fileName))
+        MessageBox(
+            "\x03"
+            "Cannot send\r\x03" +
+                std::string(fileName) + ":\r\x03" + w->SendError(),
+            mfError | mfOKButton);
+}
+
 void TTOLVE::SerialIdle() {
     if (!TRS232Window::GetState() || !OutWinP) return;
     auto command = [this](uint16_t c) {
@@ -197,6 +219,7 @@ void TTOLVE::SerialIdle() {
     if (!OutWinP) return;
     OutWinP->PortIdle();
     OutWinP->FlushOutbox();
+    OutWinP->SendIdle();
     if (TBlockSerial* ser = OutWinP->Ser.get();
         ser && OutWinP->PortState() == TPortState::Open && OutWinP->PortFailure().empty()) {
         const int waiting = ser->WaitingDataEx();
