@@ -147,6 +147,13 @@ protected:
     void TearDown() override {
         if (OutWinP) OutWinP->Close();
         TermParams = DefaultSettings.Set3;
+        // The screen is the monitor's shared state: the next test finds it
+        // as a newly opened monitor does.
+        TRS232Window::Screen.ClearBuffer();
+        TRS232Window::Screen.ZeilCnt = 0;
+        TRS232Window::Screen.SpalCnt = 1;
+        TRS232Window::HexBytes.Clear();
+        TRS232Window::SetTimestamps(false);
     }
     void Poll() {
         if (Win->Ser->WaitingDataEx() > 0) {
