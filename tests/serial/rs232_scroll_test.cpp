@@ -8,6 +8,7 @@
 #include <string>
 
 #include "serial/rs232_interior.h"
+#include "tui/widgets/scroll_bar.h"
 #include "tui/widgets/view_test_util.h"
 
 namespace {
@@ -127,4 +128,30 @@ TEST(RS232Scrollback, TheTextAreaShowsTheScrolledLinesAndTheNewLineCount) {
     vt::Redraw();
     EXPECT_EQ(Trimmed(vt::Text(0, Rows - 2, Width)), "L336");
     EXPECT_EQ(Trimmed(vt::Text(0, Rows - 1, Width)), "_");
+}
+
+TEST(RS232Scrollback, TheScrollBarFollowsTheViewAndMovesIt) {
+    constexpr int Width = 30, Rows = 8;
+    vt::TTestRoot root(Width + 1, Rows);
+    TRS232Buffer b;
+    SendLines(b, 0, 100);
+    auto* bar = root.Insert(std::make_unique<TScrollBar>(TRect(Width, 0, Width + 1, Rows)));
+    auto* area = root.Insert(std::make_unique<TRS232_Interior>(TRect(0, 0, Width, Rows), b, bar));
+    vt::Redraw();
+    const int live = static_cast<int>(area->Scroll.LiveTop(Rows));
+    EXPECT_EQ(bar->Max, live);
+    EXPECT_EQ(bar->Value, live);
+
+    // Moving the bar (its arrows, the wheel, a drag) moves the view.
+    bar->SetValue(10);
+    EXPECT_FALSE(area->Scroll.Live());
+    EXPECT_EQ(area->Scroll.Top(Rows), 10u);
+    vt::Redraw();
+    EXPECT_EQ(Trimmed(vt::Text(0, 0, Width)), "L10");
+
+    // The bar follows the keys, and at its end the view is live again.
+    area->PageDown();
+    EXPECT_EQ(bar->Value, 10 + Rows - 1);
+    bar->SetValue(bar->Max);
+    EXPECT_TRUE(area->Scroll.Live());
 }

@@ -154,3 +154,36 @@ TEST_F(MonitorSendTest, AFileThatCannotBeSentIsRefusedWithTheReason) {
     EXPECT_EQ(Win->SendError(), "It is empty.");
     EXPECT_FALSE(Win->Sending());
 }
+
+TEST_F(MonitorSendTest, KeysScrollTheViewAndTypingReturnsToTheLiveEnd) {
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "row " + std::to_string(i) + "\r\n";
+        for (char c : line) TRS232Window::AddChar(static_cast<uint8_t>(c));
+    }
+    TRS232_Interior& area = *Win->Interior;
+    struct Step {
+        uint16_t Key;
+        bool LiveAfter;
+        std::string ToDevice;
+    };
+    const Step steps[] = {
+        {kbPgUp, false, ""},     {kbPgUp, false, ""}, {kbPgDn, false, ""}, {kbEnd, true, ""},
+        {kbCtrlPgUp, false, ""}, {'x', true, "x"},    {kbPgUp, false, ""}, {kbCtrlPgDn, true, ""},
+    };
+    size_t lastTop = area.Scroll.Top(area.Size.Y);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Key);
+        Key(s.Key);
+        EXPECT_EQ(area.Scroll.Live(), s.LiveAfter);
+        TPtyPair::Settle(5);
+        EXPECT_EQ(DeviceRead(), s.ToDevice);
+        const size_t top = area.Scroll.Top(area.Size.Y);
+        if (s.Key == kbPgUp) {
+            EXPECT_LT(top, lastTop);
+        }
+        if (s.Key == kbCtrlPgUp) {
+            EXPECT_EQ(top, 0u);
+        }
+        lastTop = top;
+    }
+}
