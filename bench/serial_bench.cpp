@@ -1,8 +1,10 @@
 // The serial monitor receiving through a pseudo-terminal, in the real event
 // loop of the whole application: the terminal waits for input as the real
 // one does (20 ms at a time), so the monitor reads only from the idle work.
-// Figures: throughput of a 1 MB burst and the share of a core the program
-// uses while a device sends at 115200 baud and at 100 kB/s. The baseline
+// Figures: throughput of a 1 MB burst (also with the log file and timestamps
+// on), a redraw while paging through 10,000 kept lines, and the share of a
+// core the program uses while a device sends at 115200 baud and at 100 kB/s.
+// The baseline
 // reads the same burst from the same kind of port in a plain read loop.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,14 +18,18 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "app/view/tolve_app.h"
+#include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
 #include "toolchain/output_lines.h"
+#include "tui/app/desktop.h"
 #include "tui/terminal/memory_terminal.h"
 
 namespace {
@@ -73,6 +79,11 @@ std::string Traffic(size_t n) {
     return s;
 }
 
+class TScrollApp : public TProgram {
+public:
+    explicit TScrollApp(TMemoryTerminal& term) : TProgram(term) { InitScreenObjects(); }
+};
+
 // An idle terminal: no input ever, each wait lasts its full timeout. It
 // ends the program once the monitor has taken `until` bytes.
 class TIdleTerminal : public TMemoryTerminal {
@@ -95,6 +106,25 @@ public:
     }
 };
 
+// The log without the "HH:MM:SS.mmm " in front of each line (a line
+// ends with LF; the monitor's CR + LF option is off here).
+std::string Unstamped(const std::string& log) {
+    constexpr size_t Stamp = 13;
+    std::string out;
+    out.reserve(log.size());
+    bool lineStart = true;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (lineStart) {
+            i += Stamp;
+            lineStart = false;
+            if (i >= log.size()) break;
+        }
+        out.push_back(log[i]);
+        if (log[i] == '\n') lineStart = true;
+    }
+    return out;
+}
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -103,7 +133,10 @@ double ThreadCpuSeconds() {
 
 // Runs the application with the monitor open while the device sends data
 // at bytesPerSecond (0: all at once). Sets the counters.
-void RunMonitor(benchmark::State& state, const std::string& data, double bytesPerSecond) {
+// With logAndStamp the monitor logs to a file with timestamps on; the log
+// must then hold every byte, each line behind its stamp.
+void RunMonitor(benchmark::State& state, const std::string& data, double bytesPerSecond,
+                bool logAndStamp = false) {
     TDevice dev;
     ResetStartupLines();
     SetDefaultSettings();
@@ -116,6 +149,14 @@ void RunMonitor(benchmark::State& state, const std::string& data, double bytesPe
     if (!OutWinP) {
         state.SkipWithError("the monitor did not open");
         return;
+    }
+    const std::string logPath = dev.Root + "/monitor.log";
+    if (logAndStamp) {
+        TRS232Window::SetTimestamps(true);
+        if (!OutWinP->StartLog(logPath)) {
+            state.SkipWithError("the log did not open");
+            return;
+        }
     }
     auto start = std::chrono::steady_clock::now();
     std::thread device([&] {
@@ -139,8 +180,18 @@ void RunMonitor(benchmark::State& state, const std::string& data, double bytesPe
 
     // Every byte must have gone through the terminal rules: the screen is
     // what the whole stream gives.
+    std::string shown = data;
+    if (logAndStamp) {
+        std::ifstream in(logPath, std::ios::binary);
+        shown.assign(std::istreambuf_iterator<char>(in), {});
+        TRS232Window::SetTimestamps(false);
+        if (Unstamped(shown) != data) {
+            state.SkipWithError("the log is not the stream with its stamps");
+            return;
+        }
+    }
     TRS232Buffer want;
-    for (char c : data) want.AddChar(static_cast<uint8_t>(c));
+    for (char c : shown) want.AddChar(static_cast<uint8_t>(c));
     bool same = want.OWValue == TRS232Window::Screen.OWValue &&
                 want.ZeilCnt == TRS232Window::Screen.ZeilCnt &&
                 want.SpalCnt == TRS232Window::Screen.SpalCnt;
@@ -157,6 +208,46 @@ void BM_MonitorBurst1MB(benchmark::State& state) {
     for (auto _ : state) RunMonitor(state, data, 0);
 }
 BENCHMARK(BM_MonitorBurst1MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MonitorBurst1MBLoggedWithTimestamps(benchmark::State& state) {
+    const std::string data = Traffic(Burst);
+    for (auto _ : state) RunMonitor(state, data, 0, true);
+}
+BENCHMARK(BM_MonitorBurst1MBLoggedWithTimestamps)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Paging through 10,000 kept lines: each step redraws the text area.
+void BM_MonitorScrollback10000Lines(benchmark::State& state) {
+    TDevice dev;
+    SetDefaultSettings();
+    TIdleTerminal term;
+    TScrollApp app(term);
+    auto w = std::make_unique<TRS232Window>(TRect(0, 0, 80, 23), "RS-232");
+    if (!w->PortFailure().empty()) {
+        state.SkipWithError("the monitor did not open");
+        return;
+    }
+    TRS232Window* win = static_cast<TRS232Window*>(TProgram::DeskTop->Insert(std::move(w)));
+    TRS232Buffer& screen = TRS232Window::Screen;
+    screen.ClearBuffer();
+    screen.ZeilCnt = 0;
+    screen.SpalCnt = 1;
+    for (const char c : Traffic(MaxScrollback * 80)) screen.AddChar(static_cast<uint8_t>(c));
+    for (int i = 0; screen.Lines() < MaxScrollback && i < 100000; ++i) {
+        screen.AddChar(13);
+        screen.AddChar(10);
+    }
+    TRS232_Interior& area = *win->Interior;
+    for (auto _ : state) {
+        if (area.Scroll.Top(area.Size.Y) == 0) area.ToLive();
+        area.PageUp();
+    }
+    state.counters["lines"] = static_cast<double>(screen.Lines());
+    win->Close();
+}
+BENCHMARK(BM_MonitorScrollback10000Lines)->Unit(benchmark::kMicrosecond);
 
 void BM_MonitorAt115200(benchmark::State& state) {
     const std::string data = Traffic(11520 * 5);  // five seconds

@@ -4,6 +4,7 @@
 
 void TRS232Buffer::ClearBuffer() {
     for (auto& line : OWValue) line.Ch.fill(' ');
+    Past.clear();
     OWValue[0][1] = '_';
     LastValue = ' ';
 }
@@ -21,6 +22,9 @@ void TRS232Buffer::PutMark() {
 // Down one line, scrolling the oldest line out after the last one.
 void TRS232Buffer::NewLine() {
     if (++ZeilCnt > MaxAnz) {
+        Past.push_back(OWValue[0]);
+        if (Past.size() > MaxScrollback - (MaxAnz + 1)) Past.pop_front();
+        ++Scrolled;
         std::move(OWValue.begin() + 1, OWValue.end(), OWValue.begin());
         OWValue[MaxAnz].Ch.fill(' ');
         ZeilCnt = MaxAnz;

@@ -9,12 +9,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 // Lines kept: 0 to MaxAnz. Characters per line: ChAnz.
 inline constexpr int MaxAnz = 150;
 inline constexpr int ChAnz = 132;
+// Lines kept in all, the screen's and the ones scrolled off it together.
+inline constexpr size_t MaxScrollback = 10000;
 
 // One line, addressed by positions 1 to ChAnz.
 struct Str132 {
@@ -38,10 +42,27 @@ public:
     bool CUD1 = false;                       // edge flags of the blink
     bool CUD2 = false;
 
+    // The lines that scrolled off line 0, oldest first; so many that they
+    // and the screen's lines make MaxScrollback at most.
+    std::deque<Str132> Past;
+    // Lines that ever scrolled off line 0 (also those Past let go of):
+    // with it a line keeps its number while newer ones arrive.
+    uint64_t Scrolled = 0;
+
+    // Every line kept, the past ones first, up to the cursor line.
+    size_t Lines() const { return Past.size() + static_cast<size_t>(ZeilCnt) + 1; }
+    // Line i of those; past the cursor line, the screen's lines below it.
+    const Str132& Line(size_t i) const {
+        return i < Past.size() ? Past[i] : OWValue[i - Past.size()];
+    }
+    // The lasting number of line 0 of Lines(), and of the cursor line.
+    uint64_t FirstNumber() const { return Scrolled - Past.size(); }
+    uint64_t CursorNumber() const { return Scrolled + static_cast<uint64_t>(ZeilCnt); }
+
     // Applies one character by the terminal rules.
     void AddChar(uint8_t Ch);
-    // All lines blank, the mark at line 0, column 1. ZeilCnt and SpalCnt
-    // are left alone: callers set them to 0 and 1.
+    // All lines blank and the past ones gone, the mark at line 0, column 1.
+    // ZeilCnt and SpalCnt are left alone: callers set them to 0 and 1.
     void ClearBuffer();
     // The monitor's own remark (the port went away, came back): a line of
     // its own, started below what the device sent unless the cursor stands

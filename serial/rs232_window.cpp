@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
@@ -11,6 +12,7 @@
 #include "settings/core/settings.h"
 #include "tui/app/program.h"
 #include "tui/widgets/frame.h"
+#include "tui/widgets/scroll_bar.h"
 
 TRS232Window* OutWinP = nullptr;
 
@@ -55,7 +57,9 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
     TRect r = GetExtent();
     r.Grow(-1, -1);
     Screen.SetSpalMax(r.B.X - 1);
-    auto interior = std::make_unique<TRS232_Interior>(r, Screen);
+    TScrollBar* bar = StandardScrollBar(sbVertical);
+    auto interior = std::make_unique<TRS232_Interior>(r, Screen, bar, &HexBytes);
+    interior->SetHexView(HexView);
     if (Params.Path.empty() && Params.Device == SimulatorPortName)
         Failure =
             "\x03The Simulator is not running.\r\x03"
@@ -116,8 +120,45 @@ void TRS232Window::Close() {
 
 void TRS232Window::SetPortState(TPortState s) {
     State = s;
-    Title = BaseTitle + StateSuffix(s);
+    UpdateTitle();
+}
+
+void TRS232Window::UpdateTitle() {
+    Title = BaseTitle + (Log.On() ? " LOG" : "") + StateSuffix(State);
     if (Frame) Frame->DrawView();
+}
+
+bool TRS232Window::StartLog(const std::string& path) {
+    if (!Log.Open(path)) {
+        Note("-- cannot log to " + path + " (" + Log.Error() + ") --");
+        UpdateTitle();
+        return false;
+    }
+    Note("-- logging to " + path + " --");
+    UpdateTitle();
+    return true;
+}
+
+void TRS232Window::StopLog() {
+    if (!Log.On()) return;
+    Log.Close();
+    Note("-- log " + Log.Path() + " closed --");
+    UpdateTitle();
+}
+
+void TRS232Window::LogBytes(std::string_view bytes) {
+    if (bytes.empty() || !Log.On() || Log.Write(bytes)) return;
+    // What the screen shows stays; only the log ends.
+    Note("-- logging stopped: " + Log.Path() + " (" + Log.Error() + ") --");
+    LogFailure = "\x03Writing the log failed:\r\x03" + Log.Path() + "\r\x03" + Log.Error() +
+                 "\r\x03Logging stopped.";
+    UpdateTitle();
+}
+
+std::string TRS232Window::TakeLogFailure() {
+    std::string s;
+    s.swap(LogFailure);
+    return s;
 }
 
 void TRS232Window::Note(const std::string& text) {
@@ -126,11 +167,84 @@ void TRS232Window::Note(const std::string& text) {
 }
 
 void TRS232Window::Release() {
+    if (Sending()) EndSend("stopped, the port went away");
     if (!Outbox.empty()) {
         Note("-- " + std::to_string(Outbox.size()) + " typed bytes were not sent --");
         Outbox.clear();
     }
     CloseSer();
+}
+
+bool TRS232Window::StartSend(const std::string& path) {
+    if (Sending()) {
+        SendWhy = "A file is being sent already.";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        SendWhy = std::strerror(errno);
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > MaxSendFile) {
+        SendWhy = size < 0 ? "It cannot be read." : "It is larger than 16 MB.";
+        return false;
+    }
+    std::string data(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(data.data(), size)) {
+        SendWhy = "It cannot be read.";
+        return false;
+    }
+    if (data.empty()) {
+        SendWhy = "It is empty.";
+        return false;
+    }
+    SendData = std::move(data);
+    SendPos = 0;
+    SendName = path;
+    SendWhy.clear();
+    Note("-- sending " + path + " --");
+    SendIdle();
+    return true;
+}
+
+std::string TRS232Window::SendProgress() const {
+    if (!Sending()) return {};
+    auto kb = [](size_t n) { return std::to_string((n + 1023) / 1024) + " KB"; };
+    return "Sent " + kb(SendPos) + " of " + kb(SendData.size()) + " - Esc cancels";
+}
+
+void TRS232Window::EndSend(const std::string& how) {
+    const std::string note = "-- " + SendName + ": " + std::to_string(SendPos) + " of " +
+                             std::to_string(SendData.size()) + " bytes sent, " + how + " --";
+    SendData.clear();
+    SendPos = 0;
+    if (Interior) Interior->Progress.clear();
+    Note(note);
+}
+
+void TRS232Window::CancelSend() {
+    if (Sending()) EndSend("cancelled");
+}
+
+void TRS232Window::SendIdle() {
+    if (!Sending() || !PortUsable() || !Outbox.empty()) return;
+    const size_t sent = Ser->SendNow(reinterpret_cast<const uint8_t*>(SendData.data()) + SendPos,
+                                     SendData.size() - SendPos);
+    SendPos += sent;
+    if (Ser->LastError() != 0) {
+        PortError("Cannot write to");
+        return;
+    }
+    if (!Sending()) {
+        EndSend("done");
+        return;
+    }
+    if (Interior && sent > 0) {
+        Interior->Progress = SendProgress();
+        Interior->DrawView();
+    }
 }
 
 bool TRS232Window::Holds(const std::string& path) const {
@@ -291,16 +405,42 @@ void TRS232Window::KeyWhileAway() {
     Note("-- keys are not sent while " + Params.Device + " is away --");
 }
 
+void TRS232Window::Show(std::string_view got) {
+    if (got.empty()) return;
+    HexBytes.Add(got);
+    std::string stamped;
+    if (Timestamps) {
+        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
+        got = stamped;
+    }
+    for (const char c : got) AddChar(static_cast<uint8_t>(c));
+    LogBytes(got);
+}
+
+void TRS232Window::SetHexView(bool on) {
+    HexView = on;
+    if (OutWinP && OutWinP->Interior) OutWinP->Interior->SetHexView(on);
+}
+
+void TRS232Window::SetTimestamps(bool on) {
+    if (on == Timestamps) return;
+    Timestamps = on;
+    // Turned on in the middle of a line, the stamps begin with the next.
+    Stamp.SetAtLineStart(Screen.SpalCnt == 1);
+}
+
 void TRS232Window::Receive() {
+    std::string got;
     for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
         // Echoes wait in the same queue as typed bytes. While it is full the
         // rest stays at the port, shown and echoed once the device reads.
         if (Feedback && Outbox.size() >= MaxQueued) break;
         int ch = Ser->RecvByte(1);
         if (ch < 0) break;
-        AddChar(static_cast<uint8_t>(ch));
+        got.push_back(static_cast<char>(ch));
         if (Feedback) Outbox.push_back(static_cast<char>(ch));
     }
+    Show(got);
     // A byte that was announced and did not come is no failure of the port.
     const int err = Ser->LastError();
     if (err != 0 && err != ETIMEDOUT) PortError("Lost");
@@ -309,20 +449,66 @@ void TRS232Window::Receive() {
 }
 
 void TRS232Window::Discard() {
+    // Cleared from the screen, but received all the same: the log keeps them.
+    std::string got;
     if (PortUsable())
-        for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n)
-            if (Ser->RecvByte(1) < 0) break;
+        for (int n = 0; n < MaxBytesPerPoll && Ser->WaitingDataEx() > 0; ++n) {
+            const int ch = Ser->RecvByte(1);
+            if (ch < 0) break;
+            if (Log.On()) got.push_back(static_cast<char>(ch));
+        }
+    if (!got.empty() && Timestamps) {
+        std::string stamped;
+        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
+        got.swap(stamped);
+    }
+    LogBytes(got);
+    Stamp.SetAtLineStart(true);
     Screen.ZeilCnt = 0;
     Screen.SpalCnt = 1;
     Screen.ClearBuffer();
+    HexBytes.Clear();
+    Interior->Scroll.ToLive();
+    Interior->HexScroll.ToLive();
     Interior->DrawView();
+}
+
+bool TRS232Window::ScrollKey(uint16_t key) {
+    switch (key) {
+        case kbPgUp:
+            Interior->PageUp();
+            return true;
+        case kbPgDn:
+            Interior->PageDown();
+            return true;
+        case kbCtrlPgUp:
+            Interior->ToTop();
+            return true;
+        case kbEnd:
+        case kbCtrlPgDn:
+            Interior->ToLive();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TRS232Window::HandleEvent(TEvent& event) {
     // A close from the frame destroys this window in there and leaves the
     // event cleared: nothing below may touch the window then.
     TWindow::HandleEvent(event);
+    if (event.What == evKeyDown && event.KeyDown.KeyCode == kbEsc && Sending()) {
+        CancelSend();
+        ClearEvent(event);
+        return;
+    }
+    if (event.What == evKeyDown && Interior && ScrollKey(event.KeyDown.KeyCode)) {
+        ClearEvent(event);
+        return;
+    }
     if (event.What == evKeyDown) {
+        // Typing returns the view to the live end.
+        if (Interior) Interior->ToLive();
         if (OwnsPort && Away()) {
             KeyWhileAway();
             ClearEvent(event);

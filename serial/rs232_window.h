@@ -31,6 +31,9 @@
 #include "serial/block_serial.h"
 #include "serial/port_params.h"
 #include "serial/rs232_buffer.h"
+#include "serial/rs232_hex.h"
+#include "serial/rs232_log.h"
+#include "serial/rs232_stamp.h"
 #include "tui/widgets/window.h"
 
 class TRS232_Interior;
@@ -127,15 +130,57 @@ public:
     // work calls it, so they drain also while other windows are in front.
     void FlushOutbox();
 
+    // The log file: every byte received from now on is appended to path.
+    // False, with the reason in the window, when it cannot be opened.
+    bool StartLog(const std::string& path);
+    void StopLog();
+    bool Logging() const { return Log.On(); }
+    const std::string& LogPath() const { return Log.Path(); }
+    const std::string& LogError() const { return Log.Error(); }
+    // Once after a write to the log failed and ended it: what to tell the
+    // user. Empty otherwise.
+    std::string TakeLogFailure();
+    // Where writes to the log go; tests put a failing one in.
+    void SetLogWriter(TRS232Log::TWriteFn write) { Log.SetWriter(std::move(write)); }
+
+    // Sending a file: its bytes go out raw, as fast as the port takes them,
+    // from the idle work, so the program keeps answering; what is typed
+    // meanwhile goes first. StartSend reads the file (false, with the reason
+    // in SendError, when it cannot or it is larger than MaxSendFile).
+    static constexpr size_t MaxSendFile = 16 * 1024 * 1024;
+    bool StartSend(const std::string& path);
+    bool Sending() const { return SendPos < SendData.size(); }
+    const std::string& SendError() const { return SendWhy; }
+    // Esc while sending: what was not sent yet is dropped.
+    void CancelSend();
+    // Hands the port the next part of the file; the idle work calls it.
+    void SendIdle();
+    // "Sent 12 KB of 40 KB - Esc cancels" while sending, else empty.
+    std::string SendProgress() const;
+
     // The monitor's shared state.
     static inline TRS232Buffer Screen;
     static inline bool Active = false;
     static inline bool LocEcho = false;
     static inline bool Feedback = false;
+    // "HH:MM:SS.mmm " in front of each received line, on screen and in the log.
+    static inline bool Timestamps = false;
+    static inline TRS232Stamp Stamp;
+    static void SetTimestamps(bool on);
+    // The received bytes, raw, for the hex view; shown instead of the text
+    // while HexView is on.
+    static inline TRS232HexStore HexBytes;
+    static inline bool HexView = false;
+    static void SetHexView(bool on);
 
 private:
     void Receive();
+    // Puts received bytes on the screen and in the log, stamped when asked.
+    void Show(std::string_view got);
     void Discard();
+    // PgUp, PgDn, Ctrl+PgUp and End (Ctrl+PgDn) move through the lines kept
+    // instead of going to the device; true when key was one of them.
+    bool ScrollKey(uint16_t key);
     void SendKey(uint8_t Ch);
     bool PortUsable() const {
         return State == TPortState::Open && Ser && Ser->Connected() && Failure.empty();
@@ -151,6 +196,9 @@ private:
     void KeyWhileAway();
     void Note(const std::string& text);
     void SetPortState(TPortState s);
+    void UpdateTitle();
+    // Appends what was received to the log, ending it when that fails.
+    void LogBytes(std::string_view bytes);
 
     TPortParams Params;
     std::string BaseTitle;
@@ -163,6 +211,13 @@ private:
     std::string ReopenFailure;
     bool KeysNoted = false;    // the window said keys are not sent
     std::string RetryFailure;  // why the last try did not open the port
+    TRS232Log Log;
+    std::string LogFailure;
+    std::string SendData;  // the file being sent
+    size_t SendPos = 0;    // bytes of it sent so far
+    std::string SendName;
+    std::string SendWhy;
+    void EndSend(const std::string& how);
 };
 
 // The open monitor window, or null.

@@ -23,11 +23,15 @@ enum : uint16_t {
     cmPrevMessage = 1018,  // ... of the previous one
     cmGoToMessage = 1019,  // to the source of output line InfoLong
     cmOutputUpdate = 1020,
-    cmBuildAll = 1021,  // every C file of the front file's folder, linked into one program
-    cmReadFuses = 1026,  // read the fuses and show them decoded
+    cmBuildAll = 1021,       // every C file of the front file's folder, linked into one program
+    cmReadFuses = 1026,      // read the fuses and show them decoded
     cmSyntaxColours = 1022,  // syntax colours in C sources on or off
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,
+    cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
+    cmRSTimestamps = 1071,  // the time in front of each received line on or off
+    cmRSHexView = 1072,     // the received bytes in hex rows, or as text
+    cmRSSendFile = 1073,    // a file's bytes through the monitor's port
     cmNothing = 1121,
 };

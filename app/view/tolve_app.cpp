@@ -94,7 +94,13 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         TSubMenu("~R~S232-Monitor", hcNoContext) +
             TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
             TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
-            TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) +
+            TMenuItem("Lo~g~ to file...", cmRSLog, kbNoKey, hcNoContext) +
+            TMenuItem("~T~imestamps", cmRSTimestamps, kbNoKey, hcNoContext,
+                      SettingsExt.MonitorTimestamps ? "On" : "Off") +
+            TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
+                      SettingsExt.MonitorHexView ? "On" : "Off") +
+            TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
@@ -144,6 +150,10 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmGoToMessage: GoToMessage(static_cast<int>(event.Message.InfoLong)); break;
         case cmRSStart: RS232Window(); break;
         case cmRSStop: RS232WindowClose(); break;
+        case cmRSLog: RS232Log(); break;
+        case cmRSTimestamps: ToggleMonitorTimestamps(); break;
+        case cmRSHexView: ToggleMonitorHexView(); break;
+        case cmRSSendFile: RS232SendFile(); break;
         case cmAbout: ShowAboutBox(); break;
         default: return;
     }

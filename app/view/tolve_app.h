@@ -79,6 +79,12 @@ public:
     void SendOutputUpdate();
     void RS232Window();
     void RS232WindowClose();
+    // Starts the open monitor's log file (asking for its name) or ends it.
+    void RS232Log();
+    void ToggleMonitorTimestamps();
+    void ToggleMonitorHexView();
+    // Asks for a file and sends it through the open monitor's port.
+    void RS232SendFile();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
     // Opens the monitor with these settings (RS232Window uses TermParams),

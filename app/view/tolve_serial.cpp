@@ -1,11 +1,13 @@
 // The serial monitor's commands and idle steps.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/menu_find.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
 #include "serial/port_choice.h"
@@ -16,6 +18,8 @@
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "tui/app/desktop.h"
+#include "tui/app/file_dialog.h"
+#include "tui/app/menu_bar.h"
 #include "tui/app/message_box.h"
 #include "tui/core/palettes.h"
 
@@ -102,6 +106,10 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     TRS232Window::Screen.ZeilCnt = 0;
     TRS232Window::Screen.SpalCnt = 1;
     TRS232Window::Screen.ClearBuffer();
+    TRS232Window::Stamp.SetAtLineStart(true);
+    TRS232Window::Timestamps = SettingsExt.MonitorTimestamps;
+    TRS232Window::HexBytes.Clear();
+    TRS232Window::HexView = SettingsExt.MonitorHexView;
     TRect r = bounds;
     if (r.Empty()) {
         r = TRect(0, 0, 80, 23);
@@ -134,6 +142,69 @@ void TTOLVE::RS232WindowClose() {
     if (w->Owner) w->Owner->Destroy(w);
 }
 
+void TTOLVE::RS232Log() {
+    TRS232Window* w = OutWinP;
+    if (!w) {
+        MyMessage("Open the monitor first:\r\x03the log holds what it receives");
+        return;
+    }
+    if (w->Logging()) {
+        w->StopLog();
+        return;
+    }
+    char fileName[TFileDialog::RecordSize] = {};
+    const std::string proposal = TRS232Log::DefaultName(std::time(nullptr));
+    proposal.copy(fileName, sizeof fileName - 1);
+    auto d = std::make_unique<TFileDialog>("*.log", "Log to file", "~L~og file", fdOKButton, 2);
+    if (ExecuteDialog(std::move(d), fileName) == cmCancel) return;
+    // The dialog may have outlived the monitor (its device failed meanwhile).
+    if (OutWinP != w) return;
+    if (!w->StartLog(fileName))
+        MessageBox(
+            "\x03"
+            "Cannot log to\r\x03" +
+                std::string(fileName) + ":\r\x03" + w->LogError(),
+            mfError | mfOKButton);
+}
+
+void TTOLVE::ToggleMonitorTimestamps() {
+    SettingsExt.MonitorTimestamps = !SettingsExt.MonitorTimestamps;
+    TRS232Window::SetTimestamps(SettingsExt.MonitorTimestamps);
+    if (MenuBar)
+        if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSTimestamps))
+            Item->Param = SettingsExt.MonitorTimestamps ? "On" : "Off";
+}
+
+void TTOLVE::ToggleMonitorHexView() {
+    SettingsExt.MonitorHexView = !SettingsExt.MonitorHexView;
+    TRS232Window::SetHexView(SettingsExt.MonitorHexView);
+    if (MenuBar)
+        if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSHexView))
+            Item->Param = SettingsExt.MonitorHexView ? "On" : "Off";
+}
+
+void TTOLVE::RS232SendFile() {
+    TRS232Window* w = OutWinP;
+    if (!w || w->PortState() != TPortState::Open) {
+        MyMessage("Open the monitor first:\r\x03the file goes through its port");
+        return;
+    }
+    if (w->Sending()) {
+        MyMessage("A file is being sent:\r\x03Esc in the monitor cancels it");
+        return;
+    }
+    char fileName[TFileDialog::RecordSize] = "*.*";
+    auto d = std::make_unique<TFileDialog>("*.*", "Send file", "~F~ile name", fdOKButton, 3);
+    if (ExecuteDialog(std::move(d), fileName) == cmCancel) return;
+    if (OutWinP != w) return;
+    if (!w->StartSend(fileName))
+        MessageBox(
+            "\x03"
+            "Cannot send\r\x03" +
+                std::string(fileName) + ":\r\x03" + w->SendError(),
+            mfError | mfOKButton);
+}
+
 void TTOLVE::SerialIdle() {
     if (!TRS232Window::GetState() || !OutWinP) return;
     auto command = [this](uint16_t c) {
@@ -148,6 +219,7 @@ void TTOLVE::SerialIdle() {
     if (!OutWinP) return;
     OutWinP->PortIdle();
     OutWinP->FlushOutbox();
+    OutWinP->SendIdle();
     if (TBlockSerial* ser = OutWinP->Ser.get();
         ser && OutWinP->PortState() == TPortState::Open && OutWinP->PortFailure().empty()) {
         const int waiting = ser->WaitingDataEx();
@@ -156,6 +228,9 @@ void TTOLVE::SerialIdle() {
         else if (waiting > 0)
             command(cmRcvRS232);
     }
+    if (!OutWinP) return;
+    if (const std::string why = OutWinP->TakeLogFailure(); !why.empty())
+        MessageBox(why, mfError | mfOKButton);
     if (!OutWinP) return;
     if (const std::string why = OutWinP->TakeReopenFailure(); !why.empty()) {
         OfferOtherPort(*this, why);

@@ -1,6 +1,7 @@
 // The editor settings that live in the settings file: whether C sources are
 // coloured, and whose register names are.
 #include "app/view/commands.h"
+#include "app/view/menu_find.h"
 #include "app/view/tolve_app.h"
 #include "editor/avr_registers.h"
 #include "editor/editor.h"
@@ -9,20 +10,6 @@
 #include "tui/app/desktop.h"
 #include "tui/app/menu.h"
 #include "tui/app/menu_bar.h"
-
-namespace {
-
-// The menu item of Command, searched through every submenu.
-TMenuItem* FindItem(TMenu* Menu, uint16_t Command) {
-    if (!Menu) return nullptr;
-    for (TMenuItem& Item : Menu->Items) {
-        if (!Item.SubMenu && Item.Command == Command) return &Item;
-        if (TMenuItem* Found = FindItem(Item.SubMenu.get(), Command)) return Found;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void TTOLVE::ApplyEditorSettings() {
     SyntaxColours = SettingsExt.SyntaxColours;

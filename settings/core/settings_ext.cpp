@@ -54,6 +54,13 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             if (value.size() != 1 || value[0] > 1) return false;
             ext.SyntaxColours = value[0] == 1;
             return true;
+        case TExtField::MonitorTimestamps:
+        case TExtField::MonitorHexView:
+            if (value.size() != 1 || value[0] > 1) return false;
+            (static_cast<TExtField>(id) == TExtField::MonitorTimestamps ? ext.MonitorTimestamps
+                                                                        : ext.MonitorHexView) =
+                value[0] == 1;
+            return true;
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -82,6 +89,12 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
     PutString(fields, TExtField::ProgrammerDevice, ext.ProgrammerDevice);
     const uint8_t syntax = ext.SyntaxColours ? 1 : 0;
     PutField(fields, static_cast<uint16_t>(TExtField::SyntaxColours), std::span(&syntax, 1));
+    // Off is the default: only on is stored.
+    const uint8_t on = 1;
+    if (ext.MonitorTimestamps)
+        PutField(fields, static_cast<uint16_t>(TExtField::MonitorTimestamps), std::span(&on, 1));
+    if (ext.MonitorHexView)
+        PutField(fields, static_cast<uint16_t>(TExtField::MonitorHexView), std::span(&on, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

@@ -29,9 +29,11 @@ inline constexpr int32_t MonitorPortSimulator = 13;
 
 // Field ids. Never reuse an id for another meaning.
 enum class TExtField : uint16_t {
-    MonitorDevice = 1,     // string: the monitor's device, e.g. "/dev/ttyUSB0"
-    ProgrammerDevice = 2,  // string: the programmer's serial device
-    SyntaxColours = 3,     // one byte: 0 off, 1 on
+    MonitorDevice = 1,      // string: the monitor's device, e.g. "/dev/ttyUSB0"
+    ProgrammerDevice = 2,   // string: the programmer's serial device
+    SyntaxColours = 3,      // one byte: 0 off, 1 on
+    MonitorTimestamps = 4,  // one byte: 1 on; absent is off
+    MonitorHexView = 5,     // one byte: 1 on; absent is off
 };
 
 struct TRawExtField {
@@ -47,6 +49,9 @@ struct TSettingsExt {
     std::string MonitorDevice;
     std::string ProgrammerDevice;
     bool SyntaxColours = true;
+    // The monitor puts the time in front of each line; shows bytes in hex.
+    bool MonitorTimestamps = false;
+    bool MonitorHexView = false;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 

@@ -37,6 +37,10 @@ protected:
     void Open(int misc) {
         SetDefaultSettings();
         TermParams.Misc = misc;
+        // A fresh screen, as the application gives a newly opened monitor.
+        TRS232Window::Screen.ClearBuffer();
+        TRS232Window::Screen.ZeilCnt = 0;
+        TRS232Window::Screen.SpalCnt = 1;
         ASSERT_TRUE(Pty.Ok());
         Pty.Rooted(0);
         // The device side never blocks: the test decides when it reads.

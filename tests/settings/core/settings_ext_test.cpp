@@ -13,6 +13,8 @@ TSettingsExt Sample() {
     e.MonitorDevice = "/dev/ttyUSB0";
     e.ProgrammerDevice = "/dev/ttyACM1";
     e.SyntaxColours = false;
+    e.MonitorTimestamps = true;
+    e.MonitorHexView = true;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -82,6 +84,8 @@ TEST(SettingsExt, DamageOrAnotherVersionLeavesTheTargetAlone) {
     rebuilt("half a field header", {1, 0, 0});
     rebuilt("colours of two bytes", {3, 0, 2, 0, 1, 1});
     rebuilt("colours value 7", {3, 0, 1, 0, 7});
+    rebuilt("timestamps value 2", {4, 0, 1, 0, 2});
+    rebuilt("hex view of no bytes", {5, 0, 0, 0});
     rebuilt("NUL inside a path", {1, 0, 3, 0, 'a', 0, 'b'});
 
     for (const TCase& c : cases) {
