@@ -4,6 +4,7 @@
 // step reads what the simulation reports.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,13 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
     const auto mcu = McuName(McuSettings.McuTyp);
     if (!mcu) return;  // the caller checked the controller
     std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};
+    std::error_code ec;
+    if (!std::filesystem::exists(elf, ec)) {
+        lines.push_back("Simulator: there is no " + GetRawFileName(elf) +
+                        " yet: build the program first (F9)");
+        ShowLines(*this, lines, append);
+        return;
+    }
     if (!Sim) Sim = std::make_unique<TSimClient>();
     std::string error;
     // Paused until the monitor has the board's terminal open, so the
