@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -110,9 +109,17 @@ TEST(RS232Log, ANameThatCannotBeOpenedIsRefusedWithTheReason) {
     EXPECT_FALSE(log.On());
 }
 
+// Every digit as '9': the shape of a text with times and dates in it.
+std::string Shape(std::string s) {
+    for (char& c : s)
+        if (c >= '0' && c <= '9') c = '9';
+    return s;
+}
+
 TEST(RS232Log, TheOfferedNameCarriesDateAndTime) {
     const std::string name = TRS232Log::DefaultName(std::time(nullptr));
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(monitor-20\d{6}-\d{6}\.log)"))) << name;
+    EXPECT_EQ(Shape(name), "monitor-99999999-999999.log") << name;
+    EXPECT_EQ(name.substr(8, 2), "20") << name;
     std::tm t{};
     t.tm_year = 2026 - 1900;
     t.tm_mon = 2;
@@ -266,14 +273,11 @@ TEST_F(MonitorLogTest, TimestampsStandBeforeEachLineOnScreenAndInTheLog) {
     ASSERT_TRUE(Send("boot\r\nready\r\n"));
     TRS232Window::SetTimestamps(false);
     ASSERT_TRUE(Send("plain\r\n"));
-    EXPECT_TRUE(std::regex_match(
-        ReadFile(file),
-        std::regex(R"(\d\d:\d\d:\d\d\.\d{3} boot\r\n\d\d:\d\d:\d\d\.\d{3} ready\r\nplain\r\n)")))
+    EXPECT_EQ(Shape(ReadFile(file)), "99:99:99.999 boot\r\n99:99:99.999 ready\r\nplain\r\n")
         << ReadFile(file);
     const TRS232Buffer& screen = TRS232Window::Screen;
     const size_t n = screen.Lines();
     ASSERT_GE(n, 4u);
-    EXPECT_TRUE(std::regex_match(Trimmed(screen.Line(n - 4).Text()),
-                                 std::regex(R"(\d\d:\d\d:\d\d\.\d{3} boot)")));
+    EXPECT_EQ(Shape(Trimmed(screen.Line(n - 4).Text())), "99:99:99.999 boot");
     EXPECT_EQ(Trimmed(screen.Line(n - 2).Text()), "plain");
 }
