@@ -3,12 +3,7 @@
 # a peer process plays, showing what the peer sends, sending what is typed,
 # refusing its settings while open; the settings survive a restart.
 . "$(dirname "$0")/lib.sh"
-: "${SERIAL_PEER:?SERIAL_PEER must name the serial_peer helper}"
-
-peer_send() {
-    printf "$1" > "$E2E_ROOT/peer.out.tmp"
-    mv "$E2E_ROOT/peer.out.tmp" "$E2E_ROOT/peer.out"
-}
+. "$(dirname "$0")/serial_lib.sh"
 
 # Waits until the peer has received the given bytes (as printf writes them).
 peer_wait_for() {
@@ -22,29 +17,7 @@ peer_wait_for() {
     E2E_FAILS=$((E2E_FAILS + 1))
 }
 
-# Waits (up to 5 s) until the screen no longer shows the text; says how
-# often it still shows (0 when gone).
-wait_gone() {
-    local i
-    for i in $(seq 1 50); do
-        e2e_screen | grep -qF -- "$1" || break
-        sleep 0.1
-    done
-    e2e_screen | grep -cF -- "$1"
-}
-
-# Alt+R opens the RS232-Monitor menu; the letter picks the item.
-rs232_menu() {
-    e2e_keys M-r
-    e2e_wait_for "Open Monitor"
-    e2e_keys "$1"
-}
-
-mkdir -p "$E2E_ROOT/home"
-"$SERIAL_PEER" "$E2E_ROOT" &
-peer=$!
-trap 'touch "$E2E_ROOT/peer.stop"; wait $peer; e2e_cleanup' EXIT
-for i in $(seq 1 50); do [ -L "$E2E_ROOT/dev/ttyS0" ] && break; sleep 0.1; done
+serial_peer_start
 
 e2e_start
 e2e_wait_for "Hinweis"

@@ -6,19 +6,10 @@
 # device disappears, the window says so and stays, and when the device is
 # back under the same name the monitor goes on by itself.
 . "$(dirname "$0")/lib.sh"
-: "${SERIAL_PEER:?SERIAL_PEER must name the serial_peer helper}"
+. "$(dirname "$0")/serial_lib.sh"
 fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
 
-peer_send() {
-    printf "$1" > "$E2E_ROOT/peer.out.tmp"
-    mv "$E2E_ROOT/peer.out.tmp" "$E2E_ROOT/peer.out"
-}
 peer_do() { touch "$E2E_ROOT/peer.$1"; }
-rs232_menu() {
-    e2e_keys M-r
-    e2e_wait_for "Open Monitor"
-    e2e_keys "$1"
-}
 # The screen row (1-based) of the first line showing the text.
 row_of() { e2e_screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
 count() { e2e_screen | grep -cF -- "$1"; }
@@ -32,10 +23,7 @@ printf 'int main(void) { return 0; }\n' >"$E2E_ROOT/blink.c"
 touch "$E2E_ROOT/fake/avrdude.exclusive"
 export PATH="$fixtures/bin:$PATH" FAKE_TOOL_DIR="$E2E_ROOT/fake"
 
-"$SERIAL_PEER" "$E2E_ROOT" &
-peer=$!
-trap 'touch "$E2E_ROOT/peer.stop"; wait $peer; e2e_cleanup' EXIT
-for i in $(seq 1 50); do [ -L "$E2E_ROOT/dev/ttyS0" ] && break; sleep 0.1; done
+serial_peer_start
 
 e2e_start
 e2e_wait_for "AVR-Programming v0.002"

@@ -4,33 +4,9 @@
 # file; turned off again, nothing more is written. Scrolling back with PgUp
 # keeps the view while lines arrive and counts them; End returns.
 . "$(dirname "$0")/lib.sh"
-: "${SERIAL_PEER:?SERIAL_PEER must name the serial_peer helper}"
+. "$(dirname "$0")/serial_lib.sh"
 
-peer_send() {
-    printf "$1" > "$E2E_ROOT/peer.out.tmp"
-    mv "$E2E_ROOT/peer.out.tmp" "$E2E_ROOT/peer.out"
-}
-
-wait_gone() {
-    local i
-    for i in $(seq 1 50); do
-        e2e_screen | grep -qF -- "$1" || break
-        sleep 0.1
-    done
-    e2e_screen | grep -cF -- "$1"
-}
-
-rs232_menu() {
-    e2e_keys M-r
-    e2e_wait_for "Open Monitor"
-    e2e_keys "$1"
-}
-
-mkdir -p "$E2E_ROOT/home"
-"$SERIAL_PEER" "$E2E_ROOT" &
-peer=$!
-trap 'touch "$E2E_ROOT/peer.stop"; wait $peer; e2e_cleanup' EXIT
-for i in $(seq 1 50); do [ -L "$E2E_ROOT/dev/ttyS0" ] && break; sleep 0.1; done
+serial_peer_start
 
 e2e_start_at_desktop
 rs232_menu o
