@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "monitor_fixture.h"
 #include "pty_pair.h"
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
@@ -133,34 +134,11 @@ TEST(RS232Log, TheOfferedNameCarriesDateAndTime) {
 
 namespace {
 
-class TLogApp : public TProgram {
-public:
-    explicit TLogApp(TMemoryTerminal& term) : TProgram(term) { InitScreenObjects(); }
-};
-
-class MonitorLogTest : public ::testing::Test {
+class MonitorLogTest : public TMonitorFixture {
 protected:
     void SetUp() override {
-        SetDefaultSettings();
-        TermParams.Misc = 0;
-        ASSERT_TRUE(Pty.Ok());
-        Pty.Rooted(0);
-        fcntl(Pty.Master, F_SETFL, fcntl(Pty.Master, F_GETFL) | O_NONBLOCK);
-        auto w = std::make_unique<TRS232Window>(TRect(0, 0, 80, 23), "RS-232");
-        ASSERT_TRUE(w->PortFailure().empty()) << w->PortFailure();
-        Win = OutWinP = static_cast<TRS232Window*>(TProgram::DeskTop->Insert(std::move(w)));
+        TMonitorFixture::SetUp();
         TRS232Window::Screen.CRLFFlag = false;
-    }
-    void TearDown() override {
-        if (OutWinP) OutWinP->Close();
-        TermParams = DefaultSettings.Set3;
-        // The screen is the monitor's shared state: the next test finds it
-        // as a newly opened monitor does.
-        TRS232Window::Screen.ClearBuffer();
-        TRS232Window::Screen.ZeilCnt = 0;
-        TRS232Window::Screen.SpalCnt = 1;
-        TRS232Window::HexBytes.Clear();
-        TRS232Window::SetTimestamps(false);
     }
     void Poll() {
         if (Win->Ser->WaitingDataEx() > 0) {
@@ -185,15 +163,6 @@ protected:
         Poll();
         return true;
     }
-    static std::string Trimmed(std::string_view s) {
-        const size_t e = s.find_last_not_of(' ');
-        return std::string(s.substr(0, e == std::string_view::npos ? 0 : e + 1));
-    }
-
-    TPtyPair Pty;
-    TMemoryTerminal Term{100, 30};
-    TLogApp App{Term};
-    TRS232Window* Win = nullptr;
     TTempDir Dir;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "monitor_fixture.h"
 #include "pty_pair.h"
 #include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
@@ -24,35 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TSendApp : public TProgram {
-public:
-    explicit TSendApp(TMemoryTerminal& term) : TProgram(term) { InitScreenObjects(); }
-};
-
-class MonitorSendTest : public ::testing::Test {
+class MonitorSendTest : public TMonitorFixture {
 protected:
     void SetUp() override {
-        SetDefaultSettings();
-        TermParams.Misc = 0;
-        ASSERT_TRUE(Pty.Ok());
-        Pty.Rooted(0);
-        fcntl(Pty.Master, F_SETFL, fcntl(Pty.Master, F_GETFL) | O_NONBLOCK);
-        auto w = std::make_unique<TRS232Window>(TRect(0, 0, 80, 23), "RS-232");
-        ASSERT_TRUE(w->PortFailure().empty()) << w->PortFailure();
-        Win = OutWinP = static_cast<TRS232Window*>(TProgram::DeskTop->Insert(std::move(w)));
+        TMonitorFixture::SetUp();
         char tmpl[] = "/tmp/tolve-send-XXXXXX";
         Dir = mkdtemp(tmpl);
     }
     void TearDown() override {
-        if (OutWinP) OutWinP->Close();
-        TermParams = DefaultSettings.Set3;
-        // The screen is the monitor's shared state: the next test finds it
-        // as a newly opened monitor does.
-        TRS232Window::Screen.ClearBuffer();
-        TRS232Window::Screen.ZeilCnt = 0;
-        TRS232Window::Screen.SpalCnt = 1;
-        TRS232Window::HexBytes.Clear();
-        TRS232Window::SetTimestamps(false);
+        TMonitorFixture::TearDown();
         std::error_code ec;
         fs::remove_all(Dir, ec);
     }
@@ -75,10 +56,6 @@ protected:
         e.KeyDown.KeyCode = code;
         Win->HandleEvent(e);
     }
-    static std::string Trimmed(std::string_view s) {
-        const size_t e = s.find_last_not_of(' ');
-        return std::string(s.substr(0, e == std::string_view::npos ? 0 : e + 1));
-    }
     bool ScreenHas(const std::string& text) const {
         const TRS232Buffer& b = TRS232Window::Screen;
         for (size_t i = 0; i < b.Lines(); ++i)
@@ -86,10 +63,6 @@ protected:
         return false;
     }
 
-    TPtyPair Pty;
-    TMemoryTerminal Term{100, 30};
-    TSendApp App{Term};
-    TRS232Window* Win = nullptr;
     fs::path Dir;
 };
 
