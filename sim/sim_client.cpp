@@ -126,7 +126,7 @@ bool TSimClient::Poll() {
     }
     if (Buffer.size() > 64 * 1024) Buffer.clear();  // no line is that long
     if (Out < 0) {
-        Reap(true);
+        Reap();
         Board.Run = TBoardState::TRun::Ended;
         if (Board.Reason.empty())
             Board.Reason = Board.LastError.empty() ? "the simulator has ended" : Board.LastError;
@@ -142,14 +142,14 @@ void TSimClient::Send(const TSimCommand& c) {
     (void)!send(In, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void TSimClient::Reap(bool wait) {
+void TSimClient::Reap() {
     if (Pid <= 0) return;
     const uint64_t end = NowMs() + 300;
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(Pid, &status, WNOHANG);
         if (r == Pid || (r < 0 && errno == ECHILD)) break;
-        if (!wait || NowMs() >= end) {
+        if (NowMs() >= end) {
             kill(Pid, SIGKILL);
             waitpid(Pid, &status, 0);
             break;
@@ -165,7 +165,7 @@ void TSimClient::Stop() {
         close(In);  // the end of its input ends it too
         In = -1;
     }
-    Reap(true);
+    Reap();
     if (Out >= 0) {
         close(Out);
         Out = -1;

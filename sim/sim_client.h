@@ -44,7 +44,8 @@ public:
     const TBoardState& State() const { return Board; }
 
 private:
-    void Reap(bool wait);
+    // Waits for the process to end (300 ms at most, then ends it).
+    void Reap();
 
     pid_t Pid = -1;
     int In = -1;

@@ -57,6 +57,11 @@ TermSetPara SimulatorMonitorSettings() {
     return p;
 }
 
+// The open monitor, when it talks to the simulated board; else null.
+TRS232Window* MonitorOnSimulator() {
+    return OutWinP && OutWinP->DeviceName() == SimulatorPortName ? OutWinP : nullptr;
+}
+
 constexpr auto BoardRedraw = std::chrono::milliseconds(50);  // 20 a second at most
 
 }  // namespace
@@ -118,12 +123,12 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
         const int width = std::min(80, desk.X - BoardWindowSize().X);
         OpenMonitor(SimulatorMonitorSettings(),
                     width >= 40 ? TRect(0, 0, width, std::min(23, desk.Y)) : TRect());
-    } else if (OutWinP && OutWinP->DeviceName() == SimulatorPortName) {
-        OutWinP->Stop();
-        OutWinP->Restart(SimulatorMonitorSettings());
+    } else if (TRS232Window* monitor = MonitorOnSimulator()) {
+        monitor->Stop();
+        monitor->Restart(SimulatorMonitorSettings());
     }
     Sim->Send({TSimCommandKind::Resume});
-    if (OutWinP && OutWinP->DeviceName() == SimulatorPortName) OutWinP->Select();
+    if (TRS232Window* monitor = MonitorOnSimulator()) monitor->Select();
 }
 
 void TTOLVE::OpenBoardWindow() {
@@ -162,9 +167,8 @@ void TTOLVE::SimulatorIdle() {
     if (!Sim) return;
     const bool changed = Sim->Poll();
     if (!Board) return;
-    uint32_t monitorBaud = 0;
-    if (OutWinP && OutWinP->DeviceName() == SimulatorPortName)
-        monitorBaud = static_cast<uint32_t>(OutWinP->PortParams().Baud);
+    const TRS232Window* monitor = MonitorOnSimulator();
+    const uint32_t monitorBaud = monitor ? static_cast<uint32_t>(monitor->PortParams().Baud) : 0;
     const bool baudChanged = Board->View->MonitorBaud != monitorBaud;
     Board->View->MonitorBaud = monitorBaud;
     // A change that comes too soon after the last redraw waits for the

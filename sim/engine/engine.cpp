@@ -174,14 +174,16 @@ bool TSimEngine::OpenPty(std::string& error) {
 }
 
 void TSimEngine::HookIrqs() {
-    avr_irq_t* uart = avr_io_getirq(Avr, AVR_IOCTL_UART_GETIRQ('0'), 0);
-    if (uart) {
-        avr_irq_register_notify(uart + UART_IRQ_OUTPUT, OnUartOutput, this);
-        avr_irq_register_notify(uart + UART_IRQ_OUT_XON, OnXon, this);
-        avr_irq_register_notify(uart + UART_IRQ_OUT_XOFF, OnXoff, this);
+    UartIrqs = avr_io_getirq(Avr, AVR_IOCTL_UART_GETIRQ('0'), 0);
+    if (UartIrqs) {
+        avr_irq_register_notify(UartIrqs + UART_IRQ_OUTPUT, OnUartOutput, this);
+        avr_irq_register_notify(UartIrqs + UART_IRQ_OUT_XON, OnXon, this);
+        avr_irq_register_notify(UartIrqs + UART_IRQ_OUT_XOFF, OnXoff, this);
     }
+    PortIrqs.clear();
     for (const char* p = Mcu.Ports; *p; ++p) {
         avr_irq_t* port = avr_io_getirq(Avr, AVR_IOCTL_IOPORT_GETIRQ(*p), 0);
+        PortIrqs.push_back(port);
         if (!port) continue;
         avr_irq_register_notify(port + IOPORT_IRQ_REG_PORT, OnPortChange, this);
         avr_irq_register_notify(port + IOPORT_IRQ_DIRECTION_ALL, OnPortChange, this);
@@ -207,10 +209,9 @@ void TSimEngine::OnXoff(avr_irq_t*, uint32_t, void* self) {
 
 void TSimEngine::OnPortChange(avr_irq_t* irq, uint32_t, void* self) {
     auto* e = static_cast<TSimEngine*>(self);
-    // Which port: its irq block starts IOPORT_IRQ_COUNT entries apart; find
-    // it by asking the library, as there are at most three.
-    for (std::size_t i = 0; e->Mcu.Ports[i]; ++i) {
-        avr_irq_t* port = avr_io_getirq(e->Avr, AVR_IOCTL_IOPORT_GETIRQ(e->Mcu.Ports[i]), 0);
+    // Which port: the one whose irq block holds irq (there are at most three).
+    for (std::size_t i = 0; i < e->PortIrqs.size(); ++i) {
+        avr_irq_t* port = e->PortIrqs[i];
         if (port && irq >= port && irq < port + IOPORT_IRQ_COUNT) {
             e->ChangedCycle[i] = e->Avr->cycle;
             return;
@@ -247,8 +248,10 @@ void TSimEngine::Reset() {
 }
 
 void TSimEngine::SetPin(char port, int bit, bool high) {
-    avr_irq_t* irq = avr_io_getirq(Avr, AVR_IOCTL_IOPORT_GETIRQ(port), IOPORT_IRQ_PIN0 + bit);
-    if (irq) avr_raise_irq(irq, high ? 1 : 0);
+    const char* at = std::strchr(Mcu.Ports, port);
+    if (!at || port == '\0') return;
+    avr_irq_t* irqs = PortIrqs[static_cast<std::size_t>(at - Mcu.Ports)];
+    if (irqs) avr_raise_irq(irqs + IOPORT_IRQ_PIN0 + bit, high ? 1 : 0);
 }
 
 std::vector<TSimPort> TSimEngine::Ports() const {
@@ -289,10 +292,9 @@ void TSimEngine::PumpUart() {
         const ssize_t r = read(Master, buf.data(), buf.size());
         if (r > 0) Inbox.insert(Inbox.end(), buf.begin(), buf.begin() + r);
     }
-    avr_irq_t* uart = avr_io_getirq(Avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
-    while (uart && UartReady && !Inbox.empty()) {
+    while (UartIrqs && UartReady && !Inbox.empty()) {
         const uint8_t b = Inbox.front();
         Inbox.pop_front();
-        avr_raise_irq(uart, b);
+        avr_raise_irq(UartIrqs + UART_IRQ_INPUT, b);
     }
 }

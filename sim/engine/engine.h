@@ -74,5 +74,9 @@ private:
     bool UartReady = true;
     std::string StopReason;
     std::vector<uint64_t> ChangedCycle;  // by port index
+    // The library's irq blocks, looked up once: the port ones are asked on
+    // every pin change.
+    std::vector<struct avr_irq_t*> PortIrqs;  // by port index; null for a missing one
+    struct avr_irq_t* UartIrqs = nullptr;
     std::array<uint8_t, 3> UartAtReset{};
 };

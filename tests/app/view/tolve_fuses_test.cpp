@@ -32,20 +32,6 @@ bool Has(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
 }
 
-// While a tool runs the program polls without waiting: that takes only
-// what is queued, the script's steps belong to what comes after the run.
-// DuringRun, when set, is called at each of those polls first.
-class TRunTerminal : public TScriptedTerminal {
-public:
-    using TScriptedTerminal::TScriptedTerminal;
-    bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
-        if (DuringRun) DuringRun(*this);
-        return TMemoryTerminal::GetEvent(ev, 0);
-    }
-    std::function<void(TRunTerminal&)> DuringRun;
-};
-
 const Strings ReadM168{"avrdude",     "-c", "usbtiny",     "-p", "m168",       "-U",
                        "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"};
 const std::vector<std::pair<std::string, std::string>> NewM168{

@@ -73,21 +73,6 @@ bool HasMonitorWindow() {
                [](TView* v) { return dynamic_cast<TRS232Window*>(v) != nullptr; }) != nullptr;
 }
 
-// While a programmer runs, the program reads input without waiting: that
-// takes only what is queued, since the script's steps belong to what comes
-// after the run (a script that is over would press Esc and cancel it).
-// DuringRun, when set, is called at each of those reads first.
-class TRunTerminal : public TScriptedTerminal {
-public:
-    using TScriptedTerminal::TScriptedTerminal;
-    bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
-        if (DuringRun) DuringRun(*this);
-        return TMemoryTerminal::GetEvent(ev, 0);
-    }
-    std::function<void(TRunTerminal&)> DuringRun;
-};
-
 class SerialAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
