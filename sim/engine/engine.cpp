@@ -181,6 +181,7 @@ void TSimEngine::HookIrqs() {
         avr_irq_register_notify(UartIrqs + UART_IRQ_OUT_XOFF, OnXoff, this);
     }
     PortIrqs.clear();
+    External.assign(std::strlen(Mcu.Ports), TExternal{});
     for (const char* p = Mcu.Ports; *p; ++p) {
         avr_irq_t* port = avr_io_getirq(Avr, AVR_IOCTL_IOPORT_GETIRQ(*p), 0);
         PortIrqs.push_back(port);
@@ -250,8 +251,20 @@ void TSimEngine::Reset() {
 void TSimEngine::SetPin(char port, int bit, bool high) {
     const char* at = std::strchr(Mcu.Ports, port);
     if (!at || port == '\0') return;
-    avr_irq_t* irqs = PortIrqs[static_cast<std::size_t>(at - Mcu.Ports)];
-    if (irqs) avr_raise_irq(irqs + IOPORT_IRQ_PIN0 + bit, high ? 1 : 0);
+    const auto index = static_cast<std::size_t>(at - Mcu.Ports);
+    avr_irq_t* irqs = PortIrqs[index];
+    if (!irqs) return;
+    // The level stays the pin's from now on, as a switch holds it: a pull-up
+    // the program sets again does not pull a pin held low back up.
+    TExternal& ext = External[index];
+    ext.Mask |= static_cast<uint8_t>(1u << bit);
+    ext.Value = static_cast<uint8_t>(high ? ext.Value | (1u << bit) : ext.Value & ~(1u << bit));
+    avr_ioport_external_t e{};
+    e.name = static_cast<unsigned char>(port);
+    e.mask = ext.Mask;
+    e.value = ext.Value;
+    avr_ioctl(Avr, AVR_IOCTL_IOPORT_SET_EXTERNAL(port), &e);
+    avr_raise_irq(irqs + IOPORT_IRQ_PIN0 + bit, high ? 1 : 0);
 }
 
 std::vector<TSimPort> TSimEngine::Ports() const {

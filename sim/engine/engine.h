@@ -78,5 +78,11 @@ private:
     // every pin change.
     std::vector<struct avr_irq_t*> PortIrqs;  // by port index; null for a missing one
     struct avr_irq_t* UartIrqs = nullptr;
+    // The levels fed into input pins from outside, by port index.
+    struct TExternal {
+        uint8_t Mask = 0;
+        uint8_t Value = 0;
+    };
+    std::vector<TExternal> External;
     std::array<uint8_t, 3> UartAtReset{};
 };

@@ -113,20 +113,23 @@ TEST_F(SimRun, InputPinsAreDrivenByCommands) {
 #include <avr/io.h>
 int main(void) {
     DDRB = 2;
+    PORTB = 1;  /* PB0's pull-up: a switch to ground must still pull it low */
     for (;;) { if (PINB & 1) PORTB |= 2; else PORTB &= ~2; }
 }
 )")));
     auto portB = [](const std::string& l) { return ParseSimMessage(l).Ports.at(0).Port; };
     ASSERT_TRUE(sim.WaitForPrefix("pins "));
+    // The pull-up holds PB0 high to begin with; each round pulls it down
+    // and lets it go up again.
     for (int round = 0; round < 3; ++round) {
-        sim.Send("pin B0 high");
-        EXPECT_TRUE(sim.WaitFor([&](const std::string& l) {
-            return l.rfind("pins ", 0) == 0 && (portB(l) & 2) != 0;
-        })) << "PB1 follows PB0 up";
         sim.Send("pin B0 low");
         EXPECT_TRUE(sim.WaitFor([&](const std::string& l) {
             return l.rfind("pins ", 0) == 0 && (portB(l) & 2) == 0;
         })) << "PB1 follows PB0 down";
+        sim.Send("pin B0 high");
+        EXPECT_TRUE(sim.WaitFor([&](const std::string& l) {
+            return l.rfind("pins ", 0) == 0 && (portB(l) & 2) != 0;
+        })) << "PB1 follows PB0 up";
     }
     sim.Send("pin A0 high");
     EXPECT_EQ(sim.WaitForPrefix("error "), "error the atmega328p has no port A");
