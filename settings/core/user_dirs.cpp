@@ -1,0 +1,63 @@
+#include "settings/core/user_dirs.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/core/rooted_path.h"
+
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+const char* XdgValue(const char* name) {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? v : nullptr;
+}
+
+// Makes every missing folder of path, the new ones with mode 0700.
+bool MakeFolders(const std::string& path, std::string& error) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        error = "cannot make " + part + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    return "/";
+}
+
+std::string StateFolder() {
+    std::string base;
+    if (const char* xdg = XdgValue("XDG_STATE_HOME")) {
+        base = xdg;
+    } else {
+        base = HomeFolder();
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        base += "/.local/state";
+    }
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return RootedPath(base + "/tolve");
+}
+
+bool EnsureStateFolder(std::string& path, std::string& error) {
+    path = StateFolder();
+    return MakeFolders(path, error);
+}
