@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -46,7 +48,13 @@ struct TDevice {
         std::filesystem::remove_all(Root);
         unsetenv("TOLVE_ROOT");
     }
-    void Plug() const { symlink(ptsname(Master), Link.c_str()); }
+    void Plug() const {
+        // Without the device the figure would measure nothing.
+        if (symlink(ptsname(Master), Link.c_str()) != 0) {
+            std::perror(Link.c_str());
+            std::abort();
+        }
+    }
     void Unplug() const { unlink(Link.c_str()); }
 };
 

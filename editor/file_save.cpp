@@ -75,7 +75,7 @@ int CreateTemp(const std::string& Dir, mode_t Mode, std::string& Name) {
 // of owner may have cleared.
 void CopyOwnerAndMode(int Fd, const struct stat& Old) {
     if (fchown(Fd, Old.st_uid, Old.st_gid) != 0)
-        (void)fchown(Fd, static_cast<uid_t>(-1), Old.st_gid);
+        (void)!fchown(Fd, static_cast<uid_t>(-1), Old.st_gid);  // the group alone, where we may
     (void)fchmod(Fd, Old.st_mode & 07777);
 }
 

@@ -6,7 +6,7 @@ TOLVE_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What building and running the program needs.
 TOLVE_RUN_PACKAGES=(cmake ninja-build g++ libncurses-dev gcc-avr binutils-avr avr-libc avrdude libsimavr-dev)
 # What the tests, the sanitizer build, the benchmarks and the fuzzers need on top.
-TOLVE_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+TOLVE_TEST_PACKAGES=(clang dpkg-dev libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
 
 # Runs a command as root: directly when we are root, else through sudo.
 as_root() {

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -240,9 +241,12 @@ private:
         std::rename((Image + ".part").c_str(), Image.c_str());
     }
 
-    template <typename... A>
-    static void Log(const char* format, A... args) {
-        std::fprintf(stderr, format, args...);
+    // A real printf-like function, so the compiler checks every format.
+    __attribute__((format(printf, 1, 2))) static void Log(const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
     }
 
     int Master;
