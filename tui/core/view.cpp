@@ -15,7 +15,9 @@ TCommandSet TView::CurCommandSet = [] {
 bool TView::CommandSetChanged = false;
 TPoint TView::ShadowSize = {2, 1};
 
-TView::TView(const TRect& bounds) { ChangeBounds(bounds); }
+TView::TView(const TRect& bounds) {
+    ChangeBounds(bounds);
+}
 
 TView::~TView() = default;
 
@@ -38,7 +40,9 @@ void TView::DrawView() {
     if (Exposed()) Draw();
 }
 
-void TView::DrawLayoutChange() { TScreen::LayoutChanged(); }
+void TView::DrawLayoutChange() {
+    TScreen::LayoutChanged();
+}
 
 uint8_t TView::MapColor(uint8_t index) const {
     if (index == 0) return ErrorAttr;
@@ -100,7 +104,9 @@ void TView::WriteStr(int x, int y, std::string_view s, uint8_t color) {
 
 // ---------------------------------------------------------------- cursor
 
-void TView::SetCursor(int x, int y) { Cursor = {x, y}; }
+void TView::SetCursor(int x, int y) {
+    Cursor = {x, y};
+}
 
 // ---------------------------------------------------------------- geometry
 
@@ -116,9 +122,13 @@ TRect TView::GetClipRect() const {
     return clip;
 }
 
-void TView::MoveTo(int x, int y) { Locate(TRect(x, y, x + Size.X, y + Size.Y)); }
+void TView::MoveTo(int x, int y) {
+    Locate(TRect(x, y, x + Size.X, y + Size.Y));
+}
 
-void TView::GrowTo(int x, int y) { Locate(TRect(Origin.X, Origin.Y, Origin.X + x, Origin.Y + y)); }
+void TView::GrowTo(int x, int y) {
+    Locate(TRect(Origin.X, Origin.Y, Origin.X + x, Origin.Y + y));
+}
 
 void TView::Locate(TRect bounds) {
     TPoint min, max;
@@ -137,7 +147,7 @@ void TView::ChangeBounds(const TRect& bounds) {
 }
 
 void TView::CalcBounds(TRect& bounds, TPoint delta) {
-    bounds = GetBounds();
+    bounds = HasFitted && GetBounds() == Fitted ? Unfitted : GetBounds();
     auto grow = [&](int& i, int s, int d) {
         if (GrowMode & gfGrowRel) {
             if (s != d) i = (i * s + ((s - d) >> 1)) / (s - d);
@@ -152,8 +162,11 @@ void TView::CalcBounds(TRect& bounds, TPoint delta) {
     if (GrowMode & gfGrowHiY) grow(bounds.B.Y, s.Y, delta.Y);
     TPoint min, max;
     SizeLimits(min, max);
+    Unfitted = bounds;
     bounds.B.X = bounds.A.X + std::clamp(bounds.Width(), min.X, std::max(min.X, max.X));
     bounds.B.Y = bounds.A.Y + std::clamp(bounds.Height(), min.Y, std::max(min.Y, max.Y));
+    Fitted = bounds;
+    HasFitted = true;
 }
 
 void TView::SizeLimits(TPoint& min, TPoint& max) {
@@ -171,7 +184,9 @@ TPoint TView::MakeLocal(TPoint p) const {
     return p;
 }
 
-bool TView::MouseInView(TPoint where) const { return GetExtent().Contains(MakeLocal(where)); }
+bool TView::MouseInView(TPoint where) const {
+    return GetExtent().Contains(MakeLocal(where));
+}
 
 void TView::DragView(TEvent& event, uint8_t mode, TRect limits, TPoint minSize, TPoint maxSize) {
     auto moveGrow = [&](TPoint p, TPoint s) {
@@ -203,17 +218,28 @@ void TView::DragView(TEvent& event, uint8_t mode, TRect limits, TPoint minSize, 
             bool grow = (mode & dmDragGrow) && !(mode & dmDragMove);
             if (event.KeyDown.ShiftState & kbShift) grow = (mode & dmDragGrow) != 0;
             TPoint& t = grow ? s : p;
-            if (k == kbLeft) --t.X;
-            else if (k == kbRight) ++t.X;
-            else if (k == kbUp) --t.Y;
-            else if (k == kbDown) ++t.Y;
-            else if (k == kbCtrlLeft) t.X -= 8;
-            else if (k == kbCtrlRight) t.X += 8;
-            else if (k == kbHome) p.X = limits.A.X;
-            else if (k == kbEnd) p.X = limits.B.X - s.X;
-            else if (k == kbPgUp) p.Y = limits.A.Y;
-            else if (k == kbPgDn) p.Y = limits.B.Y - s.Y;
-            else if (k == kbEnter) break;
+            if (k == kbLeft)
+                --t.X;
+            else if (k == kbRight)
+                ++t.X;
+            else if (k == kbUp)
+                --t.Y;
+            else if (k == kbDown)
+                ++t.Y;
+            else if (k == kbCtrlLeft)
+                t.X -= 8;
+            else if (k == kbCtrlRight)
+                t.X += 8;
+            else if (k == kbHome)
+                p.X = limits.A.X;
+            else if (k == kbEnd)
+                p.X = limits.B.X - s.X;
+            else if (k == kbPgUp)
+                p.Y = limits.A.Y;
+            else if (k == kbPgDn)
+                p.Y = limits.B.Y - s.Y;
+            else if (k == kbEnter)
+                break;
             else if (k == kbEsc) {
                 Locate(saveBounds);
                 break;
@@ -281,7 +307,9 @@ bool TView::Focus() {
     return result;
 }
 
-void TView::MakeFirst() { PutInFrontOf(Owner ? Owner->First() : nullptr); }
+void TView::MakeFirst() {
+    PutInFrontOf(Owner ? Owner->First() : nullptr);
+}
 
 void TView::PutInFrontOf(TView* target) {
     if (!Owner || target == this || (target && target->Owner != Owner)) return;
@@ -357,11 +385,15 @@ void TView::EndModal(uint16_t command) {
     if (TView* top = TopView()) top->EndModal(command);
 }
 
-uint16_t TView::GetHelpCtx() { return (State & sfDragging) ? uint16_t(hcDragging) : HelpCtx; }
+uint16_t TView::GetHelpCtx() {
+    return (State & sfDragging) ? uint16_t(hcDragging) : HelpCtx;
+}
 
 // ---------------------------------------------------------------- commands
 
-bool TView::CommandEnabled(uint16_t command) { return CurCommandSet.Has(command); }
+bool TView::CommandEnabled(uint16_t command) {
+    return CurCommandSet.Has(command);
+}
 
 void TView::EnableCommand(uint16_t command) {
     if (!CurCommandSet.Has(command)) CommandSetChanged = true;
@@ -385,7 +417,9 @@ void TView::DisableCommands(const TCommandSet& commands) {
     if (!(old == CurCommandSet)) CommandSetChanged = true;
 }
 
-void TView::GetCommands(TCommandSet& commands) { commands = CurCommandSet; }
+void TView::GetCommands(TCommandSet& commands) {
+    commands = CurCommandSet;
+}
 
 void TView::SetCommands(const TCommandSet& commands) {
     if (!(CurCommandSet == commands)) CommandSetChanged = true;

@@ -78,8 +78,14 @@ public:
     void DisableCmd(uint16_t cmd) { Bits.reset(cmd); }
     void EnableCmd(const TCommandSet& s) { Bits |= s.Bits; }
     void DisableCmd(const TCommandSet& s) { Bits &= ~s.Bits; }
-    TCommandSet& operator+=(uint16_t cmd) { EnableCmd(cmd); return *this; }
-    TCommandSet& operator-=(uint16_t cmd) { DisableCmd(cmd); return *this; }
+    TCommandSet& operator+=(uint16_t cmd) {
+        EnableCmd(cmd);
+        return *this;
+    }
+    TCommandSet& operator-=(uint16_t cmd) {
+        DisableCmd(cmd);
+        return *this;
+    }
     bool IsEmpty() const { return Bits.none(); }
     friend bool operator==(const TCommandSet&, const TCommandSet&) = default;
     void EnableAll() { Bits.set(); }
@@ -108,6 +114,15 @@ public:
     uint16_t Options = 0;
     uint16_t EventMask = evMouseDown | evKeyDown | evCommand;
 
+private:
+    // The bounds CalcBounds computed before fitting them, and the fitted
+    // bounds it gave: while the view still has the latter, the former are
+    // where the next owner change starts.
+    TRect Unfitted;
+    TRect Fitted;
+    bool HasFitted = false;
+
+public:
     // --- drawing
     virtual void Draw();
     // Draws the view when it can be seen.
@@ -120,10 +135,14 @@ public:
     uint16_t GetColor(uint16_t colorPair) const;
     // Writers, in view coordinates, clipped to what is visible of the view.
     void WriteBuf(int x, int y, int w, int h, const TCell* buf);
-    void WriteBuf(int x, int y, int w, int h, const TDrawBuffer& b) { WriteBuf(x, y, w, h, b.Data()); }
+    void WriteBuf(int x, int y, int w, int h, const TDrawBuffer& b) {
+        WriteBuf(x, y, w, h, b.Data());
+    }
     // Writes the same w cells on each of h rows.
     void WriteLine(int x, int y, int w, int h, const TCell* buf);
-    void WriteLine(int x, int y, int w, int h, const TDrawBuffer& b) { WriteLine(x, y, w, h, b.Data()); }
+    void WriteLine(int x, int y, int w, int h, const TDrawBuffer& b) {
+        WriteLine(x, y, w, h, b.Data());
+    }
     void WriteChar(int x, int y, char c, uint8_t color, int count);
     void WriteStr(int x, int y, std::string_view s, uint8_t color);
 
@@ -144,7 +163,10 @@ public:
     // Sets the bounds and redraws.
     void Locate(TRect bounds);
     virtual void ChangeBounds(const TRect& bounds);
-    // New bounds when the owner changes size by delta, after GrowMode.
+    // New bounds when the owner changes size by delta, after GrowMode,
+    // fitted into SizeLimits. What the fitting took away comes back when the
+    // owner grows again: a view not moved or sized since the last owner
+    // change grows from the bounds it would have had without the fitting.
     virtual void CalcBounds(TRect& bounds, TPoint delta);
     virtual void SizeLimits(TPoint& min, TPoint& max);
     TPoint MakeGlobal(TPoint p) const;

@@ -210,3 +210,35 @@ TEST(DialogLook, PaletteChoiceAndFrameIcons) {
 }
 
 }  // namespace
+
+// A terminal shrunk below a dialog and grown back: the dialog and its
+// controls take back their own bounds, unless the user moved the dialog
+// while the screen was small (then it keeps the place it was given).
+TEST(DialogResize, TakesBackItsSizeWhenTheScreenGrowsAgain) {
+    struct {
+        const char* What;
+        std::vector<TPoint> Sizes;  // the root's sizes after 80x24, in order
+        bool MoveWhileSmall;
+        TRect WantDialog;
+    } const cases[] = {
+        {"shrunk and grown back", {{30, 10}, {80, 24}}, false, TRect(10, 5, 60, 20)},
+        {"shrunk in two steps", {{50, 15}, {30, 10}, {80, 24}}, false, TRect(10, 5, 60, 20)},
+        {"grown larger", {{30, 10}, {100, 40}}, false, TRect(10, 5, 60, 20)},
+        {"moved while small", {{30, 10}, {80, 24}}, true, TRect(0, 0, 30, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        vt::TTestRoot root(80, 24);
+        auto* dlg = root.Insert(std::make_unique<TDialog>(TRect(10, 5, 60, 20), "Settings"));
+        auto* ok =
+            dlg->Insert(std::make_unique<TButton>(TRect(20, 12, 30, 14), "O~K~", cmOK, bfDefault));
+        for (const TPoint& s : c.Sizes) {
+            root.ChangeBounds(TRect(0, 0, s.X, s.Y));
+            if (c.MoveWhileSmall && s.X == 30) dlg->Locate(TRect(0, 0, 30, 10));
+        }
+        EXPECT_EQ(dlg->GetBounds(), c.WantDialog);
+        if (!c.MoveWhileSmall) {
+            EXPECT_EQ(ok->GetBounds(), TRect(20, 12, 30, 14));
+        }
+    }
+}
