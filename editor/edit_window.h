@@ -35,6 +35,8 @@ public:
     void HandleEvent(TEvent& Event) override;
     // At least 23 columns, so that the indicator and a scroll bar fit.
     void SizeLimits(TPoint& Min, TPoint& Max) override;
+    // Whether the text has changes that are not saved.
+    bool TextModified() const;
 
     TFileEditor* Editor = nullptr;
 };

@@ -812,8 +812,16 @@ TEST_F(BuildAllAppTest, TheSavesComeBeforeTheObjectsAreCompared) {
     }
     std::ofstream(Dir / ".tolve-objects") << "atmega168\n";
     SetAge(".tolve-objects", past + 10);
+    // Ageing uart.c changed it on disk behind its window: saving asks.
+    std::string question;
+    Term.Then([&question](TScriptedTerminal& t) {
+        question = t.Text();
+        t.PushKey('o');
+    });
 
     App->BuildAll();
+    EXPECT_NE(question.find("was changed on disk since it was read."), std::string::npos)
+        << question;
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], CompileOf("uart"));
