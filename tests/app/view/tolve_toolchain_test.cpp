@@ -722,6 +722,26 @@ TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
                        "avrdude: 64 bytes of flash written"}));
 }
 
+TEST_F(FakeToolAppTest, ABuildSavesOnlyAChangedTextSoTheBackupKeepsTheVersionBefore) {
+    // F9, Ctrl+F9 and Shift+F9 right after F2, then after one more change.
+    for (const uint16_t key : {kbF9, kbCtrlF9, kbShiftF9}) {
+        SCOPED_TRACE(key);
+        TEditWindow* w = Open("keep.c", "first\n");
+        w->Editor->InsertText("second\n", 7, false);
+        PressKey(*App, kbF2);
+        ASSERT_EQ(ReadFile(Dir / "keep.bak"), "first\n");
+        PressKey(*App, key);
+        EXPECT_EQ(ReadFile(Dir / "keep.bak"), "first\n") << "an unchanged text is not saved";
+        EXPECT_EQ(ReadFile(Dir / "keep.c"), "second\nfirst\n");
+        w->Editor->InsertText("third\n", 6, false);
+        PressKey(*App, key);
+        EXPECT_EQ(ReadFile(Dir / "keep.bak"), "second\nfirst\n");
+        EXPECT_EQ(ReadFile(Dir / "keep.c"), "second\nthird\nfirst\n");
+        EXPECT_FALSE(w->Editor->Modified);
+        w->Close();
+    }
+}
+
 TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
     Open("blink.c");
     Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
