@@ -571,6 +571,22 @@ TEST_F(MessageJumpTest, EnterOrADoubleClickOnAMessageLineOpensItsPlace) {
     EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
 }
 
+TEST_F(FakeToolAppTest, AMessageJumpAfterTheWorkingFolderWasRemovedSaysSoAndGoesOn) {
+    const fs::path start = fs::current_path();
+    fs::create_directory(Dir / "gone");
+    ASSERT_EQ(chdir((Dir / "gone").c_str()), 0);
+    ASSERT_EQ(rmdir((Dir / "gone").c_str()), 0);
+    Open("main.c");
+    Fake.Play("avr-gcc", "err", "rel.c:2:1: error: boom\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->CompileMake();
+    App->Flush();
+    const std::string status = Term.Row(24);
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    EXPECT_NE(status.find("rel.c: no such file here (error: boom)"), std::string::npos) << status;
+    EXPECT_EQ(CursorOf(*App), "1:1 main.c") << "the front window stays as it was";
+}
+
 }  // namespace
 
 namespace {
