@@ -76,3 +76,7 @@ void TEditWindow::SizeLimits(TPoint& Min, TPoint& Max) {
 bool TEditWindow::TextModified() const {
     return Editor && Editor->Modified;
 }
+
+void TEditWindow::CheckDisk() {
+    if (Editor) Editor->CheckDisk();
+}

@@ -37,6 +37,8 @@ public:
     void SizeLimits(TPoint& Min, TPoint& Max) override;
     // Whether the text has changes that are not saved.
     bool TextModified() const;
+    // The editor's CheckDisk: an unchanged text takes a newer file from disk.
+    void CheckDisk();
 
     TFileEditor* Editor = nullptr;
 };

@@ -275,6 +275,10 @@ void TFileEditor::SetState(uint16_t AState, bool Enable) {
 void TFileEditor::CheckDiskWhenDue() {
     if (!DiskCheckDue) return;
     DiskCheckDue = false;
+    CheckDisk();
+}
+
+void TFileEditor::CheckDisk() {
     switch (AskAboutDisk(false)) {
         case TDiskAnswer::Overwrite:
             SaveTo(FileName);

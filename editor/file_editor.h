@@ -28,13 +28,15 @@ public:
     // CheckDiskWhenDue look at the file.
     void SetState(uint16_t AState, bool Enable) override;
 
-    // Once after each time the editor became active: when another program
-    // changed the file since it was read or saved, an unmodified text is
-    // read again at once and a modified one asks edChangedOnDisk. An
-    // outside version the user chose to keep away from (Cancel) is not
-    // asked about again here, only on the next save; a file deleted on disk
-    // is not mentioned. The application calls this when it is idle, so that
-    // the question never comes in the middle of a change of focus.
+    // When another program changed the file since it was read or saved, an
+    // unmodified text is read again at once and a modified one asks
+    // edChangedOnDisk. An outside version the user chose to keep away from
+    // (Cancel) is not asked about again here, only on the next save; a file
+    // deleted on disk is not mentioned.
+    void CheckDisk();
+    // CheckDisk, once after each time the editor became active. The
+    // application calls this when it is idle, so that the question never
+    // comes in the middle of a change of focus.
     void CheckDiskWhenDue();
 
     // Reads FileName into the buffer; false (with the editor empty) when

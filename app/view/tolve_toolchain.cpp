@@ -68,10 +68,15 @@ void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
 
 // The focused file editor saves its file, if its text has changed: saving
 // an unchanged text would only put that same text into its backup, and the
-// backup would no longer hold the version before the last save.
+// backup would no longer hold the version before the last save. An
+// unchanged text takes the file's newer version, if another program wrote
+// one, so that the messages fit the text the user sees.
 void SaveFrontEditor(TTOLVE& app) {
-    const auto* front = dynamic_cast<TEditWindow*>(app.DeskTop ? app.DeskTop->Current : nullptr);
-    if (front && !front->TextModified()) return;
+    auto* front = dynamic_cast<TEditWindow*>(app.DeskTop ? app.DeskTop->Current : nullptr);
+    if (front && !front->TextModified()) {
+        front->CheckDisk();
+        return;
+    }
     Send(app, evCommand, cmSave);
 }
 

@@ -758,6 +758,20 @@ TEST_F(FakeToolAppTest, ABuildSavesOnlyAChangedTextSoTheBackupKeepsTheVersionBef
     }
 }
 
+TEST_F(FakeToolAppTest, AnUnchangedTextTakesTheNewerFileBeforeTheBuild) {
+    TEditWindow* w = Open("keep.c", "int old;\n");
+    std::ofstream(Dir / "new") << "int newer;\n";
+    fs::rename(Dir / "new", Dir / "keep.c");
+    PressKey(*App, kbF9);
+    std::string text;
+    for (uint32_t p = 0; p < w->Editor->BufLen; ++p)
+        text.push_back(static_cast<char>(w->Editor->BufChar(p)));
+    EXPECT_EQ(text, "int newer;\n");
+    EXPECT_EQ(ReadFile(Dir / "keep.c"), "int newer;\n");
+    EXPECT_FALSE(fs::exists(Dir / "keep.bak"));
+    EXPECT_EQ(Fake.Calls().size(), 4u);
+}
+
 TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
     Open("blink.c");
     Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
