@@ -147,6 +147,7 @@ bool TFileEditor::Reload() {
     Old.append(reinterpret_cast<const char*>(D + CurPtr + GapLen), BufLen - CurPtr);
     const bool WasModified = Modified;
     const int32_t Line = CurPos.Y;
+    const uint32_t Column = CurPtr - LineStart(CurPtr);
     // Emptied first: the buffer may shrink to the new file's size, and the
     // old text must not be moved around in it.
     SetBufLen(0);
@@ -162,7 +163,8 @@ bool TFileEditor::Reload() {
         Modified = WasModified;
     }
     Lock();
-    SetCurPtr(LineMove(0, Line), 0);
+    const uint32_t Start = LineMove(0, Line);
+    SetCurPtr(std::min(Start + Column, LineEnd(Start)), 0);
     TrackCursor(false);
     Unlock();
     Update(ufUpdate);

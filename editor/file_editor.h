@@ -65,8 +65,9 @@ private:
     // Compares the file on disk with OnDisk and asks when it changed;
     // OnSave asks again about a version declined before.
     TDiskAnswer AskAboutDisk(bool OnSave);
-    // Reads the file again, keeping the cursor's line; when that fails the
-    // text is put back as it was (the failure has been reported).
+    // Reads the file again, keeping the cursor's line and column (as far as
+    // the new text reaches); when that fails the text is put back as it was
+    // (the failure has been reported).
     bool Reload();
     // SaveFile under Name, which the messages show; FileName is not touched.
     bool SaveTo(std::string Name);

@@ -130,21 +130,22 @@ TEST_F(DiskChangeTest, IdentitySizeAndNanosecondsTellVersionsApart) {
 TEST_F(DiskChangeTest, AnUnmodifiedTextIsReadAgainWithoutAskingOnTheLineItWasOn) {
     WriteFile(P, "one\ntwo\nthree\n");
     auto E = Open(P);
-    E->SetCurPtr(E->LineMove(0, 2), 0);
+    E->SetCurPtr(E->LineMove(0, 2) + 3, 0);  // after "thr"
     ReplaceOnDisk("uno\ndos\ntres\ncuatro\n");
     EXPECT_TRUE(E->SaveFile());
     EXPECT_TRUE(Requests.empty());
     EXPECT_EQ(Text(*E), "uno\ndos\ntres\ncuatro\n");
-    EXPECT_EQ(E->CurPos.Y, 2);
+    EXPECT_EQ(E->CurPos, (TPoint{3, 2}));
     EXPECT_FALSE(E->Modified);
     EXPECT_EQ(ReadFile(P), "uno\ndos\ntres\ncuatro\n");
     EXPECT_FALSE(fs::exists(Dir / "a.bak")) << "nothing was written";
 
-    // The same on coming to the front.
+    // The same on coming to the front; the cursor stays in the text.
     ReplaceOnDisk("again\n");
     ToFront(*E);
     EXPECT_TRUE(Requests.empty());
     EXPECT_EQ(Text(*E), "again\n");
+    EXPECT_EQ(E->CurPos, (TPoint{0, 1}));
 }
 
 TEST_F(DiskChangeTest, AFileDeletedOnDiskIsWrittenAgainWithoutAWord) {
