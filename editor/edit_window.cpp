@@ -72,3 +72,11 @@ void TEditWindow::SizeLimits(TPoint& Min, TPoint& Max) {
     TWindow::SizeLimits(Min, Max);
     Min.X = 23;
 }
+
+bool TEditWindow::TextModified() const {
+    return Editor && Editor->Modified;
+}
+
+void TEditWindow::CheckDisk() {
+    if (Editor) Editor->CheckDisk();
+}

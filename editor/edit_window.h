@@ -35,6 +35,10 @@ public:
     void HandleEvent(TEvent& Event) override;
     // At least 23 columns, so that the indicator and a scroll bar fit.
     void SizeLimits(TPoint& Min, TPoint& Max) override;
+    // Whether the text has changes that are not saved.
+    bool TextModified() const;
+    // The editor's CheckDisk: an unchanged text takes a newer file from disk.
+    void CheckDisk();
 
     TFileEditor* Editor = nullptr;
 };

@@ -30,6 +30,10 @@ enum : int16_t {
     edRightMargin = 17,
     edSetTabStops = 18,
     edWrapNotPossible = 19,
+    // Info: the file name. The file changed on disk since the editor read or
+    // saved it; the answer is cmYes to overwrite it, cmNo to read it again
+    // (the edits are dropped), anything else to leave both as they are.
+    edChangedOnDisk = 20,
 };
 
 // Answers every request with cmCancel: nothing is shown and nothing is

@@ -151,3 +151,15 @@ std::unique_ptr<TDialog> TabStopDialog() {
     D->SelectNext(false);
     return D;
 }
+
+std::unique_ptr<TDialog> ChangedOnDiskDialog(std::string_view Text) {
+    auto D = NewDialog(50, 9, "Warning");
+    D->Insert(std::make_unique<TStaticText>(TRect(3, 2, 47, 5), Text));
+    // Cancel is inserted last, so it has the focus: Enter, like Esc, leaves
+    // the text and the file as they are.
+    D->Insert(std::make_unique<TButton>(TRect(3, 6, 16, 8), slOverwrite, cmYes, bfNormal));
+    D->Insert(std::make_unique<TButton>(TRect(18, 6, 31, 8), slReload, cmNo, bfNormal));
+    D->Insert(std::make_unique<TButton>(TRect(33, 6, 46, 8), "Cancel", cmCancel, bfDefault))
+        ->HelpCtx = hcDialogCancel;
+    return D;
+}

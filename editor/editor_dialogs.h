@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "editor/editor_core.h"
 
@@ -44,12 +45,16 @@ std::unique_ptr<TDialog> JumpLineDialog();
 std::unique_ptr<TDialog> ReformDocDialog();
 std::unique_ptr<TDialog> RightMarginDialog();
 std::unique_ptr<TDialog> TabStopDialog();
+// The question about a file changed on disk: Text above the buttons
+// Overwrite (cmYes), Reload (cmNo) and Cancel, which is the default.
+std::unique_ptr<TDialog> ChangedOnDiskDialog(std::string_view Text);
 
 // Shows what an editor asks for with message boxes, the save-as file
 // dialog and the dialogs above, on the application's desktop. Info is, by
-// code: a TFindDialogRec* or TReplaceDialogRec*, a std::string* file name (read, write, create errors, edSaveModify,
-// edSaveAs: the proposal in, the chosen name out), a TPoint* cursor in
-// screen coordinates (edReplacePrompt), the editor's Line_Number as a
-// std::string* (edJumpToLine), a uint16_t* (edReformatDocument), a
-// TRightMarginRec* or a TTabStopRec*.
+// code: a TFindDialogRec* or TReplaceDialogRec*, a std::string* file name
+// (read, write, create errors, edSaveModify, edChangedOnDisk, edSaveAs: the
+// proposal in, the chosen name out), a TPoint* cursor in screen coordinates
+// (edReplacePrompt), the editor's Line_Number as a std::string*
+// (edJumpToLine), a uint16_t* (edReformatDocument), a TRightMarginRec* or a
+// TTabStopRec*.
 uint16_t StdEditorDialog(int16_t Dialog, void* Info);

@@ -3,6 +3,8 @@
 const char* sClipboard = "Clipboard";
 const char* sUntitled = "Untitled";
 
+// The file's name, then on the next line why the user is asked.
+const char* sChangedOnDisk = "\x03%s\r\x03was changed on disk since it was read.";
 const char* sFileCreateError = "Error creating file %s";
 const char* sFileReadError = "Error reading file %s";
 const char* sFileUntitled = "Save untitled file?";
@@ -38,7 +40,9 @@ const char* slCurrentLine = "~C~urrent line";
 const char* slEntireDocument = "~E~ntire document";
 const char* slLineNumber = "~L~ine number";
 const char* slNewText = "~N~ew text";
+const char* slOverwrite = "~O~verwrite";
 const char* slPromptOnReplace = "~P~rompt on replace";
+const char* slReload = "~R~eload";
 const char* slReplace = "~R~eplace";
 const char* slReplaceAll = "~R~eplace all";
 const char* slTextToFind = "~T~ext to find";

@@ -7,6 +7,7 @@ extern const char* sClipboard;
 extern const char* sUntitled;
 
 // Messages.
+extern const char* sChangedOnDisk;
 extern const char* sFileCreateError;
 extern const char* sFileReadError;
 extern const char* sFileUntitled;
@@ -35,6 +36,8 @@ extern const char* sSetting;
 extern const char* sTabSettings;
 
 // Control labels; "~" marks the hot key.
+extern const char* slOverwrite;
+extern const char* slReload;
 extern const char* slCaseSensitive;
 extern const char* slCurrentLine;
 extern const char* slEntireDocument;

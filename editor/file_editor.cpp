@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "editor/editor_commands.h"
@@ -86,6 +87,10 @@ bool TFileEditor::LoadFile() {
     close(Fd);
     if (!Read) return LoadFailed(edReadError, false);
     SetBufLen(static_cast<uint32_t>(Size));
+    // What was read is what later saves compare the disk with.
+    WatchDisk = S_ISREG(St.st_mode);
+    OnDisk = WatchDisk ? StampOf(St) : TFileStamp{};
+    Declined = {};
     return true;
 }
 
@@ -101,7 +106,69 @@ bool TFileEditor::LoadFailed(int16_t Dialog, bool NotAFile) {
 }
 
 bool TFileEditor::SaveFile() {
+    const bool WasModified = Modified;
+    switch (AskAboutDisk(true)) {
+        case TDiskAnswer::Cancel:
+            return false;
+        case TDiskAnswer::Reload:
+            // Unasked, the text had nothing of its own: it now holds what is
+            // on disk, which is all a save could have achieved. Asked, the
+            // user dropped the edits, and nothing was saved.
+            return Reload() && !WasModified;
+        case TDiskAnswer::Unchanged:
+        case TDiskAnswer::Overwrite:
+            break;
+    }
     return SaveTo(FileName);
+}
+
+TFileEditor::TDiskAnswer TFileEditor::AskAboutDisk(bool OnSave) {
+    if (FileName.empty() || IsClipboard() || !WatchDisk) return TDiskAnswer::Unchanged;
+    const TFileStamp Now = StampOfFile(FileName);
+    // A file deleted on disk costs nothing when it is written again.
+    if (!Now.Exists || Now == OnDisk) return TDiskAnswer::Unchanged;
+    if (!OnSave && Now == Declined) return TDiskAnswer::Unchanged;
+    if (!Modified) return TDiskAnswer::Reload;
+    std::string Name = FileName;
+    switch (EditorDialog(edChangedOnDisk, &Name)) {
+        case cmYes:
+            return TDiskAnswer::Overwrite;
+        case cmNo:
+            return TDiskAnswer::Reload;
+        default:
+            Declined = Now;
+            return TDiskAnswer::Cancel;
+    }
+}
+
+bool TFileEditor::Reload() {
+    const uint8_t* D = Buffer.Data();
+    std::string Old(reinterpret_cast<const char*>(D), CurPtr);
+    Old.append(reinterpret_cast<const char*>(D + CurPtr + GapLen), BufLen - CurPtr);
+    const bool WasModified = Modified;
+    const int32_t Line = CurPos.Y;
+    const uint32_t Column = CurPtr - LineStart(CurPtr);
+    // Emptied first: the buffer may shrink to the new file's size, and the
+    // old text must not be moved around in it.
+    SetBufLen(0);
+    const bool Loaded = LoadFile();
+    if (!Loaded) {
+        // The file could not be read (and the user has been told): keep
+        // what the window showed rather than leave it empty.
+        Declined = StampOfFile(FileName);
+        if (SetBufSize(static_cast<uint32_t>(Old.size()))) {
+            std::copy(Old.begin(), Old.end(), Buffer.Data() + BufSize - Old.size());
+            SetBufLen(static_cast<uint32_t>(Old.size()));
+        }
+        Modified = WasModified;
+    }
+    Lock();
+    const uint32_t Start = LineMove(0, Line);
+    SetCurPtr(std::min(Start + Column, LineEnd(Start)), 0);
+    TrackCursor(false);
+    Unlock();
+    Update(ufUpdate);
+    return Loaded;
 }
 
 bool TFileEditor::SaveTo(std::string Name) {
@@ -111,6 +178,12 @@ bool TFileEditor::SaveTo(std::string Name) {
         (Flags & efBackupFiles) != 0);
     switch (Result) {
         case TSaveResult::Saved:
+            // The clipboard's name stays empty whatever it was written to.
+            if (!IsClipboard()) {
+                OnDisk = StampOfFile(Name);
+                WatchDisk = true;
+                Declined = {};
+            }
             Modified = false;
             Update(ufUpdate);
             return true;
@@ -192,6 +265,31 @@ void TFileEditor::HandleEvent(TEvent& Event) {
             }
             break;
         default:
+            break;
+    }
+}
+
+void TFileEditor::SetState(uint16_t AState, bool Enable) {
+    TEditor::SetState(AState, Enable);
+    if ((AState & sfActive) && Enable) DiskCheckDue = true;
+}
+
+void TFileEditor::CheckDiskWhenDue() {
+    if (!DiskCheckDue) return;
+    DiskCheckDue = false;
+    CheckDisk();
+}
+
+void TFileEditor::CheckDisk() {
+    switch (AskAboutDisk(false)) {
+        case TDiskAnswer::Overwrite:
+            SaveTo(FileName);
+            break;
+        case TDiskAnswer::Reload:
+            Reload();
+            break;
+        case TDiskAnswer::Unchanged:
+        case TDiskAnswer::Cancel:
             break;
     }
 }

@@ -24,6 +24,20 @@ public:
     bool Valid(uint16_t Command) override;
     void HandleEvent(TEvent& Event) override;
     void UpdateCommands() override;
+    // Becoming active (the window came to the front) makes the next
+    // CheckDiskWhenDue look at the file.
+    void SetState(uint16_t AState, bool Enable) override;
+
+    // When another program changed the file since it was read or saved, an
+    // unmodified text is read again at once and a modified one asks
+    // edChangedOnDisk. An outside version the user chose to keep away from
+    // (Cancel) is not asked about again here, only on the next save; a file
+    // deleted on disk is not mentioned.
+    void CheckDisk();
+    // CheckDisk, once after each time the editor became active. The
+    // application calls this when it is idle, so that the question never
+    // comes in the middle of a change of focus.
+    void CheckDiskWhenDue();
 
     // Reads FileName into the buffer; false (with the editor empty) when
     // it cannot be read or does not fit. Never waits: a pipe or a socket is
@@ -38,14 +52,34 @@ public:
     // leaves the old file and its backup as they were; the previous version
     // is kept as a backup when efBackupFiles is set. A failed save keeps
     // the text and Modified. A pipe or a device is never written to.
+    // When another program changed the file since it was read or saved,
+    // edChangedOnDisk asks first (an unmodified text is read again without
+    // asking); only Overwrite writes, and only a save that wrote answers true,
+    // or the silent re-read, after which text and file agree.
     bool SaveFile();
 
     std::string FileName;
 
 private:
+    enum class TDiskAnswer { Unchanged, Overwrite, Reload, Cancel };
+    // Compares the file on disk with OnDisk and asks when it changed;
+    // OnSave asks again about a version declined before.
+    TDiskAnswer AskAboutDisk(bool OnSave);
+    // Reads the file again, keeping the cursor's line and column (as far as
+    // the new text reaches); when that fails the text is put back as it was
+    // (the failure has been reported).
+    bool Reload();
     // SaveFile under Name, which the messages show; FileName is not touched.
     bool SaveTo(std::string Name);
     // Reports a failed load (the name in the message, with "not a regular
     // file" when NotAFile) and leaves the editor empty; answers false.
     bool LoadFailed(int16_t Dialog, bool NotAFile);
+
+    // The file as it was when read or last saved (absent for a new name;
+    // not compared at all for a device, whose times mean nothing here),
+    // and the outside version the user last declined.
+    TFileStamp OnDisk;
+    bool WatchDisk = true;
+    TFileStamp Declined;
+    bool DiskCheckDue = false;
 };

@@ -98,6 +98,16 @@ TSaveResult RewriteInPlace(const std::string& Target,
 
 }  // namespace
 
+TFileStamp StampOf(const struct stat& St) {
+    return {true, St.st_dev, St.st_ino, St.st_size, St.st_mtim.tv_sec, St.st_mtim.tv_nsec};
+}
+
+TFileStamp StampOfFile(const std::string& Name) {
+    struct stat St {};
+    if (stat(Name.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return {};
+    return StampOf(St);
+}
+
 std::string BackupFileName(std::string_view FileName) {
     const size_t Slash = FileName.rfind('/');
     const size_t NameStart = Slash == std::string_view::npos ? 0 : Slash + 1;

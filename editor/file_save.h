@@ -3,6 +3,8 @@
 // target, is flushed to the disk, and only then takes the target's place.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -42,3 +44,24 @@ std::optional<std::string> ResolveLinks(const std::string& Name);
 // The name of the backup file of FileName: its extension replaced by
 // ".bak" ("/x/prog.c" -> "/x/prog.bak", "/x/Makefile" -> "/x/Makefile.bak").
 std::string BackupFileName(std::string_view FileName);
+
+// What tells one version of a file on disk from another: its identity
+// (device and inode: a file renamed into its place is another file), its
+// size and its modification time to the nanosecond.
+struct TFileStamp {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    time_t Seconds = 0;
+    long Nanoseconds = 0;
+
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of what St describes.
+TFileStamp StampOf(const struct stat& St);
+// The stamp of the file Name (a link's target). Only a regular file has
+// versions worth telling apart: anything else there, nothing there, or a
+// name that cannot be looked at, answers Exists = false.
+TFileStamp StampOfFile(const std::string& Name);

@@ -10,6 +10,7 @@
 #include "tui/app/desktop.h"
 #include "tui/app/file_dialog.h"
 #include "tui/app/message_box.h"
+#include "tui/app/path_utils.h"
 #include "tui/app/program.h"
 #include "tui/app/short_path.h"
 #include "tui/widgets/dialog.h"
@@ -111,6 +112,12 @@ uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
             return Question(sModified, {ShortenPath(Name, MessageBoxTextWidth)});
         }
         case edSaveUntitled: return Question(sFileUntitled, {});
+        case edChangedOnDisk: {
+            const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
+            const std::string Text =
+                FormatMessage(sChangedOnDisk, {ShortenPath(NameOfPath(Name), 44)});
+            return Run(ChangedOnDiskDialog(Text), nullptr);
+        }
         case edSaveAs:
             if (!Info) return cmCancel;
             return SaveAsDialog(*static_cast<std::string*>(Info));

@@ -176,6 +176,11 @@ void TTOLVE::Idle() {
     }
     SerialIdle();
     SimulatorIdle();
+    // Here rather than while the focus moves: the editor may ask about a
+    // file changed on disk, and a question needs a settled desktop.
+    if (auto* front = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
+        front && front->Editor)
+        front->Editor->CheckDiskWhenDue();
 }
 
 void TTOLVE::StatusWindow() {

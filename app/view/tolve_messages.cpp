@@ -82,9 +82,10 @@ void TTOLVE::GoToMessage(int n) {
 
     fs::path named(FileSystemName(m.File));
     if (named.is_relative() && !MessageFolder.empty()) named = fs::path(MessageFolder) / named;
-    const fs::path path = fs::absolute(named);
+    // With the working directory gone a relative name names nothing.
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    const fs::path path = fs::absolute(named, ec);
+    if (ec || !fs::is_regular_file(path, ec)) {
         say(m.File + ": no such file here (" + KindWord(m.Kind) + m.Text + ")");
         return;
     }

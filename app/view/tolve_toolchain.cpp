@@ -19,6 +19,7 @@
 #include "toolchain/programmer_plan.h"
 #include "toolchain/settings_check.h"
 #include "toolchain/tool_output.h"
+#include "tui/app/desktop.h"
 #include "tui/app/message_box.h"
 
 namespace {
@@ -65,8 +66,17 @@ void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
     run.Finish();
 }
 
-// The focused file editor saves its file.
+// The focused file editor saves its file, if its text has changed: saving
+// an unchanged text would only put that same text into its backup, and the
+// backup would no longer hold the version before the last save. An
+// unchanged text takes the file's newer version, if another program wrote
+// one, so that the messages fit the text the user sees.
 void SaveFrontEditor(TTOLVE& app) {
+    auto* front = dynamic_cast<TEditWindow*>(app.DeskTop ? app.DeskTop->Current : nullptr);
+    if (front && !front->TextModified()) {
+        front->CheckDisk();
+        return;
+    }
     Send(app, evCommand, cmSave);
 }
 

@@ -1,7 +1,12 @@
 // Editor windows in the whole application: what start-up sets up, where New
 // puts windows, and where the standard dialog hook places its boxes.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -116,6 +121,72 @@ TEST_F(AppEditorTest, TheReplacePromptStaysClearOfTheFoundText) {
         EXPECT_EQ(EditorDialog(edReplacePrompt, &cursor), cmCancel);
         EXPECT_EQ(seenTop, boxTop);
     }
+}
+
+TEST_F(AppEditorTest, AWindowComingToTheFrontAsksOnceAboutItsFileChangedOnDisk) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "tolve-disk-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(dir / "new", std::ios::binary) << text;
+        fs::rename(dir / "new", dir / name);  // as `mv new name` does
+    };
+    const auto read = [&](const char* name) {
+        std::ifstream f(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    write("a.c", "ours\n");
+    write("b.c", "b\n");
+
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    const auto open = [&](const char* name) {
+        return static_cast<TEditWindow*>(app.InsertWindow(std::make_unique<TEditWindow>(
+            app.EditWindowBounds(), (dir / name).string(), wnNoNumber)));
+    };
+    TEditWindow* a = open("a.c");
+    TEditWindow* b = open("b.c");
+    ASSERT_TRUE(a && b);
+    a->Editor->InsertText("typed ", 6, false);
+    write("a.c", "theirs\n");
+
+    // Steps that queue nothing let the program go idle, as a user looking
+    // at the screen does.
+    std::string question, later;
+    term.Then([&](TScriptedTerminal&) { a->Select(); });
+    term.Then([&](TScriptedTerminal& t) {
+        question = t.Text();
+        t.PushKey(kbEnter);  // Cancel is the default
+    });
+    term.Then([&](TScriptedTerminal&) { b->Select(); });
+    term.Then([&](TScriptedTerminal&) { a->Select(); });
+    term.Then([&](TScriptedTerminal& t) {
+        later = t.Text();
+        // An unchanged text is simply read again.
+        write("b.c", "b, from outside\n");
+        b->Select();
+    });
+    term.Then([](TScriptedTerminal& t) {
+        t.PushKey(kbAltX);
+        t.PushKey('n');  // do not save a.c
+    });
+    app.Run();
+
+    EXPECT_NE(question.find("a.c"), std::string::npos) << question;
+    EXPECT_NE(question.find("was changed on disk since it was read."), std::string::npos)
+        << question;
+    for (const char* button : {"Overwrite", "Reload", "Cancel"})
+        EXPECT_NE(question.find(button), std::string::npos) << button;
+    EXPECT_EQ(later.find("was changed on disk"), std::string::npos) << later;
+    EXPECT_EQ(read("a.c"), "theirs\n");
+    std::string bText;
+    for (uint32_t p = 0; p < b->Editor->BufLen; ++p)
+        bText.push_back(static_cast<char>(b->Editor->BufChar(p)));
+    EXPECT_EQ(bText, "b, from outside\n");
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 }  // namespace

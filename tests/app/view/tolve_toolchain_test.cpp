@@ -571,6 +571,22 @@ TEST_F(MessageJumpTest, EnterOrADoubleClickOnAMessageLineOpensItsPlace) {
     EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
 }
 
+TEST_F(FakeToolAppTest, AMessageJumpAfterTheWorkingFolderWasRemovedSaysSoAndGoesOn) {
+    const fs::path start = fs::current_path();
+    fs::create_directory(Dir / "gone");
+    ASSERT_EQ(chdir((Dir / "gone").c_str()), 0);
+    ASSERT_EQ(rmdir((Dir / "gone").c_str()), 0);
+    Open("main.c");
+    Fake.Play("avr-gcc", "err", "rel.c:2:1: error: boom\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->CompileMake();
+    App->Flush();
+    const std::string status = Term.Row(24);
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    EXPECT_NE(status.find("rel.c: no such file here (error: boom)"), std::string::npos) << status;
+    EXPECT_EQ(CursorOf(*App), "1:1 main.c") << "the front window stays as it was";
+}
+
 }  // namespace
 
 namespace {
@@ -722,6 +738,40 @@ TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
                        "avrdude: 64 bytes of flash written"}));
 }
 
+TEST_F(FakeToolAppTest, ABuildSavesOnlyAChangedTextSoTheBackupKeepsTheVersionBefore) {
+    // F9, Ctrl+F9 and Shift+F9 right after F2, then after one more change.
+    for (const uint16_t key : {kbF9, kbCtrlF9, kbShiftF9}) {
+        SCOPED_TRACE(key);
+        TEditWindow* w = Open("keep.c", "first\n");
+        w->Editor->InsertText("second\n", 7, false);
+        PressKey(*App, kbF2);
+        ASSERT_EQ(ReadFile(Dir / "keep.bak"), "first\n");
+        PressKey(*App, key);
+        EXPECT_EQ(ReadFile(Dir / "keep.bak"), "first\n") << "an unchanged text is not saved";
+        EXPECT_EQ(ReadFile(Dir / "keep.c"), "second\nfirst\n");
+        w->Editor->InsertText("third\n", 6, false);
+        PressKey(*App, key);
+        EXPECT_EQ(ReadFile(Dir / "keep.bak"), "second\nfirst\n");
+        EXPECT_EQ(ReadFile(Dir / "keep.c"), "second\nthird\nfirst\n");
+        EXPECT_FALSE(w->Editor->Modified);
+        w->Close();
+    }
+}
+
+TEST_F(FakeToolAppTest, AnUnchangedTextTakesTheNewerFileBeforeTheBuild) {
+    TEditWindow* w = Open("keep.c", "int old;\n");
+    std::ofstream(Dir / "new") << "int newer;\n";
+    fs::rename(Dir / "new", Dir / "keep.c");
+    PressKey(*App, kbF9);
+    std::string text;
+    for (uint32_t p = 0; p < w->Editor->BufLen; ++p)
+        text.push_back(static_cast<char>(w->Editor->BufChar(p)));
+    EXPECT_EQ(text, "int newer;\n");
+    EXPECT_EQ(ReadFile(Dir / "keep.c"), "int newer;\n");
+    EXPECT_FALSE(fs::exists(Dir / "keep.bak"));
+    EXPECT_EQ(Fake.Calls().size(), 4u);
+}
+
 TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
     Open("blink.c");
     Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
@@ -812,8 +862,16 @@ TEST_F(BuildAllAppTest, TheSavesComeBeforeTheObjectsAreCompared) {
     }
     std::ofstream(Dir / ".tolve-objects") << "atmega168\n";
     SetAge(".tolve-objects", past + 10);
+    // Ageing uart.c changed it on disk behind its window: saving asks.
+    std::string question;
+    Term.Then([&question](TScriptedTerminal& t) {
+        question = t.Text();
+        t.PushKey('o');
+    });
 
     App->BuildAll();
+    EXPECT_NE(question.find("was changed on disk since it was read."), std::string::npos)
+        << question;
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], CompileOf("uart"));

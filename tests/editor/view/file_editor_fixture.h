@@ -38,7 +38,7 @@ inline std::function<void(int16_t Dialog)> OnRequest;
 inline uint16_t RecordingDialog(int16_t Dialog, void* Info) {
     Request R{Dialog, {}};
     if (Info && (Dialog == edReadError || Dialog == edWriteError || Dialog == edCreateError ||
-                 Dialog == edSaveModify || Dialog == edSaveAs))
+                 Dialog == edSaveModify || Dialog == edSaveAs || Dialog == edChangedOnDisk))
         R.Name = *static_cast<std::string*>(Info);
     Requests.push_back(R);
     if (OnRequest) OnRequest(Dialog);

@@ -54,4 +54,30 @@ TEST(StdEditorDialog, TheSaveQuestionShowsALongPathShortenedAndTheQuestionWhole)
     }
 }
 
+TEST(StdEditorDialog, TheChangedOnDiskQuestionNamesTheFileAndCancelsUnlessAButtonIsChosen) {
+    struct Case {
+        uint16_t Key;
+        uint16_t Answer;
+    } Cases[] = {
+        {kbEnter, cmCancel},
+        {kbEsc, cmCancel},
+        {'o', cmYes},
+        {'R', cmNo},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Key);
+        TMemoryTerminal Term{80, 25};
+        TBoxApp App{Term};
+        Term.PushKey(C.Key);
+        std::string Name = "/home/ann/projects/blink.c";
+        std::string Screen;
+        EXPECT_EQ(StdEditorDialog(edChangedOnDisk, &Name), C.Answer);
+        for (int Y = 0; Y < 25; ++Y) Screen += Term.Row(Y) + "\n";
+        EXPECT_NE(Screen.find(" blink.c "), std::string::npos) << Screen;
+        EXPECT_EQ(Screen.find("/home/ann"), std::string::npos) << "the base name only";
+        EXPECT_NE(Screen.find("was changed on disk since it was read."), std::string::npos);
+        EXPECT_EQ(Name, "/home/ann/projects/blink.c");
+    }
+}
+
 }  // namespace
