@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
@@ -261,20 +260,44 @@ bool TRS232Window::StartSend(const std::string& path) {
         SendWhy = "A file is being sent already.";
         return false;
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    // Only a regular file, opened so that nothing can wait: a FIFO would
+    // hold the program in open() until a writer comes, and then until it
+    // ends; a device or socket has no end at all.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
         SendWhy = std::strerror(errno);
         return false;
     }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > MaxSendFile) {
-        SendWhy = size < 0 ? "It cannot be read." : "It is larger than 16 MB.";
+    if (const char* why = NotARegularFile(st.st_mode)) {
+        SendWhy = why;
         return false;
     }
-    std::string data(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (size > 0 && !in.read(data.data(), size)) {
-        SendWhy = "It cannot be read.";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        SendWhy = std::strerror(errno);
+        return false;
+    }
+    std::string data;
+    const char* why = nullptr;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (!(why = NotARegularFile(st.st_mode))) {
+        if (static_cast<uint64_t>(st.st_size) > MaxSendFile) why = "It is larger than 16 MB.";
+        char buf[65536];
+        while (!why && !err) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            data.append(buf, static_cast<size_t>(n));
+            // A file that grows past the bound while it is read is refused too.
+            if (data.size() > MaxSendFile) why = "It is larger than 16 MB.";
+        }
+    }
+    close(fd);
+    if (err || why) {
+        SendWhy = why ? why : std::strerror(err);
         return false;
     }
     if (data.empty()) {
