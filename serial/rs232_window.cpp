@@ -115,11 +115,14 @@ std::string TRS232Window::ReopenSame() {
         return Identity.Known ? !SamePort(now, Identity) : now.PseudoTerminal && !PtysAsDevices;
     };
     auto other = [this] {
+        const bool known = Identity.Known;
         if (OtherDevice != Params.Path) {
             OtherDevice = Params.Path;
-            Note("-- " + Params.Device + " now leads to another device: not opened --");
+            Note("-- " + Params.Device +
+                 (known ? " now leads to another device: not opened --"
+                        : " leads to a pseudo-terminal: not opened by a retry --"));
         }
-        return std::string("another device is there now");
+        return std::string(known ? "another device is there now" : "a pseudo-terminal");
     };
     const TPortIdentity there = PortIdentityAt(Params.Path, ByIdDir());
     if (!there.Known) return std::strerror(errno);
@@ -552,7 +555,8 @@ void TRS232Window::KeyWhileEnded() {
     if (TProgram::Application) TProgram::Application->Term.Bell();
     if (KeysNoted) return;
     KeysNoted = true;
-    Note("-- keys are not sent: " + Params.Device + " is closed --");
+    Note(Params.Simulated ? "-- keys are not sent: the simulation ended --"
+                          : "-- keys are not sent: " + Params.Device + " is closed --");
 }
 
 void TRS232Window::Show(std::string_view got) {

@@ -162,7 +162,7 @@ TEST_F(PtyEndTest, WhenTheSimulationEndsTheMonitorClosesItsTerminalForGood) {
         EXPECT_EQ(Win->PortState(), TPortState::Ended);
         EXPECT_EQ(Text().find("another program"), std::string::npos) << Text();
         EXPECT_EQ(Term.Bells, bells + 7);
-        const std::string keys = "-- keys are not sent: Simulator is closed --";
+        const std::string keys = "-- keys are not sent: the simulation ended --";
         EXPECT_NE(Text().find(keys), std::string::npos) << Text();
         EXPECT_EQ(Text().find(keys), Text().rfind(keys));
         EXPECT_NE(Text().find("-- the simulation ended: flash a program into it (F8) --"),
@@ -257,4 +257,23 @@ TEST_F(PtyEndTest, AHandedOverPseudoTerminalIsTakenBackOnlyWhileItLives) {
         Taken.clear();
         ClearScreen();
     }
+}
+
+TEST_F(PtyEndTest, APortAwayWhenChosenIsNotTakenByARetryWhenAPseudoTerminalAppearsThere) {
+    Open();
+    const std::string link = Pty.Root + "/dev/ttyS0";
+    Win->Stop();
+    unlink(link.c_str());
+    Win->Restart();
+    ASSERT_EQ(Win->PortState(), TPortState::Gone);
+    // Whose terminal appears under the name, nobody can tell.
+    TPtyPair next;
+    ASSERT_TRUE(next.Ok());
+    ASSERT_EQ(symlink(next.SlavePath.c_str(), link.c_str()), 0);
+    TryEverything();
+    EXPECT_EQ(Win->PortState(), TPortState::Gone);
+    EXPECT_EQ(next.Read(), "");
+    EXPECT_NE(Text().find("-- /dev/ttyS0 leads to a pseudo-terminal: not opened by a retry --"),
+              std::string::npos)
+        << Text();
 }
