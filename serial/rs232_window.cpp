@@ -508,7 +508,8 @@ void TRS232Window::Restart(const TermSetPara& settings, std::string_view simulat
             EndedNow("-- " + std::string(step) + " " + Params.Device + " (" + why + ") --");
             return;
         }
-        // Not opened yet: the device to wait for is whatever first opens there.
+        // Not opened yet: the device to wait for is whatever device first
+        // opens there (no pseudo-terminal, see ReopenSame).
         Identity = {};
         SetPortState(TPortState::Gone);
         NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
