@@ -3,13 +3,12 @@
 #include "settings/core/rooted_path.h"
 #include "settings/core/settings_ext.h"
 
-std::string SimulatorUartPath;
-
-TPortParams MonitorPortParams(const TermSetPara& p) {
+TPortParams MonitorPortParams(const TermSetPara& p, std::string_view simulatorUart) {
     TPortParams r;
     if (p.Port == MonitorPortSimulator) {
         r.Device = SimulatorPortName;
-        r.Path = SimulatorUartPath;  // a pseudo terminal: never under the root
+        r.Path = simulatorUart;  // a pseudo terminal: never under the root
+        r.Simulated = true;
     } else if (p.Port == MonitorPortDevice) {
         // Only an absolute path names a device; anything else in the
         // settings file is damage and means none was chosen.

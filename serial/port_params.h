@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "settings/core/settings.h"
 
@@ -23,16 +24,16 @@ struct TPortParams {
     bool LocalEcho;
     bool Feedback;
     bool CRLF;  // Return sends CR LF; a received CR starts a new line
+    // The simulated board's pseudo-terminal: it lives as long as one
+    // simulation, so the port is never looked for again by its path.
+    bool Simulated = false;
 };
 
 // Values outside their lists (a settings file is read as it stands) give
 // parameters the port refuses, never an index outside a table. The port
 // value MonitorPortDevice takes the device from SettingsExt,
-// MonitorPortSimulator the simulated board's pseudo terminal.
-TPortParams MonitorPortParams(const TermSetPara& p);
-
-// The pseudo terminal of the simulated board's UART 0 while a simulation
-// runs, else empty; the port MonitorPortSimulator opens.
-extern std::string SimulatorUartPath;
+// MonitorPortSimulator the simulated board's pseudo terminal: simulatorUart,
+// the one of its UART 0 while a simulation runs, else empty.
+TPortParams MonitorPortParams(const TermSetPara& p, std::string_view simulatorUart = {});
 // What the monitor shows for that port.
 inline constexpr const char* SimulatorPortName = "Simulator";

@@ -4,12 +4,16 @@
 // the reason; the monitor itself goes on.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+
+// Why a file of this mode is no log or send file: null for a regular file.
+const char* NotARegularFile(mode_t mode);
 
 class TRS232Log {
 public:
@@ -25,7 +29,9 @@ public:
     void SetWriter(TWriteFn write) { WriteFn = std::move(write); }
 
     // Opens path for appending, creating it when it is not there. False,
-    // with Error() saying why, when it cannot be opened.
+    // with Error() saying why, when it cannot be opened or is no regular
+    // file (a FIFO, a device, a socket): nothing of that kind is opened in
+    // a way that can wait.
     bool Open(const std::string& path);
     void Close();
     bool On() const { return Fd >= 0; }

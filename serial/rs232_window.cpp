@@ -1,14 +1,18 @@
 #include "serial/rs232_window.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
 #include "serial/same_device.h"
+#include "settings/core/rooted_path.h"
 #include "settings/core/settings.h"
 #include "tui/app/program.h"
 #include "tui/widgets/frame.h"
@@ -24,7 +28,7 @@ bool DeviceGoneError(int err) {
     return err == EIO || err == ENXIO || err == ENODEV || err == ENOENT;
 }
 
-const char* StateSuffix(TPortState s) {
+const char* StateSuffix(TPortState s, bool simulated) {
     switch (s) {
         case TPortState::Open:
             return "";
@@ -36,16 +40,22 @@ const char* StateSuffix(TPortState s) {
             return " - device gone";
         case TPortState::Stopped:
             return " - stopped";
+        case TPortState::Ended:
+            return simulated ? " - simulation ended" : " - closed";
     }
     return "";
+}
+
+std::string ByIdDir() {
+    return RootedPath("/dev/serial/by-id");
 }
 
 }  // namespace
 
 TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
-                           const TermSetPara& settings)
+                           const TermSetPara& settings, std::string_view simulatorUart)
     : TWindow(bounds, WinTitle, wnNoNumber),
-      Params(MonitorPortParams(settings)),
+      Params(MonitorPortParams(settings, simulatorUart)),
       BaseTitle(WinTitle) {
     if (Active) {
         State = TPortState::Stopped;
@@ -68,6 +78,8 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
         Failure = "\x03No serial device chosen.\r\x03Choose one in \"RS-232 Settings\".";
     else if (const char* step = OpenPort())
         NotePortError(step);
+    else
+        NoteIdentity();
     if (!Failure.empty()) {
         // Nothing was opened: the monitor is not active.
         CloseSer();
@@ -83,8 +95,78 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
 }
 
 TRS232Window::~TRS232Window() {
+    DropPtyHold();
     if (OwnsPort) Active = false;
     if (OutWinP == this) OutWinP = nullptr;
+}
+
+void TRS232Window::NoteIdentity() {
+    Identity = PortIdentityOf(Ser ? Ser->Handle() : -1, ByIdDir());
+    OtherDevice.clear();
+}
+
+std::string TRS232Window::ReopenSame() {
+    if (!Reopenable()) return "not opened again by its name";
+    // Looked at before it is opened: opening another program's terminal or
+    // another board's port (which restarts that board) is already too much.
+    // A port never opened yet (it was away when chosen) may be any device,
+    // but no pseudo-terminal: whose it is now nobody can tell.
+    auto refused = [this](const TPortIdentity& now) {
+        return Identity.Known ? !SamePort(now, Identity) : now.PseudoTerminal && !PtysAsDevices;
+    };
+    auto other = [this] {
+        const bool known = Identity.Known;
+        if (OtherDevice != Params.Path) {
+            OtherDevice = Params.Path;
+            Note("-- " + Params.Device +
+                 (known ? " now leads to another device: not opened --"
+                        : " leads to a pseudo-terminal: not opened by a retry --"));
+        }
+        return std::string(known ? "another device is there now" : "a pseudo-terminal");
+    };
+    const TPortIdentity there = PortIdentityAt(Params.Path, ByIdDir());
+    if (!there.Known) return std::strerror(errno);
+    if (refused(there)) return other();
+    if (const char* step = OpenPort()) {
+        std::string why = std::string(step) + ": " + Ser->LastErrorDesc();
+        CloseSer();
+        return why;
+    }
+    // What was opened is checked too: the node may have changed in between.
+    if (refused(PortIdentityOf(Ser->Handle(), ByIdDir()))) {
+        CloseSer();
+        return other();
+    }
+    if (!Identity.Known) NoteIdentity();
+    OtherDevice.clear();
+    DropPtyHold();
+    return {};
+}
+
+bool TRS232Window::PtyHeld() const {
+    if (PtyHold < 0) return false;
+    pollfd p{PtyHold, POLLIN, 0};
+    return poll(&p, 1, 0) >= 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+void TRS232Window::DropPtyHold() {
+    if (PtyHold >= 0) close(PtyHold);
+    PtyHold = -1;
+}
+
+void TRS232Window::EndedNow(const std::string& note) {
+    Release();
+    DropPtyHold();
+    KeysNoted = false;
+    SetPortState(TPortState::Ended);
+    Note(note);
+}
+
+void TRS232Window::SimulationEnded() {
+    if (!OwnsPort || !Params.Simulated || State == TPortState::Ended) return;
+    // What the program wrote last is shown before the port goes.
+    if (PortUsable()) Receive();
+    if (State != TPortState::Ended) EndedNow("-- the simulation ended --");
 }
 
 const char* TRS232Window::OpenPort() {
@@ -114,6 +196,7 @@ void TRS232Window::Close() {
     if (OwnsPort) ResetState();
     OwnsPort = false;
     CloseSer();
+    DropPtyHold();
     if (OutWinP == this) OutWinP = nullptr;
     TWindow::Close();  // destroys this
 }
@@ -124,7 +207,7 @@ void TRS232Window::SetPortState(TPortState s) {
 }
 
 void TRS232Window::UpdateTitle() {
-    Title = BaseTitle + (Log.On() ? " LOG" : "") + StateSuffix(State);
+    Title = BaseTitle + (Log.On() ? " LOG" : "") + StateSuffix(State, Params.Simulated);
     if (Frame) Frame->DrawView();
 }
 
@@ -180,20 +263,44 @@ bool TRS232Window::StartSend(const std::string& path) {
         SendWhy = "A file is being sent already.";
         return false;
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    // Only a regular file, opened so that nothing can wait: a FIFO would
+    // hold the program in open() until a writer comes, and then until it
+    // ends; a device or socket has no end at all.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
         SendWhy = std::strerror(errno);
         return false;
     }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > MaxSendFile) {
-        SendWhy = size < 0 ? "It cannot be read." : "It is larger than 16 MB.";
+    if (const char* why = NotARegularFile(st.st_mode)) {
+        SendWhy = why;
         return false;
     }
-    std::string data(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (size > 0 && !in.read(data.data(), size)) {
-        SendWhy = "It cannot be read.";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        SendWhy = std::strerror(errno);
+        return false;
+    }
+    std::string data;
+    const char* why = nullptr;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (!(why = NotARegularFile(st.st_mode))) {
+        if (static_cast<uint64_t>(st.st_size) > MaxSendFile) why = "It is larger than 16 MB.";
+        char buf[65536];
+        while (!why && !err) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            data.append(buf, static_cast<size_t>(n));
+            // A file that grows past the bound while it is read is refused too.
+            if (data.size() > MaxSendFile) why = "It is larger than 16 MB.";
+        }
+    }
+    close(fd);
+    if (err || why) {
+        SendWhy = why ? why : std::strerror(err);
         return false;
     }
     if (data.empty()) {
@@ -256,6 +363,12 @@ void TRS232Window::HandOver() {
     // What the device sent up to now is shown before the port goes.
     Receive();
     if (!PortUsable()) return;
+    if (Identity.PseudoTerminal && !PtysAsDevices) {
+        // Held, not locked: the programmer gets the terminal to itself.
+        DropPtyHold();
+        PtyHold = fcntl(Ser->Handle(), F_DUPFD_CLOEXEC, 0);
+        if (PtyHold >= 0) flock(PtyHold, LOCK_UN);
+    }
     Release();
     SetPortState(TPortState::HandedOver);
     Note("-- port handed to the programmer --");
@@ -263,11 +376,14 @@ void TRS232Window::HandOver() {
 
 void TRS232Window::TakeBack(TClock::time_point now) {
     if (State != TPortState::HandedOver) return;
-    if (!OpenPort()) {
+    if (!Reopenable()) {
+        EndedNow("-- " + Params.Device + " closed while it was handed over --");
+        return;
+    }
+    if (ReopenSame().empty()) {
         Reopened();
         return;
     }
-    CloseSer();
     SetPortState(TPortState::Returning);
     ReturnUntil = now + std::chrono::milliseconds(ReturnGraceMs);
     NextLook = now + std::chrono::milliseconds(ReturnPollMs);
@@ -282,6 +398,16 @@ void TRS232Window::Reopened(const std::string& note) {
 }
 
 void TRS232Window::GoneNow(const std::string& why) {
+    if (Params.Simulated) {
+        // Its terminal closed with the simulator.
+        EndedNow("-- the simulation ended --");
+        return;
+    }
+    if (!Reopenable()) {
+        Note("-- device gone: " + Params.Device + " (" + why + ") --");
+        EndedNow("-- a pseudo-terminal: not opened again by its name --");
+        return;
+    }
     Release();
     SetPortState(TPortState::Gone);
     NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
@@ -290,9 +416,8 @@ void TRS232Window::GoneNow(const std::string& why) {
 
 bool TRS232Window::Retry() {
     if (!Away()) return PortUsable();
-    if (const char* step = OpenPort()) {
-        RetryFailure = std::string(step) + ": " + Ser->LastErrorDesc();
-        CloseSer();
+    if (std::string why = ReopenSame(); !why.empty()) {
+        RetryFailure = why;
         return false;
     }
     Reopened();
@@ -300,6 +425,12 @@ bool TRS232Window::Retry() {
 }
 
 void TRS232Window::RetryAsked() {
+    if (State == TPortState::Ended) {
+        Note(Params.Simulated ? "-- the simulation ended: flash a program into it (F8) --"
+                              : "-- " + Params.Device +
+                                    " closed: close and open the monitor again for a new one --");
+        return;
+    }
     if (!Away() || Retry()) return;
     Note("-- " + Params.Device + " is still away (" + RetryFailure + ") --");
 }
@@ -318,16 +449,16 @@ void TRS232Window::PortIdle(TClock::time_point now) {
         case TPortState::Gone: {
             const bool returning = State == TPortState::Returning;
             NextLook = now + std::chrono::milliseconds(returning ? ReturnPollMs : GonePollMs);
+            if (!Reopenable()) {
+                // A pseudo-terminal held while handed over whose other end
+                // closed meanwhile.
+                EndedNow("-- " + Params.Device + " closed while it was handed over --");
+                return;
+            }
             // A stat is all an absent device costs; opening waits until the
-            // node is there.
-            struct stat st {};
-            std::string why;
-            if (stat(Params.Path.c_str(), &st) != 0) {
-                why = std::strerror(errno);
-            } else if (const char* step = OpenPort()) {
-                why = std::string(step) + ": " + Ser->LastErrorDesc();
-                CloseSer();
-            } else {
+            // node is there, and the same device.
+            const std::string why = ReopenSame();
+            if (why.empty()) {
                 Reopened();
                 return;
             }
@@ -340,6 +471,7 @@ void TRS232Window::PortIdle(TClock::time_point now) {
         }
         case TPortState::HandedOver:
         case TPortState::Stopped:
+        case TPortState::Ended:
             return;
     }
 }
@@ -353,23 +485,38 @@ std::string TRS232Window::TakeReopenFailure() {
 void TRS232Window::Stop() {
     if (!OwnsPort) return;
     Release();
+    DropPtyHold();
     SetPortState(TPortState::Stopped);
 }
 
-void TRS232Window::Restart(const TermSetPara& settings) {
+void TRS232Window::Restart(const TermSetPara& settings, std::string_view simulatorUart) {
     if (!OwnsPort || State != TPortState::Stopped) return;
-    Params = MonitorPortParams(settings);
+    Params = MonitorPortParams(settings, simulatorUart);
     SetLocalEcho(Params.LocalEcho);
     SetFeedback(Params.Feedback);
     SetCRLFFlag(Params.CRLF);
+    if (Params.Path.empty()) {
+        CloseSer();
+        EndedNow(Params.Simulated ? "-- the Simulator is not running --"
+                                  : "-- no serial device chosen --");
+        return;
+    }
     if (const char* step = OpenPort()) {
         const std::string why = Ser->LastErrorDesc();
         CloseSer();
+        if (Params.Simulated) {
+            EndedNow("-- " + std::string(step) + " " + Params.Device + " (" + why + ") --");
+            return;
+        }
+        // Not opened yet: the device to wait for is whatever device first
+        // opens there (no pseudo-terminal, see ReopenSame).
+        Identity = {};
         SetPortState(TPortState::Gone);
         NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
         Note("-- " + std::string(step) + " " + Params.Device + " (" + why + ") --");
         return;
     }
+    NoteIdentity();
     Reopened("-- " + Params.Device + " opened --");
 }
 
@@ -403,6 +550,14 @@ void TRS232Window::KeyWhileAway() {
     if (KeysNoted) return;
     KeysNoted = true;
     Note("-- keys are not sent while " + Params.Device + " is away --");
+}
+
+void TRS232Window::KeyWhileEnded() {
+    if (TProgram::Application) TProgram::Application->Term.Bell();
+    if (KeysNoted) return;
+    KeysNoted = true;
+    Note(Params.Simulated ? "-- keys are not sent: the simulation ended --"
+                          : "-- keys are not sent: " + Params.Device + " is closed --");
 }
 
 void TRS232Window::Show(std::string_view got) {
@@ -511,6 +666,11 @@ void TRS232Window::HandleEvent(TEvent& event) {
         if (Interior) Interior->ToLive();
         if (OwnsPort && Away()) {
             KeyWhileAway();
+            ClearEvent(event);
+            return;
+        }
+        if (OwnsPort && State == TPortState::Ended) {
+            KeyWhileEnded();
             ClearEvent(event);
             return;
         }

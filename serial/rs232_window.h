@@ -10,8 +10,15 @@
 //     when the programmer is done;
 //   - gone: the device disappeared (a board unplugged: a hang-up, an I/O
 //     error, its node removed). The monitor looks for the same path from
-//     the idle work and opens it again when it is back; a key typed in the
-//     window or the open command tries at once.
+//     the idle work and opens it again when the same device is back there
+//     (the same device number and by-id name: another adapter at that path
+//     is not opened); a key typed in the window or the open command tries
+//     at once;
+//   - ended: the port cannot come back by its path. The simulated board's
+//     terminal lives as long as one simulation, and any other
+//     pseudo-terminal that closed gives its number to the next program that
+//     asks for one: opening that path again would show another program's
+//     terminal and send it what is typed here.
 // Each change shows as a line of its own in the window and in the title.
 // Keys typed while the port is away are not sent: the window says so once
 // and every such key beeps.
@@ -34,6 +41,7 @@
 #include "serial/rs232_hex.h"
 #include "serial/rs232_log.h"
 #include "serial/rs232_stamp.h"
+#include "serial/same_device.h"
 #include "tui/widgets/window.h"
 
 class TRS232_Interior;
@@ -44,6 +52,7 @@ enum class TPortState {
     Returning,   // the programmer is done; the device is not back yet
     Gone,        // the device disappeared; looked for now and then
     Stopped,     // released while the user chooses another port
+    Ended,       // closed for good: the simulation ended, a pseudo-terminal closed
 };
 
 class TRS232Window : public TWindow {
@@ -51,10 +60,11 @@ public:
     using TClock = std::chrono::steady_clock;
 
     // Opens and configures the port from the settings (TermParams unless
-    // others are given), unless a monitor is already active (then the
-    // window has no port).
+    // others are given; simulatorUart is the simulated board's terminal
+    // while a simulation runs), unless a monitor is already active (then
+    // the window has no port).
     TRS232Window(const TRect& bounds, std::string_view WinTitle,
-                 const TermSetPara& settings = TermParams);
+                 const TermSetPara& settings = TermParams, std::string_view simulatorUart = {});
     ~TRS232Window() override;
 
     TRS232_Interior* Interior = nullptr;
@@ -111,7 +121,14 @@ public:
     // ...and opens the port that the settings (TermParams unless others are
     // given) name now; when that fails the window says why and waits for
     // that device.
-    void Restart(const TermSetPara& settings = TermParams);
+    void Restart(const TermSetPara& settings = TermParams, std::string_view simulatorUart = {});
+    // The simulation whose terminal the monitor has open ended: the port is
+    // closed and the window says so; it opens again only on a new one.
+    void SimulationEnded();
+
+    // For tests, where a pseudo-terminal plays a real device: it is then
+    // looked for again as a device is.
+    void TreatPseudoTerminalsAsDevices(bool on) { PtysAsDevices = on; }
 
     static constexpr int GonePollMs = 250;
     static constexpr int ReturnPollMs = 20;
@@ -186,6 +203,20 @@ private:
         return State == TPortState::Open && Ser && Ser->Connected() && Failure.empty();
     }
     bool Away() const { return State == TPortState::Returning || State == TPortState::Gone; }
+    // The port may be looked for again by its path.
+    bool Reopenable() const {
+        return !Params.Simulated && (!Identity.PseudoTerminal || PtysAsDevices || PtyHeld());
+    }
+    // A pseudo-terminal handed over is held by a descriptor of ours, so its
+    // number cannot pass to another program meanwhile; true while its other
+    // end is still there.
+    bool PtyHeld() const;
+    void DropPtyHold();
+    // Opens the port by its path again, only when it leads to the device
+    // first opened; empty on success, else why not (the port is closed).
+    std::string ReopenSame();
+    void NoteIdentity();
+    void EndedNow(const std::string& note);
     // Connects and configures from Params; null on success, else the step
     // that failed (the reason is Ser's LastError).
     const char* OpenPort();
@@ -194,6 +225,7 @@ private:
     void GoneNow(const std::string& why);
     void Reopened(const std::string& note = "-- port reopened --");
     void KeyWhileAway();
+    void KeyWhileEnded();
     void Note(const std::string& text);
     void SetPortState(TPortState s);
     void UpdateTitle();
@@ -201,6 +233,10 @@ private:
     void LogBytes(std::string_view bytes);
 
     TPortParams Params;
+    TPortIdentity Identity;  // of the port when it was opened by the user's choice
+    bool PtysAsDevices = false;
+    int PtyHold = -1;         // see PtyHeld
+    std::string OtherDevice;  // noted: the path leads to another device
     std::string BaseTitle;
     std::string Outbox;     // bytes waiting for the port, oldest first
     bool OwnsPort = false;  // this window is the active monitor

@@ -98,6 +98,9 @@ public:
     void ResetSimulator();
     void OpenBoardWindow();
     void EndSimulation();
+    // The simulated board's UART 0 terminal while a simulation runs, else
+    // empty: what the monitor's "Simulator" port opens.
+    std::string SimulatorUart() const;
     // Reads what the simulation reports and redraws the Board window.
     void SimulatorIdle();
     std::unique_ptr<TSimClient> Sim;

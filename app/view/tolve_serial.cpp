@@ -77,7 +77,7 @@ void OfferOtherPort(TTOLVE& app, const std::string& why) {
     if (answer != cmYes || !w || w->PortState() != TPortState::Gone) return;
     w->Stop();
     ChooseTermParams(app);
-    if (OutWinP == w) w->Restart();
+    if (OutWinP == w) w->Restart(TermParams, app.SimulatorUart());
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
         r.Move(std::max(-r.A.X, std::min(0, desk.X - r.B.X)),
                std::max(-r.A.Y, std::min(0, desk.Y - r.B.Y)));
     }
-    auto w = std::make_unique<TRS232Window>(r, "RS-232", settings);
+    auto w = std::make_unique<TRS232Window>(r, "RS-232", settings, SimulatorUart());
     if (!w->PortFailure().empty()) {
         std::string why = w->PortFailure();
         w.reset();

@@ -71,12 +71,18 @@ TTOLVE::~TTOLVE() {
     // longer call back.
     if (Board) Board->Closed = nullptr;
     Board = nullptr;
-    EndSimulation();
+    if (Sim) Sim->Stop();
 }
 
 void TTOLVE::EndSimulation() {
+    // The monitor lets go of the board's terminal and says so; its number
+    // passes to the next program that asks for one.
+    if (TRS232Window* monitor = MonitorOnSimulator()) monitor->SimulationEnded();
     if (Sim) Sim->Stop();
-    SimulatorUartPath.clear();
+}
+
+std::string TTOLVE::SimulatorUart() const {
+    return Sim && Sim->Active() ? Sim->State().UartPath : std::string();
 }
 
 void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
@@ -108,7 +114,6 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
         return;
     }
     const TBoardState& s = Sim->State();
-    SimulatorUartPath = s.UartPath;
     lines.push_back("Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
                     (s.ClockFromElf ? " (named by the program)" : " (clock setting in Fuses)") +
                     ", UART 0 on " + s.UartPath);
@@ -125,7 +130,7 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
                     width >= 40 ? TRect(0, 0, width, std::min(23, desk.Y)) : TRect());
     } else if (TRS232Window* monitor = MonitorOnSimulator()) {
         monitor->Stop();
-        monitor->Restart(SimulatorMonitorSettings());
+        monitor->Restart(SimulatorMonitorSettings(), SimulatorUart());
     }
     Sim->Send({TSimCommandKind::Resume});
     if (TRS232Window* monitor = MonitorOnSimulator()) monitor->Select();

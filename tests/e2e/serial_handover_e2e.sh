@@ -3,8 +3,10 @@
 # on COM1 and the serial cable programmer uses COM1 too. F8 makes the
 # monitor let go of the port while avrdude (a fake one that insists on
 # having the port to itself) runs, and take it back afterwards; then the
-# device disappears, the window says so and stays, and when the device is
-# back under the same name the monitor goes on by itself.
+# device (a pseudo-terminal) disappears, the window says so and stays, and
+# a new pseudo-terminal under the same name (most often with the old one's
+# number) is not opened by itself nor by typing: only closing and opening
+# the monitor again takes it.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/serial_lib.sh"
 fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
@@ -51,17 +53,34 @@ e2e_check "the monitor still runs" "$(count 'RS-232 - ')" "0"
 # --- the board is pulled out: the window stays and says so
 peer_do unplug
 e2e_wait_for "-- device gone: /dev/ttyS0"
-e2e_wait_for "RS-232 - device gone"
+e2e_wait_for "-- a pseudo-terminal: not opened again by its name --"
+e2e_wait_for "RS-232 - closed"
 e2e_keys -l "q"
-e2e_wait_for "-- keys are not sent while /dev/ttyS0 is away --"
+e2e_wait_for "-- keys are not sent: /dev/ttyS0 is closed --"
 
-# --- and put back: the monitor takes it again by itself
+# --- a new terminal under the name: nothing of it shows, nothing typed
+# reaches it
 peer_do plug
-e2e_expect "reopened after the return" "2" count "-- port reopened --"
-e2e_check "title back to normal" "$(count 'RS-232 - device gone')" "0"
+for i in $(seq 1 50); do [ -e "$E2E_ROOT/peer.plug" ] || break; sleep 0.1; done
+peer_send 'not for the monitor\r\n'
+# The new terminal echoes what its far end writes: that is no typing.
+for i in $(seq 1 50); do [ -e "$E2E_ROOT/peer.out" ] || break; sleep 0.1; done
+sleep 0.2
 : > "$E2E_ROOT/peer.in"
+e2e_keys -l "secret"
+sleep 0.6  # more than the monitor's look for a gone port
+e2e_check "the new terminal is not shown" "$(count 'not for the monitor')" "0"
+e2e_check "typing does not reach it" "$(cat "$E2E_ROOT/peer.in")" ""
+e2e_check "not reopened" "$(count '-- port reopened --')" "1"
+
+# --- closed and opened again by the user, the monitor takes it
+rs232_menu c
+e2e_expect "the monitor closed" "0" count "RS-232 - closed"
+rs232_menu o
+e2e_wait_for "RS-232"
 peer_send 'hello again\r\n'
 e2e_wait_for "hello again"
+: > "$E2E_ROOT/peer.in"
 e2e_keys -l "x"
 for i in $(seq 1 50); do grep -q x "$E2E_ROOT/peer.in" && break; sleep 0.1; done
 e2e_check "typing reaches the device again" "$(cat "$E2E_ROOT/peer.in")" "x"

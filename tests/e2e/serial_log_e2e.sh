@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The monitor's log file as a person uses it: turned on from the menu with
 # the offered name, LOG in the frame, what the peer sends lands in the
-# file; turned off again, nothing more is written. Scrolling back with PgUp
+# file; turned off again, nothing more is written. A FIFO is refused as a
+# log without a wait. Scrolling back with PgUp
 # keeps the view while lines arrive and counts them; End returns.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/serial_lib.sh"
@@ -34,6 +35,18 @@ log=$(ls "$E2E_ROOT"/monitor-*.log 2>/dev/null | head -1)
 e2e_check "log file made" "$([ -n "$log" ] && echo yes)" "yes"
 e2e_check "log holds what came" "$(cat "$log" 2>/dev/null | od -An -c | tr -s ' \n' ' ')" \
     "$(printf 'logged line one\r\nlogged line two\r\n' | od -An -c | tr -s ' \n' ' ')"
+
+# A FIFO as the log is refused at once (opening it would wait for a
+# reader, writing it once the reader stops), and TOLVE goes on.
+mkfifo "$E2E_ROOT/pipe.log"
+rs232_menu g
+e2e_wait_for "Log to file"
+e2e_keys "$E2E_ROOT/pipe.log" Enter
+e2e_wait_for "A FIFO, not a regular file"
+e2e_keys Enter
+e2e_check "message closed" "$(wait_gone 'Cannot log to')" "0"
+e2e_wait_for "(A FIFO, not a regular file) --"
+e2e_check "no log" "$(e2e_screen | grep -c 'RS-232 LOG')" "0"
 
 # Scrolled back, the view keeps its lines and counts the new ones.
 lines=""

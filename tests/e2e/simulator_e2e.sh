@@ -4,7 +4,8 @@
 # receives and blinks PB0; F8 starts it in tolve-sim. The monitor opens on
 # the board's UART and shows the greeting, typed text comes back, the Board
 # window's PB0 LED changes, Space pauses (the simulated time stands still)
-# and resumes, and Alt+X leaves no simulator behind.
+# and resumes; closing the Board ends the simulation and the monitor's use
+# of its terminal, F8 starts again, and Alt+X leaves no simulator behind.
 . "$(dirname "$0")/lib.sh"
 
 if ! command -v avr-gcc >/dev/null; then
@@ -81,6 +82,18 @@ sleep 0.6
 e2e_check "time stands still while paused" "$(e2e_screen | grep -o 'Paused *[0-9.]* s')" "$first"
 e2e_keys Space
 e2e_wait_for "Running"
+
+# --- closing the Board window ends the simulation: the monitor lets go of
+# its terminal and says so; F8 starts a new one and the monitor follows
+e2e_keys M-F3
+e2e_wait_for "-- the simulation ended --"
+e2e_wait_for "RS-232 - simulation ended"
+e2e_expect "the simulator ended" "0" sims
+e2e_keys F8
+e2e_wait_for "Board"
+e2e_expect "the new simulation greets in the monitor" "2" \
+    eval "e2e_screen | grep -c Hello"
+e2e_check "the monitor is open again" "$(e2e_screen | grep -c 'RS-232 - ')" "0"
 
 # --- Alt+X ends the simulation with the program
 e2e_keys M-x

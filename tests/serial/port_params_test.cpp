@@ -81,3 +81,17 @@ TEST(PortParams, TheDevicePortTakesTheStoredDevice) {
     SettingsExt = before;
     unsetenv("TOLVE_ROOT");
 }
+
+TEST(PortParams, TheSimulatorPortIsTheTerminalGivenNeverUnderTheRoot) {
+    setenv("TOLVE_ROOT", "/tmp/root", 1);
+    const TermSetPara p{MonitorPortSimulator, 6, 1, 0, 0, 0, 1};
+    const TPortParams running = MonitorPortParams(p, "/dev/pts/7");
+    EXPECT_EQ(running.Device, SimulatorPortName);
+    EXPECT_EQ(running.Path, "/dev/pts/7");
+    EXPECT_TRUE(running.Simulated);
+    EXPECT_EQ(running.Baud, 9600);
+    // No simulation: nothing to open.
+    EXPECT_EQ(MonitorPortParams(p).Path, "");
+    EXPECT_FALSE(MonitorPortParams({0, 6, 1, 0, 0, 0, 1}, "/dev/pts/7").Simulated);
+    unsetenv("TOLVE_ROOT");
+}

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
+#include "special_files.h"
 #include "tui/app/desktop.h"
 #include "tui/app/program.h"
 #include "tui/terminal/memory_terminal.h"
@@ -108,6 +110,30 @@ TEST(RS232Log, ANameThatCannotBeOpenedIsRefusedWithTheReason) {
     EXPECT_EQ(log.Error(), std::strerror(ENOENT));
     EXPECT_FALSE(log.Open(dir.Path.string()));  // a directory
     EXPECT_FALSE(log.On());
+}
+
+TEST(RS232Log, OnlyARegularFileIsALogAndNothingElseIsWaitedFor) {
+    // Opening a FIFO for writing waits for a reader, and writing it waits
+    // once the reader stops: each is refused at once instead.
+    TSpecialFiles special;
+    for (const TSpecialFiles::TFile& f : special.Files) {
+        SCOPED_TRACE(f.Name);
+        TRS232Log log;
+        EXPECT_FALSE(log.Open(f.Path));
+        EXPECT_FALSE(log.On());
+        EXPECT_EQ(log.Error(), f.Why);
+        EXPECT_FALSE(log.Write("x"));
+    }
+    EXPECT_EQ(special.Held(), 0u);
+    // A link to a regular file is one.
+    const std::string file = special.Dir + "/real.log", link = special.Dir + "/link.log";
+    std::ofstream(file).close();
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    TRS232Log log;
+    ASSERT_TRUE(log.Open(link)) << log.Error();
+    EXPECT_TRUE(log.Write("kept"));
+    log.Close();
+    EXPECT_EQ(ReadFile(file), "kept");
 }
 
 // Every digit as '9': the shape of a text with times and dates in it.
@@ -233,6 +259,41 @@ TEST_F(MonitorLogTest, AFailedWriteStopsTheLogButNotTheMonitor) {
     EXPECT_NE(all.find("kept\nshown only\n"), std::string::npos) << all;
     EXPECT_NE(all.find("after"), std::string::npos) << all;
     EXPECT_NE(all.find("logging stopped"), std::string::npos) << all;
+}
+
+TEST_F(MonitorLogTest, ABrokenPipeEndsTheLogWithAMessageAndTheMonitorGoesOn) {
+    // The program ignores SIGPIPE, so a write to a pipe whose reader went
+    // away fails with EPIPE; the test does the same.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    // The log's writes go into the pipe instead of its file.
+    Win->SetLogWriter(
+        [w = pipeFds[1]](int, const void* data, size_t size) { return ::write(w, data, size); });
+    ASSERT_TRUE(Win->StartLog((Dir.Path / "piped.log").string()));
+    ASSERT_TRUE(Send("read\r\n"));
+    char buf[16] = {};
+    EXPECT_EQ(read(pipeFds[0], buf, sizeof buf), 6);
+    close(pipeFds[0]);  // the reader goes
+    ASSERT_TRUE(Send("unread\r\n"));
+    ASSERT_TRUE(Send("later\r\n"));
+    close(pipeFds[1]);
+    sigaction(SIGPIPE, &before, nullptr);
+
+    EXPECT_FALSE(Win->Logging());
+    const std::string why = Win->TakeLogFailure();
+    EXPECT_NE(why.find(std::strerror(EPIPE)), std::string::npos) << why;
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+    std::string all;
+    for (size_t i = 0; i < TRS232Window::Screen.Lines(); ++i)
+        all += Trimmed(TRS232Window::Screen.Line(i).Text()) + "\n";
+    EXPECT_NE(all.find("read\nunread\n-- logging stopped: "), std::string::npos) << all;
+    EXPECT_NE(all.find("(" + std::string(std::strerror(EPIPE)) + ") --\nlater\n"),
+              std::string::npos)
+        << all;
 }
 
 TEST_F(MonitorLogTest, TimestampsStandBeforeEachLineOnScreenAndInTheLog) {

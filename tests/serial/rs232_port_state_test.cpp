@@ -1,11 +1,15 @@
 // The monitor's port coming and going while its window stays: handed to a
 // programmer and taken back, a device that disappears and returns under the
-// same name, and one that does not come back after a hand-over.
+// same name (and another one there that is not opened), and one that does
+// not come back after a hand-over. The pseudo-terminals play real devices
+// here; what the monitor does with a pseudo-terminal as such is tested
+// with the simulated board's terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,6 +44,7 @@ protected:
         auto w = std::make_unique<TRS232Window>(TRect(0, 0, 80, 23), "RS-232");
         ASSERT_TRUE(w->PortFailure().empty()) << w->PortFailure();
         Win = OutWinP = static_cast<TRS232Window*>(TProgram::DeskTop->Insert(std::move(w)));
+        Win->TreatPseudoTerminalsAsDevices(true);
         ClearScreen();
     }
     // The screen is shared by every monitor: the next test finds it empty.
@@ -147,7 +152,7 @@ TEST_F(PortStateTest, HoldsKnowsTheDeviceByWhatItIsNotByItsName) {
     EXPECT_FALSE(Win->Holds(Link));  // nothing held to give
 }
 
-TEST_F(PortStateTest, AGoneDeviceIsWaitedForAndReopenedWhenItsPathReturns) {
+TEST_F(PortStateTest, AGoneDeviceIsWaitedForAndOnlyThatDeviceIsReopened) {
     struct Case {
         const char* Name;
         bool HangUp;  // else only the node goes (the descriptor still works)
@@ -164,6 +169,9 @@ TEST_F(PortStateTest, AGoneDeviceIsWaitedForAndReopenedWhenItsPathReturns) {
         Show(device, "hi");
 
         const auto t0 = TClock::now() + milliseconds(TRS232Window::GonePollMs);
+        // Made before the device goes, so that it cannot get its number.
+        TPtyPair other;
+        ASSERT_TRUE(other.Ok());
         Unplug();
         if (c.HangUp) {
             device.CloseMaster();
@@ -190,35 +198,71 @@ TEST_F(PortStateTest, AGoneDeviceIsWaitedForAndReopenedWhenItsPathReturns) {
         EXPECT_NE(Text().find(said), std::string::npos);
         EXPECT_EQ(Text().find(said), Text().rfind(said));
 
-        // Looked for only every GonePollMs; found once it is back.
+        // Another device under the name is not opened, by the idle work nor
+        // by a key, and the window says so once.
+        Plug(other);
         Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs * 2));
-        EXPECT_EQ(Win->PortState(), TPortState::Gone);
-        TPtyPair back;
-        ASSERT_TRUE(back.Ok());
-        Plug(back);
-        Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs * 2 + 1));
-        EXPECT_EQ(Win->PortState(), TPortState::Gone);
+        Key('p');
         Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs * 4));
+        EXPECT_EQ(Win->PortState(), TPortState::Gone);
+        EXPECT_EQ(other.Read(), "");
+        const std::string refused = "-- /dev/ttyS0 now leads to another device: not opened --";
+        EXPECT_NE(Text().find(refused), std::string::npos) << Text();
+        EXPECT_EQ(Text().find(refused), Text().rfind(refused));
+        if (c.HangUp) continue;  // that device cannot come back
+
+        // The device itself is taken back, looked for only every GonePollMs.
+        Plug(device);
+        Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs * 4 + 1));
+        EXPECT_EQ(Win->PortState(), TPortState::Gone);
+        Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs * 6));
         ASSERT_EQ(Win->PortState(), TPortState::Open);
         EXPECT_EQ(Baud(), 19200);
-        Show(back, "again");
+        Show(device, "again");
         EXPECT_NE(Text().find("-- port reopened --\nagain\n"), std::string::npos) << Text();
         Key('z');
-        EXPECT_EQ(back.Read(), "z");
+        EXPECT_EQ(device.Read(), "z");
     }
+}
+
+TEST_F(PortStateTest, ADeviceIsKnownByItsByIdNameToo) {
+    // Another adapter plugged in where the first was gets the same device
+    // number; the name the system gives it under by-id tells them apart.
+    const std::string byId = Pty.Root + "/dev/serial/by-id";
+    std::filesystem::create_directories(byId);
+    const std::string first = byId + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string second = byId + "/usb-FTDI_FT232R_USB_UART_B7731QQZ-if00-port0";
+    ASSERT_EQ(symlink(Pty.SlavePath.c_str(), first.c_str()), 0);
+    Win->Stop();
+    Win->Restart();
+    ASSERT_EQ(Win->PortState(), TPortState::Open);
+
+    const auto t0 = TClock::now() + milliseconds(TRS232Window::GonePollMs);
+    Unplug();
+    Win->PortIdle(t0);
+    ASSERT_EQ(Win->PortState(), TPortState::Gone);
+    ASSERT_EQ(rename(first.c_str(), second.c_str()), 0);
+    Plug(Pty);
+    Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs));
+    Win->RetryAsked();
+    EXPECT_EQ(Win->PortState(), TPortState::Gone);
+    EXPECT_NE(Text().find("-- /dev/ttyS0 is still away (another device is there now) --"),
+              std::string::npos)
+        << Text();
+
+    ASSERT_EQ(rename(second.c_str(), first.c_str()), 0);
+    Win->PortIdle(t0 + milliseconds(TRS232Window::GonePollMs * 2));
+    EXPECT_EQ(Win->PortState(), TPortState::Open);
 }
 
 TEST_F(PortStateTest, AKeyInTheWindowRetriesAtOnceAndIsNotSent) {
     Unplug();
-    Pty.CloseMaster();
-    Show(Pty, "");
+    Win->PortIdle(TClock::now() + milliseconds(TRS232Window::GonePollMs));
     ASSERT_EQ(Win->PortState(), TPortState::Gone);
-    TPtyPair back;
-    ASSERT_TRUE(back.Ok());
-    Plug(back);
+    Plug(Pty);
     Key('r');
     ASSERT_EQ(Win->PortState(), TPortState::Open);
-    EXPECT_EQ(back.Read(), "");
+    EXPECT_EQ(Pty.Read(), "");
     EXPECT_EQ(Text().find("keys are not sent"), std::string::npos);
 }
 

@@ -17,6 +17,7 @@
 #include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
+#include "special_files.h"
 #include "tui/app/desktop.h"
 #include "tui/app/program.h"
 #include "tui/terminal/memory_terminal.h"
@@ -126,6 +127,16 @@ TEST_F(MonitorSendTest, AFileThatCannotBeSentIsRefusedWithTheReason) {
     EXPECT_FALSE(Win->StartSend((Dir / "empty.bin").string()));
     EXPECT_EQ(Win->SendError(), "It is empty.");
     EXPECT_FALSE(Win->Sending());
+    // Nothing but a regular file: reading a FIFO waits for its writer and
+    // then for its end, a device or a socket has no end at all.
+    TSpecialFiles special;
+    for (const TSpecialFiles::TFile& f : special.Files) {
+        SCOPED_TRACE(f.Name);
+        EXPECT_FALSE(Win->StartSend(f.Path));
+        EXPECT_EQ(Win->SendError(), f.Why);
+        EXPECT_FALSE(Win->Sending());
+    }
+    EXPECT_EQ(DeviceRead(), "");
 }
 
 TEST_F(MonitorSendTest, KeysScrollTheViewAndTypingReturnsToTheLiveEnd) {

@@ -171,6 +171,7 @@ TEST_F(MonitorQueueTest, EchoedBytesWaitAndEveryReceivedByteIsShownAndEchoed) {
 
 TEST_F(MonitorQueueTest, ADeviceGoneWhileBytesWaitIsNoFailure) {
     Open(0);
+    Win->TreatPseudoTerminalsAsDevices(true);
     for (int i = 0; i < 200 * 1024 && Win->Queued() == 0; ++i) {
         TEvent e = KeyEvent('x');
         Win->HandleEvent(e);

@@ -413,6 +413,12 @@ TEST_F(SerialAppTest, APortThatCannotBeOpenedIsReported) {
 
 TEST_F(SerialAppTest, AVanishedDeviceLeavesTheWindowWaitingForIt) {
     Open();
+    // The pseudo-terminal plays a real device (one as such is never looked
+    // for again: its number goes to the next program that asks).
+    OutWinP->TreatPseudoTerminalsAsDevices(true);
+    // Made while the first is there, so that it cannot get its number.
+    TPtyPair again;
+    ASSERT_TRUE(again.Ok());
     Send("bye");
     Poll();
     EXPECT_EQ(Shown(0), "bye");
@@ -432,19 +438,24 @@ TEST_F(SerialAppTest, AVanishedDeviceLeavesTheWindowWaitingForIt) {
     TEvent e = Command(cmRSStart);
     App->HandleEvent(e);
     EXPECT_EQ(OutWinP->PortState(), TPortState::Gone);
-    EXPECT_EQ(Shown(2), "-- /dev/ttyS0 is still away (Cannot open: No such file or directory) --");
+    EXPECT_EQ(Shown(2), "-- /dev/ttyS0 is still away (No such file or directory) --");
 
-    // ...and takes a new device under the same name at once.
-    TPtyPair again;
-    ASSERT_TRUE(again.Ok());
+    // ...and does not take another device under the same name.
     Link(0, again.SlavePath);
     e = Command(cmRSStart);
     App->HandleEvent(e);
-    ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
-    EXPECT_EQ(Shown(3), "-- port reopened --");
+    EXPECT_EQ(OutWinP->PortState(), TPortState::Gone);
+    EXPECT_EQ(Shown(3), "-- /dev/ttyS0 now leads to another device: not opened --");
+    EXPECT_EQ(Shown(4), "-- /dev/ttyS0 is still away (another device is there now) --");
+    EXPECT_EQ(OpenOn(again.SlavePath), 0);
+
+    // Closed and opened again, the monitor takes what is there now.
+    App->RS232WindowClose();
+    Open();
+    OutWinP->TreatPseudoTerminalsAsDevices(true);
     Send("back", &again);
     Poll();
-    EXPECT_EQ(Shown(4), "back");
+    EXPECT_EQ(Shown(0), "back");
 
     // This one goes away while a key is being sent.
     again.CloseMaster();
