@@ -8,7 +8,7 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,43 +42,61 @@ struct TLibcChip {
     std::vector<uint8_t> Signature2;  // the third, for each variant the header covers
 };
 
-TLibcChip ReadLibcHeader(const std::string& name) {
+// "#define NAME VALUE" (the "#" may stand apart): NAME and what follows it,
+// comments cut off.
+bool ReadDefine(const std::string& line, std::string& name, std::string& value) {
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word[0] != '#') return false;
+    if (word == "#" && !(in >> word)) return false;
+    if (word != "define" && word != "#define") return false;
+    if (!(in >> name)) return false;
+    std::getline(in, value);
+    value = value.substr(0, value.find("/*"));
+    const size_t first = value.find_first_not_of(" \t");
+    const size_t last = value.find_last_not_of(" \t");
+    value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    return true;
+}
+
+TLibcChip ReadLibcHeader(const std::string& header) {
     TLibcChip chip;
-    std::ifstream in("/usr/lib/avr/include/avr/" + name);
-    EXPECT_TRUE(in) << "avr-libc's " << name << " is not installed";
-    const std::regex size(R"(#define\s+FUSE_MEMORY_SIZE\s+(\d+))");
-    const std::regex bit(R"(#define\s+FUSE_(\w+)\s+\(unsigned char\)~_BV\((\d)\))");
-    const std::regex byDefault(R"(#define\s+([LHE])FUSE_DEFAULT\s+\((.*)\))");
-    const std::regex signature(R"(#\s*define\s+SIGNATURE_([012])\s+0x([0-9A-Fa-f]{2}))");
+    std::ifstream in("/usr/lib/avr/include/avr/" + header);
+    EXPECT_TRUE(in) << "avr-libc's " << header << " is not installed";
+    static const std::string BitValue = "(unsigned char)~_BV(";
     size_t byte = 0;
-    std::string line;
-    std::smatch m;
+    std::string line, name, value;
     while (std::getline(in, line)) {
-        if (std::regex_search(line, m, size)) {
-            chip.FuseBytes = std::stoul(m[1]);
-        } else if (std::regex_search(line, m, bit) && byte < FuseByteCount) {
-            chip.BitNames[byte][std::stoi(m[2])] = m[1];
-        } else if (std::regex_search(line, m, byDefault)) {
-            // "0xFF" or programmed bits joined by "&": "FUSE_SPIEN & FUSE_BOOTSZ0".
-            byte = std::string("LHE").find(m[1].str()[0]);
-            uint8_t value = 0xFF;
-            const std::string expr = m[2];
-            if (expr.rfind("0x", 0) == 0) {
-                value = static_cast<uint8_t>(std::stoul(expr, nullptr, 16));
+        if (!ReadDefine(line, name, value)) continue;
+        if (name == "FUSE_MEMORY_SIZE") {
+            chip.FuseBytes = std::stoul(value);
+        } else if (name.rfind("FUSE_", 0) == 0 && value.rfind(BitValue, 0) == 0) {
+            if (byte < FuseByteCount)
+                chip.BitNames[byte][std::stoi(value.substr(BitValue.size()))] = name.substr(5);
+        } else if (name.size() == 13 && name.substr(1) == "FUSE_DEFAULT" && byte < FuseByteCount) {
+            // "(0xFF)" or programmed bits joined by "&": "(FUSE_SPIEN & FUSE_BOOTSZ0)".
+            uint8_t bits = 0xFF;
+            if (value.find("0x") != std::string::npos) {
+                bits =
+                    static_cast<uint8_t>(std::stoul(value.substr(value.find("0x")), nullptr, 16));
             } else {
-                const std::regex term(R"(FUSE_(\w+))");
-                for (auto t = std::sregex_iterator(expr.begin(), expr.end(), term);
-                     t != std::sregex_iterator(); ++t)
-                    for (const auto& [b, n] : chip.BitNames[byte])
-                        if (n == (*t)[1]) value = static_cast<uint8_t>(value & ~(1u << b));
+                for (const auto& [b, n] : chip.BitNames[byte])
+                    for (size_t at = value.find("FUSE_" + n); at != std::string::npos;
+                         at = value.find("FUSE_" + n, at + 1)) {
+                        const size_t end = at + 5 + n.size();
+                        if (end < value.size() &&
+                            std::isalnum(static_cast<unsigned char>(value[end])))
+                            continue;
+                        bits = static_cast<uint8_t>(bits & ~(1u << b));
+                    }
             }
-            chip.Default[byte++] = value;
-        } else if (std::regex_search(line, m, signature)) {
-            const auto value = static_cast<uint8_t>(std::stoul(m[2], nullptr, 16));
-            if (m[1] == "2")
-                chip.Signature2.push_back(value);
+            chip.Default[byte++] = bits;
+        } else if (name.rfind("SIGNATURE_", 0) == 0 && name.size() == 11) {
+            const auto v = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
+            if (name[10] == '2')
+                chip.Signature2.push_back(v);
             else
-                chip.Signature01 = (chip.Signature01 << 8) | value;
+                chip.Signature01 = (chip.Signature01 << 8) | v;
         }
     }
     return chip;
