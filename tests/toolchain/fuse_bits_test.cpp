@@ -173,6 +173,7 @@ TEST(FuseLayouts, MatchAvrLibcsFuseBitsAndSignatures) {
             EXPECT_EQ(LayoutBitNames(layout.Bytes[b]), chip.BitNames[b]) << "byte " << b;
         }
         EXPECT_EQ(layout.Signature >> 8, chip.Signature01);
+        EXPECT_STREQ(ChipOfSignature(layout.Signature), layout.Controller);
         EXPECT_NE(std::find(chip.Signature2.begin(), chip.Signature2.end(),
                             static_cast<uint8_t>(layout.Signature)),
                   chip.Signature2.end());
@@ -382,6 +383,41 @@ TEST(FuseEdit, APresetChangesOnlyTheClockFields) {
     EXPECT_FALSE(PresetFuseEdit(Mega8, 3));
     // A byte the edit changes must have been read.
     EXPECT_FALSE(ApplyFuseEdit(*PresetFuseEdit(Mega8, 2), Values(0xe1, std::nullopt)));
+}
+
+TEST(ChipSignatures, NameTheCommonControllersAsAvrLibcKnowsThem) {
+    // A header that covers two variants lists the third byte of each, in
+    // the order of the names.
+    const struct {
+        const char* Header;
+        Strings Names;
+    } Cases[] = {
+        {"iom8.h", {"ATmega8"}},         {"iom48.h", {"ATmega48"}},
+        {"iom48p.h", {"ATmega48P"}},     {"iom88.h", {"ATmega88"}},
+        {"iom88p.h", {"ATmega88P"}},     {"iom168.h", {"ATmega168"}},
+        {"iom168p.h", {"ATmega168P"}},   {"iom328p.h", {"ATmega328", "ATmega328P"}},
+        {"iotn13.h", {"ATtiny13"}},      {"iotn25.h", {"ATtiny25"}},
+        {"iotn45.h", {"ATtiny45"}},      {"iotn85.h", {"ATtiny85"}},
+        {"iotn2313.h", {"ATtiny2313"}},  {"iotn4313.h", {"ATtiny4313"}},
+        {"iotn24.h", {"ATtiny24"}},      {"iotn44.h", {"ATtiny44"}},
+        {"iotn84.h", {"ATtiny84"}},      {"iom16.h", {"ATmega16"}},
+        {"iom32.h", {"ATmega32"}},       {"iom644.h", {"ATmega644"}},
+        {"iom644p.h", {"ATmega644P"}},   {"iom1284.h", {"ATmega1284"}},
+        {"iom1284p.h", {"ATmega1284P"}}, {"iom1280.h", {"ATmega1280"}},
+        {"iom2560.h", {"ATmega2560"}},   {"iom32u4.h", {"ATmega32U4"}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Header);
+        const TLibcChip chip = ReadLibcHeader(c.Header);
+        ASSERT_EQ(chip.Signature2.size(), c.Names.size());
+        for (size_t i = 0; i < c.Names.size(); ++i) {
+            const char* name = ChipOfSignature((chip.Signature01 << 8) | chip.Signature2[i]);
+            ASSERT_NE(name, nullptr) << c.Names[i];
+            EXPECT_EQ(std::string(name), c.Names[i]);
+        }
+    }
+    EXPECT_EQ(ChipOfSignature(0x1E9999), nullptr);
+    EXPECT_EQ(SignatureHex(0x1E950F), "1E950F");
 }
 
 TEST(ChipSignatures, AvrdudesWordsGiveTheChipThatAnswered) {
