@@ -43,11 +43,32 @@ constexpr TFuseByteLayout Mega328Extended{"efuse", {Bits("BODLEVEL2..0", 0, 3)}}
 
 // By controller setting, as the dialogs list them.
 const std::array<TFuseLayout, 4> Layouts{{
-    {"ATtiny2313", TClockFamily::Tiny2313, {Tiny2313Low, Tiny2313High, Tiny2313Extended}},
-    {"ATmega8", TClockFamily::Mega8, {Mega8Low, Mega8High, TFuseByteLayout{}}},
-    {"ATmega168", TClockFamily::Mega168, {Mega168Low, Mega168High, Mega168Extended}},
-    {"ATmega328P", TClockFamily::Mega168, {Mega168Low, Mega328High, Mega328Extended}},
+    {"ATtiny2313", 0x1E910A, TClockFamily::Tiny2313, {Tiny2313Low, Tiny2313High, Tiny2313Extended}},
+    {"ATmega8", 0x1E9307, TClockFamily::Mega8, {Mega8Low, Mega8High, TFuseByteLayout{}}},
+    {"ATmega168", 0x1E9406, TClockFamily::Mega168, {Mega168Low, Mega168High, Mega168Extended}},
+    {"ATmega328P", 0x1E950F, TClockFamily::Mega168, {Mega168Low, Mega328High, Mega328Extended}},
 }};
+
+// The controllers a board or a breadboard is likely to hold, so that a
+// wrong one can be named. Where variants share a signature (ATmega8 and
+// ATmega8A) the first name stands for them.
+struct TChipName {
+    uint32_t Signature;
+    const char* Name;
+};
+constexpr std::array<TChipName, 27> Chips{{
+    {0x1E9007, "ATtiny13"},   {0x1E910A, "ATtiny2313"}, {0x1E920D, "ATtiny4313"},
+    {0x1E910B, "ATtiny24"},   {0x1E9207, "ATtiny44"},   {0x1E930C, "ATtiny84"},
+    {0x1E9108, "ATtiny25"},   {0x1E9206, "ATtiny45"},   {0x1E930B, "ATtiny85"},
+    {0x1E9307, "ATmega8"},    {0x1E9205, "ATmega48"},   {0x1E920A, "ATmega48P"},
+    {0x1E930A, "ATmega88"},   {0x1E930F, "ATmega88P"},  {0x1E9406, "ATmega168"},
+    {0x1E940B, "ATmega168P"}, {0x1E9514, "ATmega328"},  {0x1E950F, "ATmega328P"},
+    {0x1E9403, "ATmega16"},   {0x1E9502, "ATmega32"},   {0x1E9609, "ATmega644"},
+    {0x1E960A, "ATmega644P"}, {0x1E9706, "ATmega1284"}, {0x1E9705, "ATmega1284P"},
+    {0x1E9703, "ATmega1280"}, {0x1E9801, "ATmega2560"}, {0x1E9587, "ATmega32U4"},
+}};
+
+constexpr std::array<const char*, 4> ClockFields{"CKSEL3..0", "SUT1..0", "CKDIV8", "CKOPT"};
 
 std::optional<unsigned> FieldValue(const TFuseLayout& layout, const TFuseValues& values,
                                    std::string_view name) {
@@ -180,6 +201,38 @@ std::string FuseHex(uint8_t value) {
     return text;
 }
 
+const char* ChipOfSignature(uint32_t signature) {
+    for (const TChipName& chip : Chips)
+        if (chip.Signature == signature) return chip.Name;
+    return nullptr;
+}
+
+std::string SignatureHex(uint32_t signature) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(signature & 0xFFFFFFu));
+    return text;
+}
+
+std::optional<TFuseValues> ApplyFuseEdit(const TFuseEdit& edit, const TFuseValues& current) {
+    TFuseValues to;
+    for (size_t b = 0; b < FuseByteCount; ++b) {
+        if (!edit.Mask[b]) continue;
+        if (!current.Byte[b]) return std::nullopt;
+        to.Byte[b] = static_cast<uint8_t>((*current.Byte[b] & ~edit.Mask[b]) |
+                                          (edit.Bits[b] & edit.Mask[b]));
+    }
+    return to;
+}
+
+std::array<uint8_t, FuseByteCount> ClockFieldMasks(const TFuseLayout& layout) {
+    std::array<uint8_t, FuseByteCount> masks{};
+    for (const char* name : ClockFields) {
+        TFuseByte byte;
+        if (const TFuseField* field = layout.Field(name, &byte)) masks[byte] |= field->Mask();
+    }
+    return masks;
+}
+
 bool TClockSource::NeedsExternalParts() const {
     return Kind == TClockKind::ExternalClock || Kind == TClockKind::LowFrequencyCrystal ||
            Kind == TClockKind::Crystal || Kind == TClockKind::ExternalRC;
@@ -216,7 +269,8 @@ std::vector<TFieldChange> FuseChanges(const TFuseByteLayout& byte, uint8_t from,
     return changes;
 }
 
-std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValues& values) {
+std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValues& values,
+                                      const std::optional<TFuseValues>& from) {
     std::vector<std::string> reasons;
     if (FieldValue(layout, values, "SPIEN") == 1u)
         reasons.push_back("SPIEN unprogrammed: serial programming would be switched off");
@@ -224,5 +278,14 @@ std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValu
         reasons.push_back("RSTDISBL programmed: the reset pin would become an I/O pin");
     if (FieldValue(layout, values, "DWEN") == 0u)
         reasons.push_back("DWEN programmed: debugWIRE would take over the reset pin");
+    // A chip that already runs on a fed clock has one; any other would stop
+    // until a clock generator is wired to XTAL1.
+    const auto clock = DecodeClock(layout, values);
+    const auto now = from ? DecodeClock(layout, *from) : std::nullopt;
+    if (clock && clock->Kind == TClockKind::ExternalClock &&
+        !(now && now->Kind == TClockKind::ExternalClock))
+        reasons.push_back(
+            "CKSEL3..0 0000: the chip would run only from a clock signal fed to XTAL1; without "
+            "one neither the program nor the programmer could reach it");
     return reasons;
 }

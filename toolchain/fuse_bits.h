@@ -44,6 +44,7 @@ enum class TClockFamily { Tiny2313, Mega8, Mega168 };
 
 struct TFuseLayout {
     const char* Controller;  // "ATmega168"
+    uint32_t Signature;      // 0x1E9406: what the chip answers when asked who it is
     TClockFamily Clock;
     std::array<TFuseByteLayout, FuseByteCount> Bytes;
 
@@ -64,6 +65,27 @@ struct TFuseValues {
 
 // "0xcf", as avrdude's arguments write fuse bytes.
 std::string FuseHex(uint8_t value);
+
+// The controller that answers with this signature ("ATmega168" for
+// 0x1E9406); null when it is none we know.
+const char* ChipOfSignature(uint32_t signature);
+// "1E9406", as the data sheets write signatures.
+std::string SignatureHex(uint32_t signature);
+
+// Which bits of each byte a write sets, and to what; every other bit keeps
+// the value read from the chip. A byte with no mask is not written.
+struct TFuseEdit {
+    std::array<uint8_t, FuseByteCount> Mask{};
+    std::array<uint8_t, FuseByteCount> Bits{};
+};
+
+// The bytes the edit writes: those it touches, each with its bits under the
+// mask and the chip's bits elsewhere. None when a byte it touches was not
+// read.
+std::optional<TFuseValues> ApplyFuseEdit(const TFuseEdit& edit, const TFuseValues& current);
+
+// Per byte, the bits of the clock fields: CKSEL, SUT, CKDIV8 and CKOPT.
+std::array<uint8_t, FuseByteCount> ClockFieldMasks(const TFuseLayout& layout);
 
 enum class TClockKind {
     ExternalClock,        // a clock signal fed to XTAL1
@@ -97,6 +119,9 @@ struct TFieldChange {
 };
 std::vector<TFieldChange> FuseChanges(const TFuseByteLayout& byte, uint8_t from, uint8_t to);
 
-// Why the values would shut the ISP programmer out for good: SPIEN
-// unprogrammed, RSTDISBL or DWEN programmed. Empty when they are safe.
-std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValues& values);
+// Why the values would shut the ISP programmer out: SPIEN unprogrammed,
+// RSTDISBL or DWEN programmed for good; a switch to a clock signal fed to
+// XTAL1 (from is what the chip runs on now, none when unknown) until one is
+// fed. Empty when they are safe.
+std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValues& values,
+                                      const std::optional<TFuseValues>& from = std::nullopt);

@@ -40,7 +40,42 @@ std::optional<TFuseByte> ByteOfMemory(std::string_view memory) {
     return std::nullopt;
 }
 
+// The six hex digits after "0x" at the start of text.
+std::optional<uint32_t> SignatureDigits(std::string_view text) {
+    if (text.size() < 8 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + 8, value, 16);
+    if (ec != std::errc() || end != text.data() + 8) return std::nullopt;
+    if (text.size() > 8 && std::isxdigit(static_cast<unsigned char>(text[8]))) return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+std::optional<uint32_t> SignatureInMessages(const std::vector<std::string>& messages) {
+    static constexpr std::string_view Key = "device signature = ";
+    for (const std::string& message : messages) {
+        std::string lower(message);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = lower.find(Key);
+        if (at == std::string::npos) continue;
+        if (const auto value = SignatureDigits(std::string_view(message).substr(at + Key.size())))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::string ForeignChipText(const TFuseLayout& layout, uint32_t signature) {
+    const std::string expected =
+        std::string(layout.Controller) + "'s " + SignatureHex(layout.Signature);
+    if (signature == 0 || signature == 0xFFFFFF)
+        return "No chip answered (signature " + SignatureHex(signature) + ", not " + expected +
+               "): check the wiring, the power and the programmer";
+    const char* name = ChipOfSignature(signature);
+    return "The chip answered with signature " + SignatureHex(signature) + " (" +
+           (name ? name : "a controller not known here") + "), not " + expected;
+}
 
 TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
     TProgrammerPlan plan;
@@ -114,12 +149,18 @@ TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TR
         watch);
     if (read.Status.Cancelled) {
         read.Failure = "Reading the fuses was cancelled.";
+    } else if (const auto signature = SignatureInMessages(read.Messages);
+               signature && *signature != layout.Signature) {
+        // avrdude stops at a signature it does not expect; say who answered.
+        read.Foreign = *signature;
+        read.Failure = ForeignChipText(layout, *signature) + ".";
     } else if (read.Status.Status != 0) {
         read.Failure = "Reading the fuses failed (avrdude ended with status " +
                        std::to_string(read.Status.Status) + ").";
     } else if (!(read.Values = ParseFuseRead(out, layout))) {
         read.Failure = "Reading the fuses failed: avrdude did not print one value per fuse byte.";
     }
+    if (read.Foreign) read.Values.reset();
     return read;
 }
 
@@ -148,4 +189,17 @@ std::optional<TFuseValues> PresetFuseValues(int32_t mcuTyp, int32_t clock) {
     const auto args = FusePreset(mcuTyp, clock);
     if (!args) return std::nullopt;
     return FuseValuesFromArgs(*args);
+}
+
+std::optional<TFuseEdit> PresetFuseEdit(int32_t mcuTyp, int32_t clock) {
+    const TFuseLayout* layout = FuseLayout(mcuTyp);
+    const auto values = PresetFuseValues(mcuTyp, clock);
+    if (!layout || !values) return std::nullopt;
+    TFuseEdit edit;
+    edit.Mask = ClockFieldMasks(*layout);
+    for (size_t b = 0; b < FuseByteCount; ++b) {
+        if (!values->Byte[b]) edit.Mask[b] = 0;
+        edit.Bits[b] = values->Byte[b].value_or(0) & edit.Mask[b];
+    }
+    return edit;
 }

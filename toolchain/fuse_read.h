@@ -30,11 +30,21 @@ TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port);
 std::optional<TFuseValues> ParseFuseRead(const std::vector<std::string>& out,
                                          const TFuseLayout& layout);
 
+// The signature avrdude says the chip gave ("Device signature = 0x1e9406");
+// none when its messages hold none.
+std::optional<uint32_t> SignatureInMessages(const std::vector<std::string>& messages);
+
+// "The chip answered with signature 1E9406 (ATmega168), not ATmega328P's
+// 1E950F"; a signature of all zeros or all ones is no chip at all.
+std::string ForeignChipText(const TFuseLayout& layout, uint32_t signature);
+
 struct TFuseRead {
     TStepStatus Status;
     std::optional<TFuseValues> Values;  // none when the read failed
     std::vector<std::string> Messages;  // avrdude's standard error
     std::string Failure;                // why there are no values
+    // Another controller than the layout's answered: its signature.
+    std::optional<uint32_t> Foreign;
 };
 
 // Runs the plan's command; avrdude's exit status counts here. Each of its
@@ -46,5 +56,8 @@ TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TR
 // write; none when it writes none or a value is no byte.
 std::optional<TFuseValues> FuseValuesFromArgs(const std::vector<std::string>& argv);
 
-// The bytes a preset of the Fuses dialog writes.
+// The whole bytes of a preset of the Fuses dialog.
 std::optional<TFuseValues> PresetFuseValues(int32_t mcuTyp, int32_t clock);
+
+// What a preset changes on a chip: its clock fields only.
+std::optional<TFuseEdit> PresetFuseEdit(int32_t mcuTyp, int32_t clock);

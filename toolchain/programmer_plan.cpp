@@ -3,6 +3,7 @@
 #include <array>
 
 #include "toolchain/command_runner.h"
+#include "toolchain/fuse_read.h"
 #include "toolchain/settings_check.h"
 #include "toolchain/tool_report.h"
 
@@ -16,16 +17,19 @@ constexpr const char* FuseDialog = "Fuses";
 constexpr std::array<const char*, 5> ProgrammerTitle{"USBtiny", "USBasp", "PonySer", "Bootloader",
                                                      "Bootloader"};
 
+// Whole bytes, each a value the data sheet defines (unused bits read 1);
+// a write takes only their clock fields and keeps the chip's other bits.
 struct TFuseRow {
     const char* Low[3];  // by clock preset: internal 1 MHz, internal 8 MHz, crystal
     const char* High[3];
-    const char* Extended;  // null: not written
+    const char* Extended;  // null: the chip has none
 };
 constexpr std::array<TFuseRow, 4> FuseTable{{
     {{"0x54", "0xd4", "0xfe"}, {"0xdb", "0xdb", "0xdb"}, nullptr},
-    {{"0xd1", "0xd4", "0xcf"}, {"0xd9", "0xd9", "0xd9"}, nullptr},
-    {{"0x52", "0xd2", "0xcf"}, {"0xdf", "0xdf", "0xd5"}, "0x01"},
-    {{"0x52", "0xd2", "0xcf"}, {"0xd9", "0xd9", "0xd9"}, "0x01"},
+    // Above 8 MHz the ATmega8's oscillator needs CKOPT programmed.
+    {{"0xd1", "0xd4", "0xcf"}, {"0xd9", "0xd9", "0xc9"}, nullptr},
+    {{"0x52", "0xd2", "0xcf"}, {"0xdf", "0xdf", "0xd5"}, "0xf9"},
+    {{"0x52", "0xd2", "0xcf"}, {"0xd9", "0xd9", "0xd9"}, "0xff"},
 }};
 
 // Checks controller, programmer and (for the serial cable and the boot
@@ -112,6 +116,13 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
         plan.Problem = SettingProblem("clock", fuse.Clock, FuseDialog);
         return plan;
     }
+    const auto preset = FusePreset(fuse.McuTyp, fuse.Clock);
+    const auto values = preset ? FuseValuesFromArgs(*preset) : std::nullopt;
+    return MakeFuseWritePlan(fuse, port, values.value_or(TFuseValues{}));
+}
+
+TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TFuseValues& values) {
+    TProgrammerPlan plan;
     if (BootLoaderBaud(fuse.Flasher)) {
         plan.Problem = BootLoaderFuseMessage;
         return plan;
@@ -122,8 +133,12 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
     }
     std::vector<std::string> argv;
     if (!StartCommand(plan, fuse.McuTyp, fuse.Flasher, port, FuseDialog, argv)) return plan;
-    const auto preset = FusePreset(fuse.McuTyp, fuse.Clock);
-    argv.insert(argv.end(), preset->begin(), preset->end());
+    argv.insert(argv.end(), {"-p", *PartName(fuse.McuTyp)});
+    static constexpr std::array<const char*, 3> Memories{"lfuse", "hfuse", "efuse"};
+    for (size_t b = 0; b < values.Byte.size(); ++b)
+        if (values.Byte[b])
+            argv.insert(argv.end(),
+                        {"-U", std::string(Memories[b]) + ":w:" + FuseHex(*values.Byte[b]) + ":m"});
     plan.Command.Argv = std::move(argv);
     static constexpr std::array<const char*, 3> Headers{
         "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};

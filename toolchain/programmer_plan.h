@@ -9,6 +9,7 @@
 
 #include "settings/core/settings.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/fuse_bits.h"
 #include "toolchain/tool_command.h"
 
 class TRunWatch;
@@ -50,7 +51,13 @@ std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock
 TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port);
 TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port);
 // The header is two lines: "Set fuses using ..." and the command line.
+// The preset's whole bytes; what is written on a chip comes from
+// MakeFuseWritePlan.
 TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port);
+// Writes the bytes values holds, with the programmer and port of the fuse
+// settings (its clock preset does not matter here). Only the application's
+// fuse write, which reads the chip and checks the values first, runs it.
+TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TFuseValues& values);
 
 // Adds the header to report and runs avrdude, adding what it writes to its
 // standard error. Its exit status is not looked at: only a cancel (or a

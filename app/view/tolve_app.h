@@ -19,6 +19,7 @@ class TClockView;
 class TEditWindow;
 class TOutputWindow;
 struct TProgrammerPlan;
+struct TFuseEdit;
 class THeapView;
 
 class TTOLVE : public TApplication {
@@ -59,10 +60,11 @@ public:
     void SetFuse();
     void SetTermPara();
     void FlashFuse();
-    // The fuse write of a plan that passed the settings checks: refused when
-    // its values would lock the programmer out, else asked with the change
-    // shown, written and read back.
-    void WriteFuses(const TProgrammerPlan& plan);
+    // The one way fuses are written: the chip is read, the edit applied to
+    // what it holds, the result refused when it would lock the programmer
+    // out, else asked with the change shown (Cancel the default), written
+    // and read back. Esc at any step ends it all.
+    void WriteFuses(const TFuseEdit& edit);
     // Reads the fuses with the Fuses dialog's controller and programmer and
     // shows them decoded in the output window.
     void ReadFuses();

@@ -28,6 +28,8 @@ constexpr const char* FuseQuestion =
     "Flashing the fuse with incorrect\r\x03parameter can damage the\r\x03"
     "MCU. Do you want to continue ?";
 constexpr int QuestionLines = 3;
+// Enter alone never writes: Cancel is the default.
+constexpr uint16_t QuestionFlags = mfWarning | mfYesButton | mfCancelButton | mfDefaultLast;
 // The widest confirmation box; its text is five columns narrower.
 constexpr int ChangeBoxWidth = 76;
 
@@ -44,14 +46,23 @@ TFuseRead ReadShowingMessages(const TProgrammerPlan& plan, const TFuseLayout& la
     return read;
 }
 
-// The chip's current fuses; none when they cannot be read. The output
-// window keeps what the read said, behind the confirmation.
-std::optional<TFuseValues> ReadCurrentFuses(TTOLVE& app, const TFuseLayout& layout) {
-    const TProgrammerPlan plan = MakeFuseReadPlan(FuseSettings, ProgPortSetting);
-    if (!plan.Problem.empty() || plan.PortIsUSB) return std::nullopt;
+// How reading the chip's current fuses ended.
+struct TCurrentFuses {
+    std::optional<TFuseValues> Values;
+    bool Cancelled = false;
+    std::string Foreign;  // another chip answered: who, in words
+};
+
+// The chip's current fuses, read before a write. The output window keeps
+// what the read said, behind the question; when the values cannot be read,
+// it says why and that nothing was written.
+TCurrentFuses ReadCurrentFuses(TTOLVE& app, const TProgrammerPlan& plan,
+                               const TFuseLayout& layout) {
     TPortHandOver handOver(plan.Command);
     TToolRun run(app, {" ", ReadBanner});
     const TFuseRead read = ReadShowingMessages(plan, layout, run);
+    TCurrentFuses current;
+    current.Cancelled = read.Status.Cancelled;
     if (read.Values) {
         std::string now = "Current fuses:";
         for (size_t b = 0; b < FuseByteCount; ++b)
@@ -59,12 +70,17 @@ std::optional<TFuseValues> ReadCurrentFuses(TTOLVE& app, const TFuseLayout& layo
                 now += std::string(b ? ", " : " ") + layout.Bytes[b].Memory + " " +
                        FuseHex(*read.Values->Byte[b]);
         run.Report.Add(now);
-    } else {
-        run.Report.Add(read.Failure);
-        run.Report.Add("The current fuse values are unknown.");
+        current.Values = read.Values;
+    } else if (read.Foreign) {
+        current.Foreign = ForeignChipText(layout, *read.Foreign) + ": nothing was written.";
+        run.Report.Add(current.Foreign, TMessageKind::Error);
+    } else if (!read.Status.Cancelled) {
+        run.Report.Add(read.Failure, TMessageKind::Error);
+        run.Report.Add("The current fuse values are unknown: nothing was written.",
+                       TMessageKind::Error);
     }
     run.Finish();
-    return read.Values;
+    return current;
 }
 
 // The warning question with the change above it, in a box as big as it
@@ -86,14 +102,14 @@ uint16_t AskWithChange(TTOLVE& app, const TFuseLayout& layout,
         // At the top, so that the output window's last lines stay in sight.
         TRect r(0, 0, MessageBoxWidth, MessageBoxHeight);
         r.Move((desk.X - MessageBoxWidth) / 2, 0);
-        return MessageBoxRect(r, FuseQuestion, mfWarning | mfYesButton | mfCancelButton);
+        return MessageBoxRect(r, FuseQuestion, QuestionFlags);
     }
     std::string text;
     for (const std::string& line : change) text += line + "\r";
     text += std::string("\r") + FuseQuestion;
     TRect r(0, 0, width, height);
     r.Move((desk.X - width) / 2, (desk.Y - height) / 2);
-    return MessageBoxRect(r, text, mfWarning | mfYesButton | mfCancelButton);
+    return MessageBoxRect(r, text, QuestionFlags);
 }
 
 void ShowCancelled(TTOLVE& app) {
@@ -103,16 +119,25 @@ void ShowCancelled(TTOLVE& app) {
     app.SendOutputUpdate();
 }
 
-// Values no preset has: refused before anything runs.
-void RefuseLockOut(TTOLVE& app, const std::vector<std::string>& reasons) {
+void ShowLines(TTOLVE& app, const std::vector<std::string>& lines) {
     Kill_Lines();
-    Lines[0] = "Flash fuses was refused: the new values would lock the ISP programmer out.";
-    LineCount = 1;
-    for (const std::string& reason : reasons)
-        if (LineCount < MaxLines) Lines[static_cast<size_t>(LineCount++)] = reason;
+    LineCount = 0;
+    for (const std::string& line : lines)
+        if (LineCount < MaxLines) Lines[static_cast<size_t>(LineCount++)] = line;
     app.SendOutputUpdate();
+}
+
+// Values that would shut the programmer out: refused, with what they would
+// change and why.
+void RefuseLockOut(TTOLVE& app, const std::vector<std::string>& change,
+                   const std::vector<std::string>& reasons) {
+    std::vector<std::string> lines{
+        "Flash fuses was refused: the new values would lock the ISP programmer out."};
+    lines.insert(lines.end(), reasons.begin(), reasons.end());
+    lines.insert(lines.end(), change.begin(), change.end());
+    ShowLines(app, lines);
     MessageBox(
-        "\x03These fuse values would lock\r\x03the ISP programmer out for good.\r\x03"
+        "\x03These fuse values would lock\r\x03the ISP programmer out.\r\x03"
         "Nothing was written; the Output\r\x03window says why.",
         mfError | mfOKButton);
 }
@@ -143,45 +168,75 @@ void TTOLVE::ReadFuses() {
     run.Finish();
 }
 
-void TTOLVE::WriteFuses(const TProgrammerPlan& plan) {
-    const TFuseLayout* layout = FuseLayout(FuseSettings.McuTyp);
-    const auto values = FuseValuesFromArgs(plan.Command.Argv);
-    if (layout && values) {
-        const std::vector<std::string> lockOuts = FuseLockOuts(*layout, *values);
-        if (!lockOuts.empty()) {
-            RefuseLockOut(*this, lockOuts);
-            return;
-        }
+void TTOLVE::WriteFuses(const TFuseEdit& edit) {
+    // Every fuse write comes here: the chip is read first, and the values
+    // written are the chip's with the edit's bits changed.
+    const TProgrammerPlan readPlan = MakeFuseReadPlan(FuseSettings, ProgPortSetting);
+    if (!readPlan.Problem.empty()) {
+        MessageBox(readPlan.Problem, mfError | mfOKButton);
+        return;
     }
-    // The serial cable on "USB" reaches no chip: only the question, as ever.
-    const bool reachable = layout && values && !plan.PortIsUSB;
-    const std::optional<TFuseValues> current =
-        reachable ? ReadCurrentFuses(*this, *layout) : std::nullopt;
-    const uint16_t answer =
-        reachable ? AskWithChange(*this, *layout, current, *values)
-                  : MessageBox(FuseQuestion, mfWarning | mfYesButton | mfCancelButton);
-    if (answer != cmYes) {
+    if (readPlan.PortIsUSB) {
+        // The serial cable on "USB" reaches no chip.
+        Kill_Lines();
+        LineCount = 0;
+        MyMessage(readPlan.UsbMessage);
+        return;
+    }
+    const TFuseLayout& layout = *FuseLayout(FuseSettings.McuTyp);
+    const TCurrentFuses current = ReadCurrentFuses(*this, readPlan, layout);
+    if (current.Cancelled) {
         ShowCancelled(*this);
         return;
     }
-    if (plan.PortIsUSB) {
-        Kill_Lines();
-        LineCount = 0;
-        MyMessage(plan.UsbMessage);
+    if (!current.Foreign.empty()) {
+        // Wide enough for the sentence the output window has on one line.
+        const TPoint desk = TProgram::DeskTop->Size;
+        const int width = std::min(60, static_cast<int>(desk.X));
+        TRect r(0, 0, width, MessageBoxHeight);
+        r.Move((desk.X - width) / 2, (desk.Y - MessageBoxHeight) / 2);
+        MessageBoxRect(r, current.Foreign, mfError | mfOKButton);
         return;
     }
+    const auto values = current.Values ? ApplyFuseEdit(edit, *current.Values) : std::nullopt;
+    if (!values) {
+        MessageBox(
+            "\x03The chip's fuses could not be read,\r\x03so nothing was written. The "
+            "Output\r\x03window says why.",
+            mfError | mfOKButton);
+        return;
+    }
+    const std::vector<std::string> lockOuts = FuseLockOuts(layout, *values, current.Values);
+    if (!lockOuts.empty()) {
+        RefuseLockOut(
+            *this,
+            FuseChangeLines(layout, current.Values, *values, static_cast<size_t>(ChangeBoxWidth)),
+            lockOuts);
+        return;
+    }
+    if (FusesHold(layout, *values, *current.Values)) {
+        std::vector<std::string> lines = FuseReport(layout, *current.Values);
+        lines.insert(lines.begin(),
+                     "The chip already holds these fuse values: nothing was written.");
+        ShowLines(*this, lines);
+        return;
+    }
+    if (AskWithChange(*this, layout, current.Values, *values) != cmYes) {
+        ShowCancelled(*this);
+        return;
+    }
+    const TProgrammerPlan plan = MakeFuseWritePlan(FuseSettings, ProgPortSetting, *values);
     // No banner: avrdude's lines come under the header and the command.
     TPortHandOver handOver(plan.Command);
     TToolRun run(*this);
-    if (RunProgrammer(plan, run.Report, &run) == TRunEnd::Done && reachable) {
-        const TProgrammerPlan readBack = MakeFuseReadPlan(FuseSettings, ProgPortSetting);
-        const TFuseRead read = RunFuseRead(readBack, *layout, &run);
-        const bool holds = read.Values && FusesHold(*layout, *values, *read.Values);
+    if (RunProgrammer(plan, run.Report, &run) == TRunEnd::Done) {
+        const TFuseRead read = RunFuseRead(readPlan, layout, &run);
+        const bool holds = read.Values && FusesHold(layout, *values, *read.Values);
         if (read.Status.Cancelled)
             run.Report.Add("Fuses not verified: reading them back was cancelled.",
                            TMessageKind::Warning);
         else
-            run.Report.Add(FuseVerifyLine(*layout, *values, read.Values),
+            run.Report.Add(FuseVerifyLine(layout, *values, read.Values),
                            holds         ? TMessageKind::None
                            : read.Values ? TMessageKind::Error
                                          : TMessageKind::Warning);

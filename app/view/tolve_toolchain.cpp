@@ -15,6 +15,7 @@
 #include "toolchain/build_all_plan.h"
 #include "toolchain/build_all_run.h"
 #include "toolchain/build_plan.h"
+#include "toolchain/fuse_read.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
 #include "toolchain/settings_check.h"
@@ -179,9 +180,9 @@ void TTOLVE::FlashMCU() {
     if (FocusedTitle == Untitled || FocusedTitle.empty()) return;
     if (McuSettings.Flasher == FlasherSimulator) {
         if (!McuName(McuSettings.McuTyp)) {
-            MessageBox(SettingProblem("controller", McuSettings.McuTyp,
-                                      "Microcontroller & Programmer"),
-                       mfError | mfOKButton);
+            MessageBox(
+                SettingProblem("controller", McuSettings.McuTyp, "Microcontroller & Programmer"),
+                mfError | mfOKButton);
             return;
         }
         FlashSimulator(FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf");
@@ -225,5 +226,6 @@ void TTOLVE::FlashFuse() {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
     }
-    WriteFuses(plan);
+    // A preset sets the clock fields; the chip's other bits stay as they are.
+    WriteFuses(*PresetFuseEdit(FuseSettings.McuTyp, FuseSettings.Clock));
 }

@@ -47,15 +47,16 @@ e2e_check "header first" "$(output | grep -n 'Flashes Controller' | cut -d: -f1)
 e2e_check "avrdude's error under it" "$(output | sed -n 2p | grep -c '^.avrdude')" "1"
 e2e_check "the program is still up" "$(e2e_screen | has 'Alt+X exit')" "1"
 
-# --- fuses: Esc on the dialog asks; Cancel programs nothing
+# --- fuses: Esc on the dialog goes to programming; with no chip to read
+# nothing is asked and nothing written
 e2e_keys M-c
 e2e_wait_for "Microcontroller & Programmer"
 e2e_keys u
 e2e_wait_for "Crystal > 8 MHz"
 e2e_keys Escape
-e2e_wait_for "MCU. Do you want to continue ?"
+e2e_wait_for "could not be read"
 e2e_keys Escape
-e2e_wait_for "Flash fuses was canceld"
+e2e_wait_for "The current fuse values are unknown: nothing was written."
 
 # --- a setting that survives a restart
 e2e_keys M-c

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,100 @@ const TFuseLayout& Layout(int32_t mcuTyp) {
 
 enum { Tiny2313, Mega8, Mega168, Mega328 };
 
+// What avr-libc's header for a controller says about its fuses and its
+// signature.
+struct TLibcChip {
+    size_t FuseBytes = 0;
+    std::array<std::map<int, std::string>, FuseByteCount> BitNames;  // bit -> "CKSEL0"
+    std::array<uint8_t, FuseByteCount> Default{};
+    uint32_t Signature01 = 0;         // the first two signature bytes
+    std::vector<uint8_t> Signature2;  // the third, for each variant the header covers
+};
+
+// "#define NAME VALUE" (the "#" may stand apart): NAME and what follows it,
+// comments cut off.
+bool ReadDefine(const std::string& line, std::string& name, std::string& value) {
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word[0] != '#') return false;
+    if (word == "#" && !(in >> word)) return false;
+    if (word != "define" && word != "#define") return false;
+    if (!(in >> name)) return false;
+    std::getline(in, value);
+    value = value.substr(0, value.find("/*"));
+    const size_t first = value.find_first_not_of(" \t");
+    const size_t last = value.find_last_not_of(" \t");
+    value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    return true;
+}
+
+TLibcChip ReadLibcHeader(const std::string& header) {
+    TLibcChip chip;
+    std::ifstream in("/usr/lib/avr/include/avr/" + header);
+    EXPECT_TRUE(in) << "avr-libc's " << header << " is not installed";
+    static const std::string BitValue = "(unsigned char)~_BV(";
+    size_t byte = 0;
+    std::string line, name, value;
+    while (std::getline(in, line)) {
+        if (!ReadDefine(line, name, value)) continue;
+        if (name == "FUSE_MEMORY_SIZE") {
+            chip.FuseBytes = std::stoul(value);
+        } else if (name.rfind("FUSE_", 0) == 0 && value.rfind(BitValue, 0) == 0) {
+            if (byte < FuseByteCount)
+                chip.BitNames[byte][std::stoi(value.substr(BitValue.size()))] = name.substr(5);
+        } else if (name.size() == 13 && name.substr(1) == "FUSE_DEFAULT" && byte < FuseByteCount) {
+            // "(0xFF)" or programmed bits joined by "&": "(FUSE_SPIEN & FUSE_BOOTSZ0)".
+            uint8_t bits = 0xFF;
+            if (value.find("0x") != std::string::npos) {
+                bits =
+                    static_cast<uint8_t>(std::stoul(value.substr(value.find("0x")), nullptr, 16));
+            } else {
+                for (const auto& [b, n] : chip.BitNames[byte])
+                    for (size_t at = value.find("FUSE_" + n); at != std::string::npos;
+                         at = value.find("FUSE_" + n, at + 1)) {
+                        const size_t end = at + 5 + n.size();
+                        if (end < value.size() &&
+                            std::isalnum(static_cast<unsigned char>(value[end])))
+                            continue;
+                        bits = static_cast<uint8_t>(bits & ~(1u << b));
+                    }
+            }
+            chip.Default[byte++] = bits;
+        } else if (name.rfind("SIGNATURE_", 0) == 0 && name.size() == 11) {
+            const auto v = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
+            if (name[10] == '2')
+                chip.Signature2.push_back(v);
+            else
+                chip.Signature01 = (chip.Signature01 << 8) | v;
+        }
+    }
+    return chip;
+}
+
+const std::array<const char*, 4> LibcHeaders{"iotn2313.h", "iom8.h", "iom168.h", "iom328p.h"};
+
+// The bit names a layout gives a byte: "CKSEL3..0" at bits 3..0 is CKSEL3
+// down to CKSEL0.
+std::map<int, std::string> LayoutBitNames(const TFuseByteLayout& byte) {
+    std::map<int, std::string> names;
+    for (const TFuseField& f : byte.Fields) {
+        if (!f.Name) break;
+        const std::string name = f.Name;
+        const size_t dots = name.find("..");
+        if (dots == std::string::npos) {
+            names[f.Shift] = name;
+            continue;
+        }
+        // The digits before the dots count down to those after them.
+        size_t digits = dots;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+        const std::string stem = name.substr(0, digits);
+        const int low = std::stoi(name.substr(dots + 2));
+        for (int i = 0; i < f.Width; ++i) names[f.Shift + i] = stem + std::to_string(low + i);
+    }
+    return names;
+}
+
 TEST(FusePresets, EachDecodesToTheClockItIsNamedFor) {
     const struct {
         int32_t Mcu, Clock;
@@ -41,9 +138,8 @@ TEST(FusePresets, EachDecodesToTheClockItIsNamedFor) {
         {Tiny2313, 2, TClockKind::Crystal, 0, "external crystal above 8 MHz"},
         {Mega8, 0, TClockKind::InternalRC, 1, "internal RC 1 MHz"},
         {Mega8, 1, TClockKind::InternalRC, 8, "internal RC 8 MHz"},
-        // The ATmega8 preset leaves CKOPT unprogrammed: its data sheet rates
-        // the oscillator to 8 MHz then, and the words say so.
-        {Mega8, 2, TClockKind::Crystal, 0, "external crystal 3 to 8 MHz (CKOPT unprogrammed)"},
+        // Above 8 MHz the ATmega8 needs CKOPT programmed.
+        {Mega8, 2, TClockKind::Crystal, 0, "external crystal 1 MHz and above (CKOPT programmed)"},
         {Mega168, 0, TClockKind::InternalRC, 1, "internal RC 8 MHz, divided by 8"},
         {Mega168, 1, TClockKind::InternalRC, 8, "internal RC 8 MHz"},
         {Mega168, 2, TClockKind::Crystal, 0, "external crystal above 8 MHz"},
@@ -67,10 +163,63 @@ TEST(FusePresets, EachDecodesToTheClockItIsNamedFor) {
     }
 }
 
+TEST(FuseLayouts, MatchAvrLibcsFuseBitsAndSignatures) {
+    for (int32_t mcu = Tiny2313; mcu <= Mega328; ++mcu) {
+        const TFuseLayout& layout = Layout(mcu);
+        SCOPED_TRACE(layout.Controller);
+        const TLibcChip chip = ReadLibcHeader(LibcHeaders[static_cast<size_t>(mcu)]);
+        for (size_t b = 0; b < FuseByteCount; ++b) {
+            EXPECT_EQ(layout.Bytes[b].Memory != nullptr, b < chip.FuseBytes) << "byte " << b;
+            EXPECT_EQ(LayoutBitNames(layout.Bytes[b]), chip.BitNames[b]) << "byte " << b;
+        }
+        EXPECT_EQ(layout.Signature >> 8, chip.Signature01);
+        EXPECT_STREQ(ChipOfSignature(layout.Signature), layout.Controller);
+        EXPECT_NE(std::find(chip.Signature2.begin(), chip.Signature2.end(),
+                            static_cast<uint8_t>(layout.Signature)),
+                  chip.Signature2.end());
+    }
+}
+
+TEST(FusePresets, EveryByteIsOneTheDataSheetDefines) {
+    for (int32_t mcu = Tiny2313; mcu <= Mega328; ++mcu) {
+        const TFuseLayout& layout = Layout(mcu);
+        const TLibcChip chip = ReadLibcHeader(LibcHeaders[static_cast<size_t>(mcu)]);
+        for (int32_t clock = 0; clock < 3; ++clock) {
+            SCOPED_TRACE(testing::Message() << layout.Controller << ", clock " << clock);
+            const auto values = PresetFuseValues(mcu, clock);
+            ASSERT_TRUE(values);
+            for (size_t b = 0; b < FuseByteCount; ++b) {
+                // No byte the chip lacks (the ATtiny2313's self-programming
+                // byte is left alone).
+                if (!values->Byte[b]) continue;
+                ASSERT_LT(b, chip.FuseBytes);
+                const uint8_t used = layout.Bytes[b].Used();
+                EXPECT_EQ(*values->Byte[b] & ~used, chip.Default[b] & ~used)
+                    << "unused bits of byte " << b << ", " << FuseHex(*values->Byte[b]);
+            }
+            // No reserved clock; the internal RC oscillator has no start-up
+            // time 11; no reserved brown-out level (0xx on the three-bit field).
+            const auto clockSource = DecodeClock(layout, *values);
+            ASSERT_TRUE(clockSource);
+            EXPECT_NE(clockSource->Kind, TClockKind::Reserved) << clockSource->Words;
+            TFuseByte byte;
+            const TFuseField* sut = layout.Field("SUT1..0", &byte);
+            if (clockSource->Kind == TClockKind::InternalRC) {
+                EXPECT_NE(sut->Value(*values->Byte[byte]), 0b11u);
+            }
+            if (const TFuseField* bod = layout.Field("BODLEVEL2..0", &byte)) {
+                EXPECT_GE(bod->Value(*values->Byte[byte]), 0b100u) << FuseHex(*values->Byte[byte]);
+            }
+            EXPECT_TRUE(FuseLockOuts(layout, *values).empty());
+        }
+    }
+}
+
 TEST(FusePresets, ValuesComeFromTheWriteArguments) {
-    EXPECT_EQ(PresetFuseValues(Mega168, 2), Values(0xcf, 0xd5, 0x01));
+    EXPECT_EQ(PresetFuseValues(Mega168, 2), Values(0xcf, 0xd5, 0xf9));
+    EXPECT_EQ(PresetFuseValues(Mega328, 0), Values(0x52, 0xd9, 0xff));
     EXPECT_EQ(PresetFuseValues(Tiny2313, 0), Values(0x54, 0xdb));
-    EXPECT_EQ(PresetFuseValues(Mega8, 2), Values(0xcf, 0xd9));
+    EXPECT_EQ(PresetFuseValues(Mega8, 2), Values(0xcf, 0xc9));
     EXPECT_FALSE(PresetFuseValues(4, 0));
     EXPECT_FALSE(PresetFuseValues(Mega168, 3));
 
@@ -186,7 +335,9 @@ TEST(FuseLockOuts, RefusesWhatShutsTheProgrammerOut) {
         {Mega8, Values(0xe1, 0x59), {"RSTDISBL"}},
         // The ATmega8 has no debugWIRE: its bit 6 is WDTON.
         {Mega8, Values(0xe1, 0x99), {}},
-        {Mega168, Values(0x00, 0xdf, 0x00), {}},
+        // A clock signal fed to XTAL1, unless the chip runs on one already.
+        {Mega168, Values(0x00, 0xdf, 0x00), {"CKSEL3..0"}},
+        {Mega8, Values(0xe0, 0xd9), {"CKSEL3..0"}},
         // Values that do not write the high byte cannot lock anything out.
         {Mega168, Values(0x62, std::nullopt), {}},
     };
@@ -198,6 +349,107 @@ TEST(FuseLockOuts, RefusesWhatShutsTheProgrammerOut) {
         for (size_t i = 0; i < reasons.size(); ++i)
             EXPECT_EQ(reasons[i].rfind(c.Fields[i] + " ", 0), 0u) << reasons[i];
     }
+    EXPECT_TRUE(
+        FuseLockOuts(Layout(Mega168), Values(0x20, 0xdf, 0xf9), Values(0xe0, 0xdf, 0xf9)).empty());
+    EXPECT_EQ(
+        FuseLockOuts(Layout(Mega168), Values(0x20, 0xdf, 0xf9), Values(0x62, 0xdf, 0xf9)).size(),
+        1u);
+}
+
+TEST(FuseEdit, APresetChangesOnlyTheClockFields) {
+    // An Arduino Uno's fuses: full-swing crystal, boot loader, BOD 2.7 V.
+    const TFuseValues uno = Values(0xff, 0xde, 0xfd);
+    const struct {
+        int32_t Mcu, Clock;
+        TFuseValues Chip, Written;
+    } Cases[] = {
+        {Mega328, 0, uno, Values(0x52, std::nullopt)},
+        {Mega328, 1, uno, Values(0xd2, std::nullopt)},
+        {Mega328, 2, uno, Values(0xcf, std::nullopt)},
+        // CKOUT programmed stays programmed.
+        {Mega168, 1, Values(0x22, 0xdf, 0xf8), Values(0x92, std::nullopt)},
+        {Tiny2313, 2, Values(0x64, 0xdf, 0xfe), Values(0xfe, std::nullopt)},
+        // CKOPT lives in the ATmega8's high byte, next to BOOTRST.
+        {Mega8, 2, Values(0xe1, 0xd8), Values(0xcf, 0xc8)},
+        {Mega8, 0, Values(0xef, 0xc8), Values(0xd1, 0xd8)},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(testing::Message() << Layout(c.Mcu).Controller << ", clock " << c.Clock);
+        const auto edit = PresetFuseEdit(c.Mcu, c.Clock);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(ApplyFuseEdit(*edit, c.Chip), c.Written);
+    }
+    EXPECT_FALSE(PresetFuseEdit(4, 0));
+    EXPECT_FALSE(PresetFuseEdit(Mega8, 3));
+    // A byte the edit changes must have been read.
+    EXPECT_FALSE(ApplyFuseEdit(*PresetFuseEdit(Mega8, 2), Values(0xe1, std::nullopt)));
+}
+
+TEST(ChipSignatures, NameTheCommonControllersAsAvrLibcKnowsThem) {
+    // A header that covers two variants lists the third byte of each, in
+    // the order of the names.
+    const struct {
+        const char* Header;
+        Strings Names;
+    } Cases[] = {
+        {"iom8.h", {"ATmega8"}},         {"iom48.h", {"ATmega48"}},
+        {"iom48p.h", {"ATmega48P"}},     {"iom88.h", {"ATmega88"}},
+        {"iom88p.h", {"ATmega88P"}},     {"iom168.h", {"ATmega168"}},
+        {"iom168p.h", {"ATmega168P"}},   {"iom328p.h", {"ATmega328", "ATmega328P"}},
+        {"iotn13.h", {"ATtiny13"}},      {"iotn25.h", {"ATtiny25"}},
+        {"iotn45.h", {"ATtiny45"}},      {"iotn85.h", {"ATtiny85"}},
+        {"iotn2313.h", {"ATtiny2313"}},  {"iotn4313.h", {"ATtiny4313"}},
+        {"iotn24.h", {"ATtiny24"}},      {"iotn44.h", {"ATtiny44"}},
+        {"iotn84.h", {"ATtiny84"}},      {"iom16.h", {"ATmega16"}},
+        {"iom32.h", {"ATmega32"}},       {"iom644.h", {"ATmega644"}},
+        {"iom644p.h", {"ATmega644P"}},   {"iom1284.h", {"ATmega1284"}},
+        {"iom1284p.h", {"ATmega1284P"}}, {"iom1280.h", {"ATmega1280"}},
+        {"iom2560.h", {"ATmega2560"}},   {"iom32u4.h", {"ATmega32U4"}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Header);
+        const TLibcChip chip = ReadLibcHeader(c.Header);
+        ASSERT_EQ(chip.Signature2.size(), c.Names.size());
+        for (size_t i = 0; i < c.Names.size(); ++i) {
+            const char* name = ChipOfSignature((chip.Signature01 << 8) | chip.Signature2[i]);
+            ASSERT_NE(name, nullptr) << c.Names[i];
+            EXPECT_EQ(std::string(name), c.Names[i]);
+        }
+    }
+    EXPECT_EQ(ChipOfSignature(0x1E9999), nullptr);
+    EXPECT_EQ(SignatureHex(0x1E950F), "1E950F");
+}
+
+TEST(ChipSignatures, AvrdudesWordsGiveTheChipThatAnswered) {
+    const struct {
+        Strings Messages;
+        std::optional<uint32_t> Signature;
+    } Cases[] = {
+        {{"avrdude: AVR device initialized and ready to accept instructions",
+          "avrdude: Device signature = 0x1e9406 (probably m168)",
+          "avrdude: Expected signature for ATmega328P is 1E 95 0F"},
+         0x1E9406},
+        {{"avrdude: device signature = 0x1E950F (probably m328p)"}, 0x1E950F},
+        {{"avrdude: Device signature = 0x000000", "avrdude: Yikes!  Invalid device signature."},
+         0x000000},
+        {{"avrdude: Expected signature for ATmega328P is 1E 95 0F"}, std::nullopt},
+        {{"avrdude: Device signature = 0x1e94"}, std::nullopt},
+        {{"avrdude: Device signature = 0x1e94061"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : Cases) EXPECT_EQ(SignatureInMessages(c.Messages), c.Signature);
+
+    const TFuseLayout& m328 = Layout(Mega328);
+    EXPECT_EQ(ForeignChipText(m328, 0x1E9406),
+              "The chip answered with signature 1E9406 (ATmega168), not ATmega328P's 1E950F");
+    EXPECT_EQ(ForeignChipText(m328, 0x1E9514),
+              "The chip answered with signature 1E9514 (ATmega328), not ATmega328P's 1E950F");
+    EXPECT_EQ(ForeignChipText(m328, 0x1E9999),
+              "The chip answered with signature 1E9999 (a controller not known here), not "
+              "ATmega328P's 1E950F");
+    EXPECT_EQ(ForeignChipText(Layout(Mega8), 0xFFFFFF),
+              "No chip answered (signature FFFFFF, not ATmega8's 1E9307): check the wiring, the "
+              "power and the programmer");
 }
 
 TEST(FuseChangeLines, ShowOldAndNewPerByteTheClockAndTheWarning) {

@@ -211,13 +211,16 @@ TEST(ProgrammerPlan, TheFusePresetTable) {
          "-p t2313 -U lfuse:w:0xd4:m -U hfuse:w:0xdb:m",
          "-p t2313 -U lfuse:w:0xfe:m -U hfuse:w:0xdb:m"},
         {"-p m8 -U lfuse:w:0xd1:m -U hfuse:w:0xd9:m", "-p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m",
-         "-p m8 -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m"},
-        {"-p m168 -U lfuse:w:0x52:m -U hfuse:w:0xdf:m -U efuse:w:0x01:m",
-         "-p m168 -U lfuse:w:0xd2:m -U hfuse:w:0xdf:m -U efuse:w:0x01:m",
-         "-p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m"},
-        {"-p m328p -U lfuse:w:0x52:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m",
-         "-p m328p -U lfuse:w:0xd2:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m",
-         "-p m328p -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m -U efuse:w:0x01:m"},
+         // CKOPT programmed for a crystal above 8 MHz.
+         "-p m8 -U lfuse:w:0xcf:m -U hfuse:w:0xc9:m"},
+        // Extended bytes as the data sheets define them: unused bits 1, no
+        // reserved brown-out level.
+        {"-p m168 -U lfuse:w:0x52:m -U hfuse:w:0xdf:m -U efuse:w:0xf9:m",
+         "-p m168 -U lfuse:w:0xd2:m -U hfuse:w:0xdf:m -U efuse:w:0xf9:m",
+         "-p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0xf9:m"},
+        {"-p m328p -U lfuse:w:0x52:m -U hfuse:w:0xd9:m -U efuse:w:0xff:m",
+         "-p m328p -U lfuse:w:0xd2:m -U hfuse:w:0xd9:m -U efuse:w:0xff:m",
+         "-p m328p -U lfuse:w:0xcf:m -U hfuse:w:0xd9:m -U efuse:w:0xff:m"},
     };
     const Strings Header{
         "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};

@@ -83,15 +83,18 @@ uint16_t MessageBoxRect(const TRect& r, std::string_view msg, uint16_t flags) {
     int n = static_cast<int>(wanted.size());
     int total = n * ButtonWidth + std::max(n - 1, 0) * ButtonGap;
     int x = (d->Size.X - total) / 2;
+    const bool lastIsDefault = (flags & mfDefaultLast) != 0;
+    const int byDefault = lastIsDefault ? n - 1 : 0;
     for (int i = 0; i < n; ++i) {
         TRect br(x, d->Size.Y - 3, x + ButtonWidth, d->Size.Y - 1);
         d->Insert(std::make_unique<TButton>(br, wanted[static_cast<size_t>(i)]->Title,
                                             wanted[static_cast<size_t>(i)]->Command,
-                                            i == 0 ? bfDefault : bfNormal));
+                                            i == byDefault ? bfDefault : bfNormal));
         x += ButtonWidth + ButtonGap;
     }
-    // Insertion left the focus on the last button: start on the first.
-    d->SelectNext(false);
+    // Insertion left the focus on the last button: start on the first,
+    // unless the last is the default.
+    if (!lastIsDefault) d->SelectNext(false);
     return host->ExecView(d.get());
 }
 

@@ -24,6 +24,9 @@ enum : uint16_t {
     mfNoButton = 0x0200,
     mfOKButton = 0x0400,
     mfCancelButton = 0x0800,
+    // The last button (No or Cancel) is the default and has the focus, for
+    // questions whose Yes does something that cannot be undone.
+    mfDefaultLast = 0x1000,
     mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton,
     mfOKCancel = mfOKButton | mfCancelButton,
 };

@@ -4,7 +4,9 @@
 // would lock the programmer out, and the check after writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
 #include "toolchain/fake_tools.h"
+#include "toolchain/fuse_bits.h"
 #include "toolchain/left_processes.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
@@ -175,67 +178,209 @@ TEST_F(FusesAppTest, TheQuestionShowsTheChangeAndYesWritesAndVerifies) {
     Fake.PlayChip(NewM168);
     FuseSettings = {2, 2, 0};  // crystal
     std::string box;
-    Answer(kbEnter, box);
+    Answer('y', box);
     App->FlashFuse();
     for (const char* line :
          {"lfuse 0x62 -> 0xcf: CKDIV8 0->1, SUT1..0 10->00, CKSEL3..0 0010->1111",
-          "hfuse 0xdf -> 0xd5: EESAVE 1->0, BODLEVEL2..0 111->101",
-          "efuse 0xf9 -> 0x01: unchanged (only unused bits differ)",
           "Clock now: internal RC 8 MHz, divided by 8", "Clock new: external crystal above 8 MHz",
           "This needs a crystal (or clock) on XTAL1/XTAL2; without one the chip",
           "stops until one is fitted", "Flashing the fuse with incorrect",
           "parameter can damage the", "MCU. Do you want to continue ?", "Yes", "Cancel", "Warning"})
         EXPECT_TRUE(Has(box, line)) << line << "\n" << box;
+    // The preset's clock is all it changes: the other bytes are not written.
+    EXPECT_FALSE(Has(box, "hfuse")) << box;
     EXPECT_EQ(Fake.ChipFuse("lfuse"), "0xcf");
-    EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xd5");
-    EXPECT_EQ(Fake.ChipFuse("efuse"), "0x01");
+    EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xdf");
+    EXPECT_EQ(Fake.ChipFuse("efuse"), "0xf9");
     ASSERT_GE(LineCount, 1);
     EXPECT_EQ(Shown().back(), "Fuses verified: the chip holds the new values.");
-    EXPECT_EQ(Fake.Calls().size(), 3u);
+    ASSERT_EQ(Fake.Calls().size(), 3u);
+    EXPECT_EQ(
+        Writes(),
+        (std::vector<Strings>{{"avrdude", "-c", "usbtiny", "-p", "m168", "-U", "lfuse:w:0xcf:m"}}));
 }
 
-TEST_F(FusesAppTest, AFailedReadAsksWithTheValuesUnknownAndCancelWritesNothing) {
-    Fake.PlayChip({});  // a chip that answers no read
-    FuseSettings = {3, 1, 0};
+TEST_F(FusesAppTest, APresetKeepsEveryBitButTheClock) {
+    // Chips as boards ship them: a boot loader (BOOTRST programmed, the
+    // largest boot section), brown-out at 2.7 V, CKOUT as it is.
+    const struct {
+        const char* Name;
+        FuseDatVal Fuse;
+        std::vector<std::pair<std::string, std::string>> Chip, After;
+    } Cases[] = {
+        {"ATmega328P, 1 MHz",
+         {3, 0, 0},
+         {{"lfuse", "0xff"}, {"hfuse", "0xde"}, {"efuse", "0xfd"}},
+         {{"lfuse", "0x52"}, {"hfuse", "0xde"}, {"efuse", "0xfd"}}},
+        {"ATmega328P, 8 MHz",
+         {3, 1, 0},
+         {{"lfuse", "0xff"}, {"hfuse", "0xde"}, {"efuse", "0xfd"}},
+         {{"lfuse", "0xd2"}, {"hfuse", "0xde"}, {"efuse", "0xfd"}}},
+        {"ATmega328P, crystal, clock output on",
+         {3, 2, 0},
+         {{"lfuse", "0xb7"}, {"hfuse", "0xde"}, {"efuse", "0xfd"}},
+         {{"lfuse", "0x8f"}, {"hfuse", "0xde"}, {"efuse", "0xfd"}}},
+        {"ATmega168, boot loader in the extended byte",
+         {2, 2, 0},
+         {{"lfuse", "0x62"}, {"hfuse", "0xdd"}, {"efuse", "0xf8"}},
+         {{"lfuse", "0xcf"}, {"hfuse", "0xdd"}, {"efuse", "0xf8"}}},
+        // The ATmega8's crystal needs CKOPT, in the high byte: only it changes there.
+        {"ATmega8, crystal",
+         {1, 2, 0},
+         {{"lfuse", "0xe1"}, {"hfuse", "0xd8"}},
+         {{"lfuse", "0xcf"}, {"hfuse", "0xc8"}}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        Fake.PlayChip(c.Chip);
+        FuseSettings = c.Fuse;
+        std::string box;
+        Answer('y', box);
+        App->FlashFuse();
+        for (const auto& [name, value] : c.After) EXPECT_EQ(Fake.ChipFuse(name), value) << name;
+        EXPECT_FALSE(Has(box, "BOOT")) << box;
+        EXPECT_EQ(Shown().back(), "Fuses verified: the chip holds the new values.");
+    }
+}
+
+TEST_F(FusesAppTest, EnterAloneAtTheQuestionWritesNothing) {
+    Fake.PlayChip(NewM168);
+    FuseSettings = {2, 1, 0};
     std::string box;
-    Answer(kbEsc, box);
+    Answer(kbEnter, box);
     App->FlashFuse();
-    EXPECT_TRUE(Has(box, "The current fuse values are unknown.")) << box;
-    EXPECT_TRUE(Has(box, "New values: lfuse 0xd2, hfuse 0xd9, efuse 0x01")) << box;
-    EXPECT_TRUE(Has(box, "Clock new: internal RC 8 MHz")) << box;
-    EXPECT_FALSE(Has(box, "This needs a crystal")) << box;
     EXPECT_TRUE(Has(box, "MCU. Do you want to continue ?")) << box;
     EXPECT_EQ(Shown(), Strings{"Flash fuses was canceld"});
     EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(Fake.ChipFuse("lfuse"), "0x62");
 }
 
-TEST_F(FusesAppTest, ALockOutValueIsRefusedBeforeAnythingRuns) {
+TEST_F(FusesAppTest, EscDuringTheReadEndsTheWholeWrite) {
+    // The read hangs (no programmer answers); writes go to the fake tool,
+    // which records them.
+    const std::filesystem::path bin = Fake.Dir / "hang";
+    const std::filesystem::path fixtures = std::filesystem::path(getenv("TOLVE_FIXTURES")) / "bin";
+    std::filesystem::create_directory(bin);
+    std::ofstream(bin / "avrdude")
+        << "#!/bin/sh\ncase \"$*\" in *:w:*) exec \"" << (fixtures / "avrdude").string()
+        << "\" \"$@\" ;; esac\nexec \"" << (fixtures / "hang-with-child").string() << "\" \"$@\"\n";
+    std::filesystem::permissions(bin / "avrdude", std::filesystem::perms::owner_all);
+    const std::string oldPath = getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    setenv("HANG_PIDS", (Fake.Dir / "pids").c_str(), 1);
     Fake.PlayChip(NewM168);
-    FuseSettings = {2, 1, 0};
-    // What a custom value could write: SPIEN unprogrammed, RSTDISBL programmed.
-    TProgrammerPlan plan;
-    plan.Command.Argv = {"avrdude",        "-c", "usbtiny",       "-p", "m168", "-U",
-                         "lfuse:w:0xd2:m", "-U", "hfuse:w:0x7f:m"};
-    plan.Header = {"Set fuses using USBtiny:", plan.Command.Text()};
+    FuseSettings = {2, 2, 0};
+    bool cancelled = false;
+    Term.DuringRun = [&cancelled](TRunTerminal& t) {
+        if (cancelled || !Has(t.Text(), "waiting for the device")) return;
+        cancelled = true;
+        t.PushKey(kbEsc);
+        t.PushKey(kbEnter);
+    };
+    // Whatever came up after the read would get an Enter too.
+    std::string after;
+    Answer(kbEnter, after);
+    App->FlashFuse();
+    setenv("PATH", oldPath.c_str(), 1);
+    unsetenv("HANG_PIDS");
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(Has(after, "Do you want to continue")) << after;
+    EXPECT_EQ(Shown(), Strings{"Flash fuses was canceld"});
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(Fake.ChipFuse("lfuse"), "0x62");
+    ExpectAllGone(ReadPids(Fake.Dir / "pids"));
+}
+
+TEST_F(FusesAppTest, AFailedReadWritesNothingAndSaysWhy) {
+    Fake.PlayChip({});  // a chip that answers no read
+    FuseSettings = {3, 1, 0};
     std::string box;
     Answer(kbEnter, box);
-    App->WriteFuses(plan);
+    App->FlashFuse();
     EXPECT_TRUE(Has(box, "Error")) << box;
-    EXPECT_TRUE(Has(box, "would lock")) << box;
+    EXPECT_TRUE(Has(box, "could not be read")) << box;
     EXPECT_FALSE(Has(box, "Do you want to continue")) << box;
-    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_EQ(Fake.Calls().size(), 1u);
+    EXPECT_TRUE(Writes().empty());
     const Strings shown = Shown();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_TRUE(Has(shown[0], "Flash fuses was refused")) << shown[0];
-    EXPECT_EQ(shown[1].rfind("SPIEN unprogrammed", 0), 0u) << shown[1];
-    EXPECT_EQ(shown[2].rfind("RSTDISBL programmed", 0), 0u) << shown[2];
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], "Reading the fuses failed (avrdude ended with status 1).");
+    EXPECT_EQ(shown.back(), "The current fuse values are unknown: nothing was written.");
+}
+
+TEST_F(FusesAppTest, AnotherChipIsNamedAndNothingIsWritten) {
+    // avrdude stops at the signature it does not expect, as it does.
+    FuseSettings = {3, 2, 0};
+    Fake.Play("avrdude", "err",
+              "avrdude: Device signature = 0x1e9406 (probably m168)\n"
+              "avrdude: Expected signature for ATmega328P is 1E 95 0F\n"
+              "         Double check chip, or use -F to override this check.\n");
+    Fake.Play("avrdude", "exit", "1");
+    std::string box;
+    Answer(kbEnter, box);
+    App->FlashFuse();
+    EXPECT_FALSE(Has(box, "Do you want to continue")) << box;
+    EXPECT_TRUE(Has(box, "1E9406 (ATmega168)")) << box;
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(Shown().back(),
+              "The chip answered with signature 1E9406 (ATmega168), not ATmega328P's 1E950F: "
+              "nothing was written.");
+    // Read Fuses says the same.
+    App->ReadFuses();
+    EXPECT_EQ(Shown().back(),
+              "The chip answered with signature 1E9406 (ATmega168), not ATmega328P's 1E950F.");
+}
+
+TEST_F(FusesAppTest, TheGuardRefusesALockOutWithTheChange) {
+    const struct {
+        const char* Name;
+        TFuseEdit Edit;
+        Strings Reasons;  // the lines after the first start with these
+        std::string Change;
+    } Cases[] = {
+        {"SPIEN unprogrammed, RSTDISBL programmed",
+         {{0, 0xa0, 0}, {0, 0x20, 0}},
+         {"SPIEN unprogrammed", "RSTDISBL programmed"},
+         "hfuse 0xdf -> 0x7f: RSTDISBL 1->0, SPIEN 0->1"},
+        {"an external clock",
+         {{0x0f, 0, 0}, {0x00, 0, 0}},
+         {"CKSEL3..0 0000"},
+         "lfuse 0x62 -> 0x60: CKSEL3..0 0010->0000"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        Fake.PlayChip(NewM168);
+        FuseSettings = {2, 1, 0};
+        std::string box;
+        Answer(kbEnter, box);
+        App->WriteFuses(c.Edit);
+        EXPECT_TRUE(Has(box, "would lock")) << box;
+        EXPECT_FALSE(Has(box, "Do you want to continue")) << box;
+        EXPECT_TRUE(Writes().empty());
+        const Strings shown = Shown();
+        ASSERT_GE(shown.size(), 1 + c.Reasons.size());
+        EXPECT_TRUE(Has(shown[0], "Flash fuses was refused")) << shown[0];
+        for (size_t i = 0; i < c.Reasons.size(); ++i)
+            EXPECT_EQ(shown[1 + i].rfind(c.Reasons[i], 0), 0u) << shown[1 + i];
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.Change), shown.end())
+            << testing::PrintToString(shown);
+    }
+}
+
+TEST_F(FusesAppTest, ValuesTheChipAlreadyHoldsAreNotWrittenAgain) {
+    Fake.PlayChip({{"lfuse", "0xd2"}, {"hfuse", "0xdf"}, {"efuse", "0xf9"}});
+    FuseSettings = {2, 1, 0};
+    App->FlashFuse();
+    EXPECT_TRUE(Writes().empty());
+    ASSERT_GE(LineCount, 1);
+    EXPECT_EQ(Lines[0], "The chip already holds these fuse values: nothing was written.");
 }
 
 TEST_F(FusesAppTest, AChipThatDoesNotTakeTheValuesIsReported) {
     Fake.PlayChip(NewM168, /*stuck=*/true);
     FuseSettings = {2, 1, 0};
     std::string box;
-    Answer(kbEnter, box);
+    Answer('y', box);
     App->FlashFuse();
     EXPECT_TRUE(Has(box, "lfuse 0x62 -> 0xd2: CKDIV8 0->1")) << box;
     EXPECT_EQ(Writes().size(), 1u);

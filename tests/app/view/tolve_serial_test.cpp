@@ -567,7 +567,8 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
         // them back.
         {"fuses",
          [&] {
-             Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });  // Yes
+             fake.PlayChip({{"lfuse", "0x62"}, {"hfuse", "0xdf"}, {"efuse", "0xf9"}});
+             Term.Then([](TScriptedTerminal& t) { t.PushKey('y'); });  // Yes
              App->FlashFuse();
          },
          3, 2},

@@ -250,13 +250,12 @@ TEST_F(FakeToolAppTest, TheSerialCableCannotUseUSB) {
         EXPECT_NE(box.find("PonySer can not use USB !!"), std::string::npos);
         EXPECT_EQ(LineCount, 0) << "the buffer is left empty";
     }
-    // Fuses ask first; the port is refused after a Yes.
+    // Fuses too: without a port the chip cannot even be read, so nothing is asked.
     FuseSettings = {2, 2, 2};
-    std::string warning, box;
-    Answer(kbEnter, warning);
+    std::string box;
     Answer(kbEnter, box);
     App->FlashFuse();
-    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
+    EXPECT_EQ(box.find("Do you want to continue"), std::string::npos) << box;
     EXPECT_NE(box.find("PonySer can not use USB !!"), std::string::npos) << box;
     EXPECT_EQ(LineCount, 0);
     EXPECT_TRUE(Fake.Calls().empty());
@@ -301,6 +300,7 @@ TEST_F(FakeToolAppTest, ResetReadsTheSignatureWithAnyWindowInFront) {
 }
 
 TEST_F(FakeToolAppTest, FuseDialogCancelledAtTheWarning) {
+    Fake.PlayChip({{"lfuse", "0x62"}, {"hfuse", "0xd9"}, {"efuse", "0xff"}});
     // Tab from "E~x~it" to the controller list, Down marks ATmega328, Esc
     // ends the dialog: the choice is stored and the warning asks.
     std::string dialog, warning;
@@ -346,20 +346,18 @@ TEST_F(FakeToolAppTest, FuseDialogFlashAndYesProgramsThePreset) {
     Fake.Play("avrdude", "err", "avrdude: writing lfuse (1 bytes)\n");
     std::string warning;
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
-    Answer(kbEnter, warning);  // Yes is the default
+    Answer('y', warning);  // Cancel is the default
     App->SetFuse();
     const Strings read{"avrdude",     "-c", "usbtiny",     "-p", "m168",       "-U",
                        "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"};
-    const Strings write{"avrdude",        "-c", "usbtiny",        "-p", "m168",          "-U",
-                        "lfuse:w:0xcf:m", "-U", "hfuse:w:0xd5:m", "-U", "efuse:w:0x01:m"};
+    // The preset's clock fields, in the one byte that holds them.
+    const Strings write{"avrdude", "-c", "usbtiny", "-p", "m168", "-U", "lfuse:w:0xcf:m"};
     // Read for the question, written, read back.
     EXPECT_EQ(Fake.Calls(), (std::vector<Strings>{read, write, read}));
-    EXPECT_EQ(
-        Shown(),
-        Strings({"Set fuses using USBtiny:",
-                 "avrdude -c usbtiny -p m168 -U lfuse:w:0xcf:m -U hfuse:w:0xd5:m -U efuse:w:0x01:m",
-                 "avrdude: writing lfuse (1 bytes)",
-                 "Fuses verified: the chip holds the new values."}));
+    EXPECT_EQ(Shown(),
+              Strings({"Set fuses using USBtiny:", "avrdude -c usbtiny -p m168 -U lfuse:w:0xcf:m",
+                       "avrdude: writing lfuse (1 bytes)",
+                       "Fuses verified: the chip holds the new values."}));
 }
 
 TEST_F(FakeToolAppTest, SettingsDialogsStoreOnlyWhenConfirmed) {
@@ -695,26 +693,19 @@ TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
 }
 
 TEST_F(LiveToolAppTest, TheFuseWarningIsGoneWhileAvrdudeRuns) {
-    Use("avrdude", "hang-with-child");
+    // The chip is read as the fake tool plays it; the write hangs.
+    const fs::path fixtures = fs::path(getenv("TOLVE_FIXTURES")) / "bin";
+    std::ofstream(Dir / "bin" / "avrdude")
+        << "#!/bin/sh\ncase \"$*\" in *:w:*) exec \"" << (fixtures / "hang-with-child").string()
+        << "\" \"$@\" ;; esac\nexec \"" << (fixtures / "avrdude").string() << "\" \"$@\"\n";
+    fs::permissions(Dir / "bin" / "avrdude", fs::perms::owner_all);
+    Fake.PlayChip({{"lfuse", "0x62"}, {"hfuse", "0xdf"}, {"efuse", "0xf9"}});
     std::string warning;
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltF); });
-    Answer(kbEnter, warning);
-    // The read before the question hangs too: Esc stops it (the values are
-    // then unknown); the second Esc stops the write.
-    int waits = 0;
-    Term.DuringRun = [&](TToolTerminal& t) {
-        if (t.Text().find("avrdude: waiting for the device") == std::string::npos) return;
-        if (waits++ == 0) {
-            t.PushKey(kbEsc);
-        } else if (t.Text().find("Set fuses using USBtiny:") != std::string::npos &&
-                   DuringScreen.empty()) {
-            DuringScreen = t.Text();
-            t.PushKey(kbEsc);
-        }
-    };
+    Answer('y', warning);
+    WhenShown("waiting for the device", Keys({kbEsc}));
     App->SetFuse();
-    EXPECT_NE(warning.find("The current fuse values are unknown."), std::string::npos) << warning;
-    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos);
+    EXPECT_NE(warning.find("MCU. Do you want to continue ?"), std::string::npos) << warning;
     EXPECT_EQ(DuringScreen.find("Do you want to continue"), std::string::npos) << DuringScreen;
     EXPECT_NE(DuringScreen.find("Set fuses using USBtiny:"), std::string::npos) << DuringScreen;
     EXPECT_EQ(Shown().back(), "avrdude was cancelled");

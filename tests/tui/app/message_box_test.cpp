@@ -109,6 +109,23 @@ TEST_F(MessageBoxTest, EachWayOutAnswersItsCommand) {
               "  Cancel \xDC");
 }
 
+TEST_F(MessageBoxTest, TheLastButtonCanBeTheDefault) {
+    // Enter and a Tab from the focused button show where the focus starts.
+    const struct {
+        std::vector<uint16_t> Keys;
+        uint16_t Expected;
+    } Cases[] = {
+        {{kbEnter}, cmCancel},
+        {{kbTab, kbEnter}, cmYes},
+        {{'y'}, cmYes},
+    };
+    for (const auto& c : Cases) {
+        for (uint16_t k : c.Keys) Term.PushKey(k);
+        EXPECT_EQ(MessageBox("Write?", mfWarning | mfYesButton | mfCancelButton | mfDefaultLast),
+                  c.Expected);
+    }
+}
+
 TEST_F(MessageBoxTest, ParametersAreFilledIn) {
     Keys({kbEnter});
     MessageBox("Error reading file %s", {std::string("blink.c")}, mfError | mfOKButton);
