@@ -54,6 +54,7 @@ TTOLVE::TTOLVE(Terminal& term, const std::vector<TStartFile>& files)
     } else if (!OpenStartFiles(files)) {
         NewEditWindow();
     }
+    RecoverAtStart();
 }
 
 std::unique_ptr<TDeskTop> TTOLVE::InitDesktop(TRect r) {
@@ -176,6 +177,7 @@ void TTOLVE::Idle() {
     }
     SerialIdle();
     SimulatorIdle();
+    RecoveryIdle();
 }
 
 void TTOLVE::StatusWindow() {
