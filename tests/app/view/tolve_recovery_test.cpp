@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/recovery_file.h"
+#include "app/view/message_status_line.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/editor_dialog.h"
@@ -173,6 +174,32 @@ TEST_F(RecoveryTest, TypingOnIsWrittenEveryThirtySecondsEachTextInItsOwnFile) {
     files = RecFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(Read(files[0]).find("one"), std::string::npos);
+}
+
+TEST_F(RecoveryTest, AStateFolderNotToBeHadIsSaidOnceAndTriedAgainLater) {
+    fs::remove_all(Folder);
+    std::ofstream(Folder) << "a file where the folder belongs";
+    Start();
+    TFileEditor& e = Front();
+    auto* status = dynamic_cast<TMessageStatusLine*>(App->StatusLine);
+    ASSERT_NE(status, nullptr);
+    IdleAt(0ms);
+    Type(e, "text");
+    IdleAt(100ms);
+    IdleAt(2100ms);
+    EXPECT_NE(status->Shown().find("No recovery file: "), std::string::npos) << status->Shown();
+    EXPECT_NE(status->Shown().find("is not a folder"), std::string::npos) << status->Shown();
+    EXPECT_EQ(TextOf(e), "text");
+    EXPECT_TRUE(e.Modified);
+
+    // Not tried on every idle call; once the folder can be had, written.
+    fs::remove(Folder);
+    IdleAt(20s);
+    EXPECT_FALSE(fs::exists(Folder));
+    IdleAt(33s);
+    auto files = RecFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext");
 }
 
 TEST_F(RecoveryTest, ALargeTextIsWrittenInPiecesOfItsStateWhenTheWriteBegan) {
