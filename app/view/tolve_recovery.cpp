@@ -81,11 +81,11 @@ uint16_t AskRecovery(const std::string& fileName) {
     // The buttons stand in a row where they fit, else one above the other.
     const bool row = host->Size.X >= RowWidth + 6;
     const int w = row ? RowWidth + 6 : std::min(host->Size.X, 34);
-    const int h = row ? 9 : 13;
+    const int h = row ? 9 : 14;
     TRect r(0, 0, w, h);
     r.Move((host->Size.X - w) / 2, std::max(0, (host->Size.Y - h) / 2));
     auto d = std::make_unique<TDialog>(r, "Recover");
-    d->Insert(std::make_unique<TStaticText>(TRect(3, 2, w - 3, 5),
+    d->Insert(std::make_unique<TStaticText>(TRect(3, 2, w - 3, row ? 5 : 6),
                                             "\x03Unsaved changes of " + ShortName(fileName) +
                                                 "\r\x03were kept when an earlier run ended."));
     int x = 3;
@@ -287,6 +287,8 @@ void TTOLVE::RecoverAtStart() {
     std::vector<TRecoveryFile> untitled = LeftRecoveryFiles(folder, {}, true);
     int recovered = 0;
     std::string error;
+    // A file named on the command line stays in front of them.
+    TView* front = DeskTop->Current;
     // Oldest first, so that the newest ends in front.
     for (auto f = untitled.rbegin(); f != untitled.rend() && HaveSession(Recovery, error); ++f) {
         // Taken over by renaming it: another run starting now gets it or
@@ -308,6 +310,9 @@ void TTOLVE::RecoverAtStart() {
         ++recovered;
     }
 
+    if (recovered > 0 && front && dynamic_cast<TEditWindow*>(front) &&
+        !static_cast<TEditWindow*>(front)->Editor->FileName.empty())
+        front->Select();
     RemoveStaleRecoveryLocks(folder);
 
     // Files whose text waits until they are opened again.
