@@ -46,8 +46,7 @@ e2e_wait_for "Delete the recovery file"
 e2e_keys Enter
 e2e_wait_for "untitled text of an earlier"
 e2e_keys Enter
-e2e_wait_for "scratch"
-e2e_keys F6
+# The file named on the command line in front, the untitled text behind it.
 e2e_wait_for "// typedint main"
 e2e_check "the file on disk as it was" "$(cat "$E2E_ROOT/w/blink.c")" "$(printf 'int main(void)\n{\n}')"
 # Still safe now: the recovered texts are this run's recovery files.
@@ -58,6 +57,8 @@ e2e_check "recovery files of the new run" "$(rec_count)" "2"
 e2e_keys F2
 e2e_expect "recovery file removed on save" "1" rec_count
 e2e_check "saved text" "$(cat "$E2E_ROOT/w/blink.c")" "$(printf '// typedint main(void)\n{\n}')"
+e2e_keys F6
+e2e_wait_for "scratch"
 e2e_keys M-x
 e2e_wait_for "Save untitled file?"
 e2e_keys n
