@@ -149,6 +149,19 @@ void TTOLVE::RecoveryIdle() {
     if (!DeskTop) return;
     TRecoveryWork& r = Recovery;
     const TTime now = RecoveryClock ? RecoveryClock() : std::chrono::steady_clock::now();
+    auto stopWriting = [&](uint64_t tag) {
+        if (r.WritingTag != tag) return;
+        r.Writer.Abort();
+        r.WritingTag = 0;
+    };
+    // Said once until a write succeeds again; the text is tried again after
+    // a while, as it is then.
+    auto failed = [&](TRecoveryText* t, const std::string& error) {
+        r.RetryAfter = now + TRecoveryTimer::MaxDelay;
+        if (t) t->Timer.Changed(now);
+        if (!r.FailureShown) ShowStatus(StatusLine, "No recovery file: " + error);
+        r.FailureShown = true;
+    };
 
     // What the desktop holds now; keys only counted the changes.
     for (TRecoveryText& t : r.Texts) t.Present = false;
@@ -173,14 +186,14 @@ void TTOLVE::RecoveryIdle() {
         if (!e.Modified) {
             // Saved, or its changes given up: nothing left to recover.
             t->Timer.Taken();
-            if (r.WritingTag == t->Tag) r.Writer.Abort();
+            stopWriting(t->Tag);
             RemoveFile(r, *t);
         }
     });
     // Closed windows take their recovery files with them.
     std::erase_if(r.Texts, [&](TRecoveryText& t) {
         if (t.Present) return false;
-        if (r.WritingTag == t.Tag) r.Writer.Abort();
+        stopWriting(t.Tag);
         RemoveFile(r, t);
         return true;
     });
@@ -191,10 +204,9 @@ void TTOLVE::RecoveryIdle() {
         if (due != r.Texts.end()) {
             std::string error;
             TFileEditor& e = *due->Editor;
+            due->Timer.Taken();
             if (!HaveSession(r, error)) {
-                r.RetryAfter = now + TRecoveryTimer::MaxDelay;
-                if (!r.FailureShown) ShowStatus(StatusLine, "No recovery file: " + error);
-                r.FailureShown = true;
+                failed(&*due, error);
             } else {
                 // A text that got a new name (Save as) gets a new file.
                 r.WritingName = due->FileName == e.FileName && !due->Name.empty()
@@ -205,11 +217,14 @@ void TTOLVE::RecoveryIdle() {
                 const uint8_t* d = e.Buffer.Data();
                 // The text as it is now; typing goes on in the editor while
                 // this copy is written out piece by piece.
-                r.Writer.Begin(r.Session.Folder(), r.WritingName,
-                               RecoveryContent(e.FileName, {std::span(d, e.CurPtr),
-                                                            std::span(d + e.CurPtr + e.GapLen,
-                                                                      e.BufLen - e.CurPtr)}));
-                due->Timer.Taken();
+                if (r.Writer.Begin(r.Session.Folder(), r.WritingName,
+                                   RecoveryContent(e.FileName, {std::span(d, e.CurPtr),
+                                                                std::span(d + e.CurPtr + e.GapLen,
+                                                                          e.BufLen - e.CurPtr)})) ==
+                    TRecoveryWriter::TState::Failed) {
+                    r.WritingTag = 0;
+                    failed(&*due, r.Writer.Error);
+                }
             }
         }
     }
@@ -220,11 +235,7 @@ void TTOLVE::RecoveryIdle() {
     TRecoveryText* t = TextOf(r, r.WritingTag);
     r.WritingTag = 0;
     if (state == TRecoveryWriter::TState::Failed) {
-        r.RetryAfter = now + TRecoveryTimer::MaxDelay;
-        // Tried again later, with whatever the text is then.
-        if (t) t->Timer.Changed(now);
-        if (!r.FailureShown) ShowStatus(StatusLine, "No recovery file: " + r.Writer.Error);
-        r.FailureShown = true;
+        failed(t, r.Writer.Error);
         return;
     }
     r.FailureShown = false;

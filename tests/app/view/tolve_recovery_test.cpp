@@ -200,6 +200,23 @@ TEST_F(RecoveryTest, AStateFolderNotToBeHadIsSaidOnceAndTriedAgainLater) {
     auto files = RecFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext");
+
+    // The folder gone under the running program: the write fails, says so
+    // and is tried again later.
+    status->ShowMessage("");
+    fs::remove_all(Folder);
+    Type(e, " more");
+    IdleAt(34s);
+    IdleAt(36s);
+    EXPECT_NE(status->Shown().find("No recovery file: cannot make"), std::string::npos)
+        << status->Shown();
+    fs::create_directories(Folder);
+    IdleAt(50s);
+    EXPECT_TRUE(RecFiles().empty()) << "tried again on every idle call";
+    IdleAt(66s);
+    files = RecFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext more");
 }
 
 TEST_F(RecoveryTest, ALargeTextIsWrittenInPiecesOfItsStateWhenTheWriteBegan) {
