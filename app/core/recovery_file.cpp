@@ -378,6 +378,15 @@ bool TRecoverySession::Open(const std::string& folder, std::string& error) {
     return false;
 }
 
+bool TRecoverySession::Held() const {
+    if (LockFd < 0) return false;
+    struct stat mine {
+    }, named{};
+    return fstat(LockFd, &mine) == 0 &&
+           lstat(Join(Dir, SessionTag + std::string(LockSuffix)).c_str(), &named) == 0 &&
+           mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
+}
+
 void TRecoverySession::Close() {
     if (LockFd < 0) return;
     unlink(Join(Dir, SessionTag + std::string(LockSuffix)).c_str());

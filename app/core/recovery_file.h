@@ -115,6 +115,9 @@ public:
     // Unlocks and removes the lock file.
     void Close();
     bool IsOpen() const { return LockFd >= 0; }
+    // Open, and the lock file still there under its name: a folder removed
+    // and made anew under a running program has lost it.
+    bool Held() const;
     const std::string& Tag() const { return SessionTag; }
     const std::string& Folder() const { return Dir; }
 

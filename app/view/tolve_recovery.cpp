@@ -114,9 +114,11 @@ TRecoveryWork::~TRecoveryWork() {
 
 namespace {
 
-// The run's session in the state folder, made on first need.
+// The run's session in the state folder, made on first need, and made anew
+// (with a new tag) when its lock file went: without it other runs would
+// take this run's files for left ones.
 bool HaveSession(TRecoveryWork& r, std::string& error) {
-    if (r.Session.IsOpen()) return true;
+    if (r.Session.Held()) return true;
     std::string folder;
     return EnsureStateFolder(folder, error) && r.Session.Open(folder, error);
 }
@@ -208,8 +210,11 @@ void TTOLVE::RecoveryIdle() {
             if (!HaveSession(r, error)) {
                 failed(&*due, error);
             } else {
-                // A text that got a new name (Save as) gets a new file.
-                r.WritingName = due->FileName == e.FileName && !due->Name.empty()
+                // A text that got a new name (Save as), or whose file has
+                // the tag of a lost session, gets a new file.
+                const bool reuse = due->FileName == e.FileName && !due->Name.empty() &&
+                                   due->Name.find("." + r.Session.Tag() + ".") != std::string::npos;
+                r.WritingName = reuse
                                     ? due->Name
                                     : RecoveryFileName(e.FileName, r.Session.Tag(), r.NextSerial++);
                 r.WritingFileName = e.FileName;

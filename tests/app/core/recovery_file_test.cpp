@@ -251,8 +251,16 @@ TEST_F(RecoveryFileTest, ASessionOwnsItsLockUntilItEnds) {
     EXPECT_TRUE(fs::exists(Dir / (one.Tag() + ".lock")));
     EXPECT_TRUE(RecoverySessionRunning(Dir.string(), one.Tag()));
 
+    EXPECT_TRUE(one.Held());
+    fs::remove(Dir / (two.Tag() + ".lock"));
+    EXPECT_FALSE(two.Held());
+    EXPECT_FALSE(RecoverySessionRunning(Dir.string(), two.Tag()));
+    ASSERT_TRUE(two.Open(Dir.string(), error)) << error;
+    EXPECT_TRUE(two.Held());
+
     const std::string tag = one.Tag();
     one.Close();
+    EXPECT_FALSE(one.Held());
     EXPECT_FALSE(fs::exists(Dir / (tag + ".lock")));
     EXPECT_FALSE(RecoverySessionRunning(Dir.string(), tag));
     EXPECT_TRUE(RecoverySessionRunning(Dir.string(), two.Tag()));

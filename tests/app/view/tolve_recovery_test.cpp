@@ -201,22 +201,32 @@ TEST_F(RecoveryTest, AStateFolderNotToBeHadIsSaidOnceAndTriedAgainLater) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext");
 
-    // The folder gone under the running program: the write fails, says so
-    // and is tried again later.
+    // No temporary file to be had: the write fails, says so and is tried
+    // again later.
     status->ShowMessage("");
-    fs::remove_all(Folder);
+    const fs::path blocker = fs::path(Folder) / ("." + files[0].filename().string() + ".tmp");
+    fs::create_directory(blocker);
     Type(e, " more");
     IdleAt(34s);
     IdleAt(36s);
     EXPECT_NE(status->Shown().find("No recovery file: cannot make"), std::string::npos)
         << status->Shown();
-    fs::create_directories(Folder);
+    fs::remove(blocker);
     IdleAt(50s);
-    EXPECT_TRUE(RecFiles().empty()) << "tried again on every idle call";
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext") << "tried on every idle call";
     IdleAt(66s);
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext more");
+
+    // The folder removed under the running program: made anew, under a lock
+    // of its own again, so that no other run takes the text for a left one.
+    fs::remove_all(Folder);
+    Type(e, "!");
+    IdleAt(67s);
+    IdleAt(69s);
     files = RecFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext more");
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 untitled\ntext more!");
+    EXPECT_TRUE(LeftRecoveryFiles(Folder).empty());
 }
 
 TEST_F(RecoveryTest, ALargeTextIsWrittenInPiecesOfItsStateWhenTheWriteBegan) {
