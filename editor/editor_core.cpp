@@ -668,6 +668,7 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     Limit.Y += static_cast<int>(Lines + NewRunLines) - static_cast<int>(SelLines + OldRunLines);
     Delta.Y = std::max(0, std::min(Delta.Y, Limit.Y - ViewRows()));
     if (!IsClipboard()) Modified = true;
+    ++Changes;
     SetBufSize(BufLen + DelCount);
     TextEdited(Start, SelLen, Length);
     Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
@@ -758,6 +759,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     DelCount = 0;
     InsCount = 0;
     Modified = false;
+    ++Changes;
     TextReplaced();
     Update(ufView);
 }

@@ -176,6 +176,12 @@ public:
     bool IsValid = false;
     bool CanUndo = true;
     bool Modified = false;
+    // Counts every change of the text (edits and whole new texts): whoever
+    // keeps the last value seen knows whether the text changed since.
+    uint64_t Changes = 0;
+    // Free for the application, to tell its editors apart: a new editor
+    // starts with 0 even where a closed one lived.
+    uint64_t AppTag = 0;
     bool Selecting = false;
     bool Overwrite = false;
     bool AutoIndent = true;

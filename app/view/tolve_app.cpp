@@ -54,6 +54,7 @@ TTOLVE::TTOLVE(Terminal& term, const std::vector<TStartFile>& files)
     } else if (!OpenStartFiles(files)) {
         NewEditWindow();
     }
+    RecoverAtStart();
 }
 
 std::unique_ptr<TDeskTop> TTOLVE::InitDesktop(TRect r) {
@@ -181,6 +182,7 @@ void TTOLVE::Idle() {
     if (auto* front = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
         front && front->Editor)
         front->Editor->CheckDiskWhenDue();
+    RecoveryIdle();
 }
 
 void TTOLVE::StatusWindow() {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/command_line.h"
+#include "app/view/recovery_work.h"
 #include "sim/sim_client.h"
 #include "tui/app/program.h"
 
@@ -138,6 +140,25 @@ public:
     bool SaveModifiedEditors();
     // The command line's files, the first in front; false when none opened.
     bool OpenStartFiles(const std::vector<TStartFile>& files);
+
+    // --- Recovery files (tolve_recovery.cpp).
+    // The recovery share of the idle work: notes which texts changed, writes
+    // the recovery files that are due (a piece of a large text per call) and
+    // removes those of texts saved or closed. Typing itself does no more
+    // than count its changes.
+    void RecoveryIdle();
+    // When an earlier run left unsaved text of w's file, newer than the
+    // file, asks whether to recover it, open the file as it is or delete
+    // the recovery file.
+    void OfferRecovery(TEditWindow* w);
+    // At start: untitled texts that an earlier run left come back in windows
+    // of their own, and files with text waiting to be recovered are named.
+    void RecoverAtStart();
+    // The clock of the recovery timing (the steady clock when empty).
+    std::function<std::chrono::steady_clock::time_point()> RecoveryClock;
+    // The most written of one recovery file per idle call.
+    static constexpr size_t RecoveryStepBytes = size_t{1} << 20;
+    TRecoveryWork Recovery;
 
     // Rows of the screen not given to editor windows: output window, menu
     // bar and status line.

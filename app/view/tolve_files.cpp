@@ -44,6 +44,7 @@ TEditWindow* TTOLVE::InsertEditWindow(std::unique_ptr<TEditWindow> w) {
             "\x03Unsaved text of this file was\r\x03rescued earlier into\r\x03" + name + ".save",
             mfInformation | mfOKButton);
     }
+    OfferRecovery(inserted);
     return inserted;
 }
 
