@@ -120,6 +120,8 @@ void TProgram::PutEvent(TEvent& event) { Pending = event; }
 void TProgram::CheckTermination() {
     int signo = PendingTermination();
     if (signo == 0) return;
+    // Later requests wait for this end instead of cutting it short.
+    ClaimTermination();
     SaveOnTermination(signo);
     Term.Suspend();
     AfterTermination(signo);
@@ -281,14 +283,16 @@ void TApplication::DosShell() {
     std::fputs("Type EXIT to return...\n", stdout);
     std::fflush(stdout);
     char* argv[] = {const_cast<char*>(shell), nullptr};
-    // We ignore SIGXFSZ for our own saving; the shell gets the usual action.
+    // We ignore SIGXFSZ and SIGPIPE for our own writing, and may have
+    // signals blocked; the shell gets the usual actions and none blocked.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t deflt;
-    sigemptyset(&deflt);
-    sigaddset(&deflt, SIGXFSZ);
+    sigset_t deflt, none;
+    sigfillset(&deflt);
+    sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &deflt);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
     int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
