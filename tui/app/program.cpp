@@ -1,13 +1,14 @@
 #include "tui/app/program.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tui/app/desktop.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int IdleWaitMs = 20;
 // A held mouse button starts repeating after this long.
 constexpr int FirstRepeatMs = 300;
+// How often the wait for the OS shell looks for a request to end.
+constexpr int ShellPollMs = 50;
 
 long NowMs() {
     using namespace std::chrono;
@@ -297,8 +300,18 @@ void TApplication::DosShell() {
     int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (spawned == 0) {
+        // Told to end meanwhile: the shell is ended as a closed terminal
+        // ends it, so that the rescue need not wait for the user.
+        bool hungUp = false;
         int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR)) break;
+            if (!hungUp && PendingTermination() != 0) {
+                kill(pid, SIGHUP);
+                hungUp = true;
+            }
+            poll(nullptr, 0, ShellPollMs);
         }
     } else {
         std::perror(shell);

@@ -72,4 +72,29 @@ TEST(OsShell, StartsWithDefaultSignalActionsAndNoneBlocked) {
     fs::remove_all(dir, ignore);
 }
 
+// Told to end while the user is in the shell: the shell is hung up, so
+// that the program gets to its orderly end (it would otherwise wait for the
+// user, and the watchdog would rescue from the signal handler).
+TEST(OsShell, ARequestToEndHangsUpTheShell) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string pattern = (fs::temp_directory_path() / "tolve-shell-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const fs::path shell = dir / "shell";
+    std::ofstream(shell) << "#!/bin/sh\nkill -TERM $PPID\nexec sleep 30\n";
+    fs::permissions(shell, fs::perms::owner_all);
+    EXPECT_EXIT(
+        {
+            InstallTerminationHandlers();
+            setenv("SHELL", shell.c_str(), 1);
+            TMemoryTerminal term;
+            TApplication app(term);
+            app.DosShell();
+            _exit(PendingTermination() == SIGTERM ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    std::error_code ignore;
+    fs::remove_all(dir, ignore);
+}
+
 }  // namespace
