@@ -27,6 +27,7 @@ constexpr size_t kMaxTexts = 256;
 constexpr size_t kRoom = 4096 + 16;
 
 struct TCrashText {
+    const TEditWindow* Window = nullptr;
     const TFileEditor* Editor = nullptr;
     // What the names below were made from (read by the main flow only).
     std::string FileName;
@@ -52,7 +53,9 @@ void Copy(char* to, const std::string& from) {
     std::memcpy(to, from.c_str(), from.size() + 1);
 }
 
-void Fill(TCrashText& t, const TFileEditor& e, const std::string& workDir) {
+void Fill(TCrashText& t, const TEditWindow& w, const std::string& workDir) {
+    const TFileEditor& e = *w.Editor;
+    t.Window = &w;
     t.Editor = &e;
     t.FileName = e.FileName;
     t.WorkDir = workDir;
@@ -109,6 +112,18 @@ void SayError(int err) {
     }
 }
 
+// Whether the window is still on the desktop with the same editor: one
+// closed since the table was last brought up to date is left alone. Plain
+// reads only.
+bool StillThere(const TCrashText& t) {
+    const TDeskTop* desk = TProgram::DeskTop;
+    if (!desk) return false;
+    const auto& views = desk->Subviews();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (views[i].get() == t.Window) return t.Window->Editor == t.Editor;
+    return false;
+}
+
 // Runs in a signal handler, after the terminal was handed back.
 void EmergencyRescue(int signo) {
     int saved = errno;
@@ -122,7 +137,7 @@ void EmergencyRescue(int signo) {
     Say("\n");
     for (size_t i = 0; i < kMaxTexts; ++i) {
         const TCrashText* t = Live[i].load();
-        if (!t || !t->Editor->Modified) continue;
+        if (!t || !StillThere(*t) || !t->Editor->Modified) continue;
         const TFileEditor& e = *t->Editor;
         const uint8_t* data = e.Buffer.Data();
         const size_t cur = e.CurPtr, gap = e.GapLen, len = e.BufLen;
@@ -190,14 +205,14 @@ void TTOLVE::GetEvent(TEvent& event) {
             if (!w || w == ClipboardWindow || !w->Editor || n == kMaxTexts) return;
             const TFileEditor& e = *w->Editor;
             TCrashText* t = Slots[n].get();
-            if (!t || t->Editor != &e || t->FileName != e.FileName || t->WorkDir != workDir ||
-                Live[n].load() != t) {
+            if (!t || t->Window != w || t->Editor != &e || t->FileName != e.FileName ||
+                t->WorkDir != workDir || Live[n].load() != t) {
                 Live[n].store(nullptr);
                 if (!t) {
                     Slots[n] = std::make_unique<TCrashText>();
                     t = Slots[n].get();
                 }
-                Fill(*t, e, workDir);
+                Fill(*t, *w, workDir);
                 Live[n].store(t);
             }
             ++n;

@@ -173,7 +173,7 @@ void ThrowThroughNoexcept() noexcept {
 
 // A crash in the middle of the work: the handler writes what the editors
 // hold, with the names made beforehand.
-void TypeAndCrash(const std::string& typed, void (*crash)()) {
+void TypeAndCrash(const std::string& typed, void (*crash)(), bool closeUntitled) {
     if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
     InstallTerminationHandlers();
     TScriptedTerminal term;
@@ -182,7 +182,13 @@ void TypeAndCrash(const std::string& typed, void (*crash)()) {
     for (char c : typed) term.PushKey(static_cast<uint16_t>(c));
     term.PushKey(kbF6);
     for (char c : typed) term.PushKey(static_cast<uint16_t>(c));
-    term.Then([crash](TScriptedTerminal&) { crash(); });
+    term.Then([&app, crash, closeUntitled](TScriptedTerminal&) {
+        // Closed after the table was last brought up to date.
+        if (closeUntitled)
+            for (TEditWindow* w : EditWindows(app))
+                if (w->Editor->FileName.empty()) TProgram::DeskTop->Destroy(w);
+        crash();
+    });
     term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
     app.Run();
     _exit(0);
@@ -194,16 +200,21 @@ TEST_F(StartTest, ACrashWritesEveryModifiedTextFromTheSignalHandler) {
         const char* Name;
         void (*Crash)();
         int Signo;
+        bool CloseUntitled;
     } cases[] = {
-        {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV},
-        {"uncaught exception", ThrowThroughNoexcept, SIGABRT},
+        {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV, false},
+        {"uncaught exception", ThrowThroughNoexcept, SIGABRT, false},
+        {"a window closed just before", [] { raise(SIGSEGV); }, SIGSEGV, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         for (const char* name : {"tolve.save", "a.c.save", "b.c.save"}) fs::remove(Dir / name);
-        EXPECT_EXIT(TypeAndCrash("xy", c.Crash), testing::KilledBySignal(c.Signo),
+        EXPECT_EXIT(TypeAndCrash("xy", c.Crash, c.CloseUntitled), testing::KilledBySignal(c.Signo),
                     "ended by signal [0-9]+.*\n(.*\n)*tolve: unsaved .*a.c written to .*a.c.save");
-        EXPECT_EQ(Read(Dir / "tolve.save"), "xy");
+        if (c.CloseUntitled)
+            EXPECT_FALSE(fs::exists(Dir / "tolve.save"));
+        else
+            EXPECT_EQ(Read(Dir / "tolve.save"), "xy");
         EXPECT_EQ(Read(Dir / "a.c.save"), "xyone\ntwo\nthree\nfour\n");
         EXPECT_EQ(Read(Dir / "a.c"), "one\ntwo\nthree\nfour\n");
         EXPECT_FALSE(fs::exists(Dir / "b.c.save"));
