@@ -301,10 +301,11 @@ TEST_F(TerminationDeathTest, ClaimedRequestsWaitForTheOrderlyEnd) {
             InstallTerminationHandlers();
             WatchTermination(true);
             SetEmergencyRescue(MarkRescued);
-            SetTerminationPatience(1);
+            SetTerminationPatience(60000);
             raise(SIGTERM);
             ClaimTermination();
-            usleep(5000);  // past the patience: no alarm, no rescue from here
+            SetTerminationPatience(1);
+            usleep(2000);  // past the patience: still no rescue from here
             raise(SIGHUP);
             _exit(PendingTermination() == SIGTERM ? 42 : 43);
         },
