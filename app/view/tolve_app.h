@@ -41,6 +41,9 @@ public:
 
     void HandleEvent(TEvent& event) override;
     void Idle() override;
+    // Brings the table that a crash rescues from up to date with the
+    // editors before each event.
+    void GetEvent(TEvent& event) override;
     std::unique_ptr<TDeskTop> InitDesktop(TRect r) override;
     std::unique_ptr<TMenuBar> InitMenuBar(TRect r) override;
     std::unique_ptr<TStatusLine> InitStatusLine(TRect r) override;
@@ -177,6 +180,14 @@ protected:
 
 private:
     std::vector<std::string> RescueReport;
+    // Offers the editors' texts to a crash while this object stands; gone
+    // (before the editors) when it goes.
+    struct TCrashTable {
+        TCrashTable();
+        ~TCrashTable();
+        TCrashTable(const TCrashTable&) = delete;
+        TCrashTable& operator=(const TCrashTable&) = delete;
+    } CrashTable;
     std::chrono::steady_clock::time_point LastBoardDraw;
     bool BoardStale = false;  // the simulation changed since the last redraw
     struct TAboveOutput {

@@ -1,13 +1,14 @@
 #include "tui/app/program.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tui/app/desktop.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int IdleWaitMs = 20;
 // A held mouse button starts repeating after this long.
 constexpr int FirstRepeatMs = 300;
+// How often the wait for the OS shell looks for a request to end.
+constexpr int ShellPollMs = 50;
 
 long NowMs() {
     using namespace std::chrono;
@@ -120,6 +123,8 @@ void TProgram::PutEvent(TEvent& event) { Pending = event; }
 void TProgram::CheckTermination() {
     int signo = PendingTermination();
     if (signo == 0) return;
+    // Later requests wait for this end instead of cutting it short.
+    ClaimTermination();
     SaveOnTermination(signo);
     Term.Suspend();
     AfterTermination(signo);
@@ -281,20 +286,32 @@ void TApplication::DosShell() {
     std::fputs("Type EXIT to return...\n", stdout);
     std::fflush(stdout);
     char* argv[] = {const_cast<char*>(shell), nullptr};
-    // We ignore SIGXFSZ for our own saving; the shell gets the usual action.
+    // We ignore SIGXFSZ and SIGPIPE for our own writing, and may have
+    // signals blocked; the shell gets the usual actions and none blocked.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t deflt;
-    sigemptyset(&deflt);
-    sigaddset(&deflt, SIGXFSZ);
+    sigset_t deflt, none;
+    sigfillset(&deflt);
+    sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &deflt);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
     int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (spawned == 0) {
+        // Told to end meanwhile: the shell is ended as a closed terminal
+        // ends it, so that the rescue need not wait for the user.
+        bool hungUp = false;
         int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR)) break;
+            if (!hungUp && PendingTermination() != 0) {
+                kill(pid, SIGHUP);
+                hungUp = true;
+            }
+            poll(nullptr, 0, ShellPollMs);
         }
     } else {
         std::perror(shell);

@@ -19,6 +19,7 @@
 #include "tui/terminal/cp437.h"
 #include "tui/terminal/cp437_fallback.h"
 #include "tui/terminal/terminal_guard.h"
+#include "tui/terminal/termination.h"
 
 // Last: it defines a macro for every terminal capability name.
 #include <term.h>
@@ -190,6 +191,7 @@ TNcursesTerminal::TNcursesTerminal(int inFd, int outFd, const char* termType)
         return;
     }
     set_term(Screen);
+    KeepStopHandlers();
     raw();
     noecho();
     nonl();
@@ -375,6 +377,12 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
     }
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
+        // Stopped and continued: the terminal was handed back meanwhile and
+        // may have a new size. Take it again and draw everything.
+        if (!Suspended && TakeContinued()) {
+            Suspend();
+            Resume();
+        }
         if (ResizePending) {
             ResizePending = false;
             CheckSize();
@@ -541,8 +549,11 @@ void TNcursesTerminal::Resume() {
     ArmGuard();
     CursorMode = -1;  // endwin showed the cursor again
     Repaint = true;
-    // While a child owned the terminal, its resizes never reached us.
-    if (CheckSize()) ResizePending = true;
+    // While a child owned the terminal, its resizes never reached us. The
+    // refresh above may already have taken the new size into curses, so
+    // the program is told in any case and compares with its own.
+    CheckSize();
+    ResizePending = true;
 }
 
 void TNcursesTerminal::Bell() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "app/view/tolve_app.h"
@@ -160,6 +161,64 @@ TEST_F(StartTest, ASignalRescuesEveryModifiedTextAndEndsWithStatusOne) {
     EXPECT_EQ(Read(Dir / "a.c.save"), "xyone\ntwo\nthree\nfour\n");
     EXPECT_EQ(Read(Dir / "a.c"), "one\ntwo\nthree\nfour\n");
     EXPECT_FALSE(fs::exists(Dir / "b.c.save"));  // nothing changed there
+}
+
+void ThrowOut() {
+    throw std::runtime_error("nobody catches this");
+}
+void (*volatile Thrower)() = ThrowOut;
+void ThrowThroughNoexcept() noexcept {
+    Thrower();
+}
+
+// A crash in the middle of the work: the handler writes what the editors
+// hold, with the names made beforehand.
+void TypeAndCrash(const std::string& typed, void (*crash)(), bool closeUntitled) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
+    InstallTerminationHandlers();
+    TScriptedTerminal term;
+    TTOLVE app(term, {{"a.c", 0}, {"b.c", 0}});
+    app.NewEditWindow();
+    for (char c : typed) term.PushKey(static_cast<uint16_t>(c));
+    term.PushKey(kbF6);
+    for (char c : typed) term.PushKey(static_cast<uint16_t>(c));
+    term.Then([&app, crash, closeUntitled](TScriptedTerminal&) {
+        // Closed after the table was last brought up to date.
+        if (closeUntitled)
+            for (TEditWindow* w : EditWindows(app))
+                if (w->Editor->FileName.empty()) TProgram::DeskTop->Destroy(w);
+        crash();
+    });
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
+    app.Run();
+    _exit(0);
+}
+
+TEST_F(StartTest, ACrashWritesEveryModifiedTextFromTheSignalHandler) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct TCase {
+        const char* Name;
+        void (*Crash)();
+        int Signo;
+        bool CloseUntitled;
+    } cases[] = {
+        {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV, false},
+        {"uncaught exception", ThrowThroughNoexcept, SIGABRT, false},
+        {"a window closed just before", [] { raise(SIGSEGV); }, SIGSEGV, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* name : {"tolve.save", "a.c.save", "b.c.save"}) fs::remove(Dir / name);
+        EXPECT_EXIT(TypeAndCrash("xy", c.Crash, c.CloseUntitled), testing::KilledBySignal(c.Signo),
+                    "ended by signal [0-9]+.*\n(.*\n)*tolve: unsaved .*a.c written to .*a.c.save");
+        if (c.CloseUntitled)
+            EXPECT_FALSE(fs::exists(Dir / "tolve.save"));
+        else
+            EXPECT_EQ(Read(Dir / "tolve.save"), "xy");
+        EXPECT_EQ(Read(Dir / "a.c.save"), "xyone\ntwo\nthree\nfour\n");
+        EXPECT_EQ(Read(Dir / "a.c"), "one\ntwo\nthree\nfour\n");
+        EXPECT_FALSE(fs::exists(Dir / "b.c.save"));
+    }
 }
 
 }  // namespace

@@ -184,6 +184,23 @@ TEST_F(NcursesTerminalTest, SuspendHandsBackAndResumeRepaints) {
     EXPECT_NE(Output().find('k'), std::string::npos);
 }
 
+// A shell run from the program (or a stop) may resize the terminal while
+// the resize signal goes to the shell: Resume reports the size it finds,
+// even when curses already took it on its way back.
+TEST_F(NcursesTerminalTest, ResumeReportsASizeThatChangedWhileSuspended) {
+    Term->Suspend();
+    struct winsize ws {};
+    ws.ws_row = 9;
+    ws.ws_col = 33;
+    ASSERT_EQ(ioctl(Master, TIOCSWINSZ, &ws), 0);
+    Term->Resume();
+    TEvent ev;
+    ASSERT_TRUE(Term->GetEvent(ev, 0));
+    EXPECT_EQ(ev.What, evCommand);
+    EXPECT_EQ(ev.Message.Command, cmScreenResized);
+    EXPECT_EQ(Term->Size(), (TPoint{33, 9}));
+}
+
 TEST(NcursesTerminal, UnknownTerminalTypeIsReportedNotFatal) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
