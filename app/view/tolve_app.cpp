@@ -105,7 +105,8 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
-            TMenuItem("~A~bout...", cmAbout, kbNoKey, hcNoContext);
+            TMenuItem("~A~bout...", cmAbout, kbNoKey, hcNoContext) +
+            TMenuItem("~H~elp contents", cmHelpContents, kbNoKey, hcNoContext);
     return std::make_unique<TMenuBar>(r, std::move(bar));
 }
 
@@ -156,6 +157,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSHexView: ToggleMonitorHexView(); break;
         case cmRSSendFile: RS232SendFile(); break;
         case cmAbout: ShowAboutBox(); break;
+        case cmHelpContents: ShowHelp("contents"); break;
         default: return;
     }
     ClearEvent(event);

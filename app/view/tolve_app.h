@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/command_line.h"
+#include "app/core/help_text.h"
 #include "app/view/recovery_work.h"
 #include "sim/sim_client.h"
 #include "tui/app/program.h"
@@ -23,6 +24,7 @@ class TOutputWindow;
 struct TProgrammerPlan;
 struct TFuseEdit;
 class THeapView;
+class THelpWindow;
 
 class TTOLVE : public TApplication {
 public:
@@ -42,8 +44,12 @@ public:
     void HandleEvent(TEvent& event) override;
     void Idle() override;
     // Brings the table that a crash rescues from up to date with the
-    // editors before each event.
+    // editors before each event; takes the help keys (HelpEvent).
     void GetEvent(TEvent& event) override;
+    // F1 and the Help buttons (cmHelp) open help on what is in front,
+    // Ctrl+F1 help on the word at an editor's cursor, in any modal loop;
+    // true when the event was one of them (it is cleared then).
+    bool HelpEvent(TEvent& event);
     std::unique_ptr<TDeskTop> InitDesktop(TRect r) override;
     std::unique_ptr<TMenuBar> InitMenuBar(TRect r) override;
     std::unique_ptr<TStatusLine> InitStatusLine(TRect r) override;
@@ -178,7 +184,18 @@ protected:
     // Leaves the terminal as a normal end does and says where the text went.
     void AfterTermination(int signo) override;
 
+    // On-line help: the topic for what is in front (a dialog, a menu, the
+    // front window); the Help window shows topic id (the contents when
+    // empty), in front or, while a dialog runs, as a modal window above it.
+    std::string HelpTopicHere();
+    void ShowHelp(const std::string& topic);
+    // Help on the avr-libc name at the front editor's cursor.
+    void HelpOnWord();
+    THelpWindow* HelpWindow = nullptr;  // on the desktop, or null (checked before use)
+
 private:
+    THelpText HelpText;
+    bool HelpLoaded = false;
     std::vector<std::string> RescueReport;
     // Offers the editors' texts to a crash while this object stands; gone
     // (before the editors) when it goes.

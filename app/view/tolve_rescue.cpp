@@ -221,6 +221,7 @@ void TTOLVE::GetEvent(TEvent& event) {
         LiveCount = n;
     }
     TApplication::GetEvent(event);
+    HelpEvent(event);
 }
 
 void TTOLVE::SaveOnTermination(int) {
