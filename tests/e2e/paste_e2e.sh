@@ -64,7 +64,7 @@ e2e_expect "saved text is the pasted text" "same" sh -c \
 # --- a dialog's input line: the paste stays on its one line
 e2e_keys F3
 e2e_wait_for "Open file"
-paste_text $'two\nlines'
+paste_text $'two\nlines\n'
 e2e_wait_for "two lines"
 e2e_keys Escape
 e2e_expect "the dialog closes" "0" sh -c \

@@ -24,8 +24,11 @@ int NextWord(const std::string& s, int pos) {
 
 // A paste as one line of code page 437 text: each line break (CR, LF or
 // CR LF) and each tab becomes one blank, other control bytes go, and the
-// characters become the bytes typing them would give.
+// characters become the bytes typing them would give. Line breaks at the
+// end go: a line copied with its end must not leave a blank behind (a file
+// name with a blank at its end names another file).
 std::string PastedLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
     std::string line;
     line.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

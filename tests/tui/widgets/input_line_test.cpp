@@ -133,6 +133,7 @@ TEST(InputLine, APasteGoesOnItsOneLine) {
          "a\r\nb\rc\nd",
          "a b c d",
          7},
+        {"line breaks at the end go", "", 20, {}, "main.c\r\n\n", "main.c", 6},
         {"tabs become blanks, controls go", "", 20, {}, "x\ty\x1b[A\x07z", "x y[Az", 6},
         {"UTF-8 as its code page 437 bytes",
          "",
