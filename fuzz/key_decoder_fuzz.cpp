@@ -24,7 +24,8 @@ void Check(const TEvent& ev) {
             if (ev.Mouse.Wheel != -1 && ev.Mouse.Wheel != 1) std::abort();
             break;
         case evPaste:
-            if (ev.Paste.Text().empty() || ev.Paste.Text().size() > TKeyDecoder::kMaxPasteChunk)
+            // Latin-1 input doubles at most in UTF-8.
+            if (ev.Paste.Text().empty() || ev.Paste.Text().size() > 2 * TKeyDecoder::kMaxPasteChunk)
                 std::abort();
             break;
         default:

@@ -593,7 +593,23 @@ void TKeyDecoder::FlushPaste() {
     if (PasteText.empty()) return;
     TEvent ev;
     ev.What = evPaste;
-    ev.Paste.Data = std::make_shared<const std::string>(std::move(PasteText));
+    if (Utf8) {
+        ev.Paste.Data = std::make_shared<const std::string>(std::move(PasteText));
+    } else {
+        // Text is UTF-8 from where it enters, as typed Latin-1 characters are.
+        std::string text;
+        text.reserve(PasteText.size());
+        for (const char c : PasteText) {
+            const auto b = static_cast<uint8_t>(c);
+            if (b < 0x80) {
+                text.push_back(c);
+            } else {
+                text.push_back(static_cast<char>(0xC0 | b >> 6));
+                text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+            }
+        }
+        ev.Paste.Data = std::make_shared<const std::string>(std::move(text));
+    }
     PasteText.clear();
     Push(ev);
 }

@@ -3,10 +3,11 @@
 // caller decides when an Esc has waited long enough to be a key of its own.
 //
 // Text the terminal brackets as pasted ("ESC [ 200 ~" ... "ESC [ 201 ~")
-// becomes one evPaste event holding the bytes as they came. A paste whose
-// end marker never comes ends at the caller's Timeout (no byte for a while);
-// one larger than kMaxPasteChunk goes out in pieces of that size, so the
-// decoder never holds on to unbounded input.
+// becomes one evPaste event holding the bytes as they came (turned from
+// Latin-1 into UTF-8 when input is not UTF-8). A paste whose end marker
+// never comes ends at the caller's Timeout (no byte for a while); one of more
+// than kMaxPasteChunk bytes goes out in pieces of that many input bytes, so
+// the decoder never holds on to unbounded input.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +44,7 @@ public:
     // Modifier bits as xterm counts them (its parameter minus one).
     enum : uint8_t { kmShift = 1, kmAlt = 2, kmCtrl = 4, kmMeta = 8 };
 
-    // The most one paste event carries.
+    // The most input bytes one paste event carries.
     static constexpr size_t kMaxPasteChunk = 16 * 1024 * 1024;
 
 private:

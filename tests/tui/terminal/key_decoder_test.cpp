@@ -543,6 +543,14 @@ TEST(KeyDecoder, HugePasteComesInBoundedPiecesAndLosesNothing) {
     EXPECT_EQ(events[2].KeyDown.KeyCode, 'k');
 }
 
+TEST(KeyDecoder, ALatin1PasteArrivesAsUtf8) {
+    TKeyDecoder d;
+    d.SetUtf8(false);
+    const std::string bytes = PASTE_START "f\xfcr\r" PASTE_END;
+    d.Feed(bytes.data(), bytes.size());
+    EXPECT_EQ(Pastes(d), (std::vector<std::string>{"paste:f\xc3\xbcr\r"}));
+}
+
 TEST(KeyDecoder, ResetForgetsAPasteUnderWay) {
     TKeyDecoder d;
     d.Feed(PASTE_START "abc", 9);
