@@ -135,6 +135,7 @@ void TEditor::HandleEvent(TEvent& Event) {
 }
 
 bool TEditor::InsertPaste(std::string_view Text) {
+    if (Text.empty()) return true;  // nothing pasted replaces no selection
     std::string Bytes;
     Bytes.reserve(Text.size());
     for (size_t I = 0; I < Text.size(); ++I) {

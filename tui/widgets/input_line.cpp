@@ -275,8 +275,9 @@ void TInputLine::HandleEvent(TEvent& event) {
 }
 
 void TInputLine::InsertPaste(std::string_view text) {
-    DeleteSelect();
     std::string line = PastedLine(text);
+    if (line.empty()) return;  // nothing pasted replaces no selection
+    DeleteSelect();
     // What does not fit is cut, as typing would stop there.
     line.resize(std::min(line.size(), static_cast<size_t>(std::max(MaxLen - Len(), 0))));
     Data.insert(static_cast<size_t>(CurPos), line);

@@ -117,6 +117,12 @@ TEST_F(EditorPaste, APasteDropsAPendingPrefixKey) {
     EXPECT_EQ(Run({vt::Key(CtrlK), vt::Paste("p"), vt::Key('b')}), "pb|");
 }
 
+TEST_F(EditorPaste, AnEmptyPasteKeepsTheSelection) {
+    Set("a[bc]|d");
+    EXPECT_EQ(Run({vt::Paste("")}), "a[bc]|d");
+    EXPECT_FALSE(Editor->Modified);
+}
+
 TEST_F(EditorPaste, AMegabyteGoesInWhole) {
     std::string Text;
     for (int I = 0; Text.size() < (1u << 20); ++I) Text += "    line " + std::to_string(I) + "\r";

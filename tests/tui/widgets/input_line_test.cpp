@@ -134,6 +134,7 @@ TEST(InputLine, APasteGoesOnItsOneLine) {
          "a b c d",
          7},
         {"line breaks at the end go", "", 20, {}, "main.c\r\n\n", "main.c", 6},
+        {"nothing but control bytes keeps the selection", "old", 20, {}, "\x1b\r\n", "old", 3},
         {"tabs become blanks, controls go", "", 20, {}, "x\ty\x1b[A\x07z", "x y[Az", 6},
         {"UTF-8 as its code page 437 bytes",
          "",
