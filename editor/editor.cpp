@@ -49,7 +49,7 @@ TEditor::TEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBar* AVScr
     GrowMode = gfGrowHiX | gfGrowHiY;
     Options |= ofSelectable;
     Flags = EditorFlags;
-    EventMask = evMouseDown | evKeyDown | evCommand | evBroadcast;
+    EventMask = evMouseDown | evKeyDown | evPaste | evCommand | evBroadcast;
     ShowCursor();
     HScrollBar = AHScrollBar;
     VScrollBar = AVScrollBar;

@@ -124,6 +124,14 @@ public:
     // The text position under a screen point (clamped into the view).
     uint32_t GetMousePtr(TPoint Mouse) const;
 
+    // Inserts text pasted into the terminal as it stands, in place of the
+    // selection: CR, LF and CR LF become the line break Enter makes, every
+    // other byte goes in unchanged, and nothing a key would do on the way
+    // (auto-indent, word wrap, overwrite, the line-length limit) happens.
+    // The paste is one undo step of its own. False when there was no room
+    // (edOutOfMemory has been reported then).
+    bool InsertPaste(std::string_view Text);
+
     // Turns a key event into a command event through the key tables; a
     // prefix key is consumed, an unbound key stays a key event.
     virtual void ConvertEvent(TEvent& Event);

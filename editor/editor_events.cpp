@@ -76,6 +76,10 @@ void TEditor::HandleEvent(TEvent& Event) {
                 ClearEvent(Event);
             }
             return;
+        case evPaste:
+            InsertPaste(Event.Paste.Text());
+            ClearEvent(Event);
+            return;
         case evCommand: {
             const uint16_t Command = Event.Message.Command;
             // Searching locks and tracks for itself.
@@ -128,6 +132,34 @@ void TEditor::HandleEvent(TEvent& Event) {
             return;
         default: ClearEvent(Event); return;
     }
+}
+
+bool TEditor::InsertPaste(std::string_view Text) {
+    if (Text.empty()) return true;  // nothing pasted replaces no selection
+    std::string Bytes;
+    Bytes.reserve(Text.size());
+    for (size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        if (C != '\r' && C != '\n') {
+            Bytes.push_back(C);
+            continue;
+        }
+        Bytes += LineBreak;
+        if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+    }
+    if (Bytes.size() > MaxBufLength) {
+        EditorDialog(edOutOfMemory, nullptr);
+        return false;
+    }
+    const bool CenterCursor = !CursorVisible();
+    Lock();
+    KeyState = 0;  // a prefix key waiting for its second key is dropped
+    // Typing just before belongs to an undo step of its own.
+    EndUndoGroup();
+    const bool Done = InsertText(Bytes.data(), static_cast<uint32_t>(Bytes.size()), false);
+    TrackCursor(CenterCursor);
+    Unlock();
+    return Done;
 }
 
 void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {

@@ -11,7 +11,10 @@
 // characters. Blanks are left out on purpose: the editor drops the blanks
 // at the end of the line the cursor leaves, a rule whose exact reach is not
 // the model's business; without blanks it never fires. The text is C, so
-// its colours and bracket pairs are worked out on every draw.
+// its colours and bracket pairs are worked out on every draw. Pastes of the
+// input's bytes go in as they stand, CR, LF and CR LF as one line break
+// each; blanks, tabs and the other control bytes are left out of them (the
+// editor steps over any two bytes adding up to 23, as over CR LF, in one).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -161,6 +164,23 @@ const TKey Keys[] = {
 constexpr size_t KeyCount = sizeof Keys / sizeof Keys[0];
 // One code past the table: Ctrl+Q Y, delete to the end of the line.
 constexpr size_t DelEndKey = KeyCount;
+// Two past it: a paste of the bytes that follow (the next byte says how many).
+constexpr size_t PasteKey = KeyCount + 1;
+
+// The bytes of a paste, and in Model the text the paste must give: no
+// blanks or control bytes but line ends (see above), each line end one LF.
+std::string PasteText(const uint8_t* Data, size_t Size, std::string& Model) {
+    std::string Pasted(reinterpret_cast<const char*>(Data), Size);
+    for (char& C : Pasted)
+        if (static_cast<uint8_t>(C) <= ' ' && C != '\r' && C != '\n') C = 'x';
+    Model.clear();
+    for (size_t I = 0; I < Pasted.size(); ++I) {
+        const char C = Pasted[I];
+        Model.push_back(C == '\r' ? '\n' : C);
+        if (C == '\r' && I + 1 < Pasted.size() && Pasted[I + 1] == '\n') ++I;
+    }
+    return Pasted;
+}
 
 std::string EditorText(const TEditor& E) {
     std::string S;
@@ -190,8 +210,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     E->SetCSource(true);
     TModel M;
     for (size_t I = 0; I < Size; ++I) {
-        const size_t Pick = Data[I] % (KeyCount + 1);
-        if (Pick == DelEndKey) {
+        const size_t Pick = Data[I] % (KeyCount + 2);
+        if (Pick == PasteKey) {
+            size_t Length = 0;
+            if (I + 1 < Size) {
+                ++I;
+                Length = std::min<size_t>(Data[I] % 16, Size - I - 1);
+            }
+            std::string Model;
+            TEvent Ev = vt::Paste(PasteText(Data + I + 1, Length, Model));
+            I += Length;
+            E->HandleEvent(Ev);
+            M.Text.insert(M.Cur, Model);
+            M.Cur += Model.size();
+        } else if (Pick == DelEndKey) {
             Press(*E, kbCtrlQ);
             Press(*E, 'Y');
             M.Erase(M.Cur, M.LineEnd(M.Cur));

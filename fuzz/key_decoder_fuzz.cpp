@@ -1,6 +1,7 @@
 // Arbitrary bytes in arbitrary pieces, with Esc timeouts between some of
-// them: the decoder must never crash, hang or hold on to unbounded input,
-// and every event it gives must be a well-formed one.
+// them and paste start markers before some: the decoder must never crash,
+// hang or hold on to unbounded input, and every event it gives must be a
+// well-formed one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,11 @@ void Check(const TEvent& ev) {
         case evMouseWheel:
             if (ev.Mouse.Wheel != -1 && ev.Mouse.Wheel != 1) std::abort();
             break;
+        case evPaste:
+            // Latin-1 input doubles at most in UTF-8.
+            if (ev.Paste.Text().empty() || ev.Paste.Text().size() > 2 * TKeyDecoder::kMaxPasteChunk)
+                std::abort();
+            break;
         default:
             std::abort();
     }
@@ -36,10 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (at < size) {
         // Each piece starts with a control byte: its low bits give the piece
-        // length, bit 7 a timeout after it, bit 6 switches UTF-8 off.
+        // length, bit 7 a timeout after it, bit 6 switches UTF-8 off, bit 5
+        // puts a paste start marker before it.
         uint8_t control = data[at++];
         size_t length = std::min<size_t>(control & 0x1F, size - at);
         if (control & 0x40) decoder.SetUtf8(false);
+        size_t fed = length;
+        if (control & 0x20) {
+            decoder.Feed("\x1b[200~", 6);
+            fed += 6;
+        }
         decoder.Feed(reinterpret_cast<const char*>(data + at), length);
         at += length;
         if (control & 0x80) decoder.Timeout();
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // One byte never makes more than a few events (an Esc flushed
         // together with the key after it).
-        if (events > 3 * length + 3) std::abort();
+        if (events > 3 * fed + 3) std::abort();
     }
     decoder.Timeout();
     TEvent ev;

@@ -15,6 +15,7 @@
 #include "settings/core/rooted_path.h"
 #include "settings/core/settings.h"
 #include "tui/app/program.h"
+#include "tui/terminal/cp437.h"
 #include "tui/widgets/frame.h"
 #include "tui/widgets/scroll_bar.h"
 
@@ -543,6 +544,44 @@ void TRS232Window::SendKey(uint8_t Ch) {
     Interior->DrawView();
 }
 
+void TRS232Window::SendPaste(std::string_view text) {
+    std::string keys;
+    keys.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            keys.push_back(c);
+            continue;
+        }
+        keys.push_back('\r');
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    // The bytes typing the characters would give (a key carries its code
+    // page 437 byte).
+    keys = Utf8ToCp437(keys);
+    const size_t room = MaxQueued > Outbox.size() ? MaxQueued - Outbox.size() : 0;
+    std::string bytes;
+    size_t dropped = 0;
+    for (const char c : keys) {
+        const bool crlf = c == '\r' && Screen.CRLFFlag;
+        if (dropped > 0 || bytes.size() + (crlf ? 2 : 1) > room) {
+            dropped += crlf ? 2 : 1;
+            continue;
+        }
+        if (LocEcho) AddChar(static_cast<uint8_t>(c));
+        bytes.push_back(c);
+        if (crlf) bytes.push_back('\n');
+    }
+    if (dropped > 0) {
+        if (TProgram::Application) TProgram::Application->Term.Bell();
+        Note("-- " + std::to_string(dropped) +
+             " pasted bytes were not sent: the device is not taking them --");
+    }
+    Outbox += bytes;
+    FlushOutbox();
+    Interior->DrawView();
+}
+
 void TRS232Window::KeyWhileAway() {
     // The key asked for the port: it is not sent once the port is back.
     if (Retry()) return;
@@ -676,6 +715,16 @@ void TRS232Window::HandleEvent(TEvent& event) {
         }
         if (!PortUsable()) return;
         SendKey(event.KeyDown.CharCode());
+        ClearEvent(event);
+    } else if (event.What == evPaste) {
+        if (Interior) Interior->ToLive();
+        if (OwnsPort && Away()) {
+            KeyWhileAway();
+            ClearEvent(event);
+            return;
+        }
+        if (!PortUsable()) return;
+        SendPaste(event.Paste.Text());
         ClearEvent(event);
     } else if (event.What == evCommand) {
         if (!Active || !OwnsPort) return;

@@ -199,6 +199,10 @@ private:
     // instead of going to the device; true when key was one of them.
     bool ScrollKey(uint16_t key);
     void SendKey(uint8_t Ch);
+    // Sends a paste as if it were typed: each line break as Enter, every
+    // other character as its key. What the queue has no room for is not
+    // sent, with one beep and a note saying how much.
+    void SendPaste(std::string_view text);
     bool PortUsable() const {
         return State == TPortState::Open && Ser && Ser->Connected() && Failure.empty();
     }

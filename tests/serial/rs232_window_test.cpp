@@ -185,3 +185,59 @@ TEST_F(MonitorQueueTest, ADeviceGoneWhileBytesWaitIsNoFailure) {
     EXPECT_EQ(Win->PortState(), TPortState::Gone);
     EXPECT_TRUE(TRS232Window::GetState());
 }
+
+namespace {
+
+TEvent Pasted(std::string text) {
+    TEvent e;
+    e.What = evPaste;
+    e.Paste.Data = std::make_shared<const std::string>(std::move(text));
+    return e;
+}
+
+}  // namespace
+
+// A paste reaches the device as the same text typed would: each line break
+// as Enter (CR, and LF after it when the monitor sends CR LF), characters
+// as their keys' bytes.
+TEST_F(MonitorQueueTest, APasteGoesToTheDeviceAsTyped) {
+    Open(0);
+    for (bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf);
+        TRS232Window::Screen.CRLFFlag = crlf;
+        TEvent e = Pasted("ab\r\ncd\ne\r\tf\xc3\xa9");
+        TProgram::Application->HandleEvent(e);  // through the desktop, as the loop does
+        EXPECT_EQ(e.What, evNothing);
+        std::string got;
+        ASSERT_TRUE(PollUntil([&] {
+            got += DeviceRead();
+            return Win->Queued() == 0 && got.size() >= 10;
+        }));
+        got += DeviceRead();
+        EXPECT_EQ(got, crlf ? "ab\r\ncd\r\ne\r\n\tf\x82" : "ab\rcd\re\r\tf\x82");
+    }
+}
+
+TEST_F(MonitorQueueTest, APasteBeyondTheQueueSendsWhatFitsAndSaysSo) {
+    Open(0);
+    TRS232Window::Screen.CRLFFlag = false;
+    // Fill the port itself first, so that the paste waits in the queue.
+    for (int i = 0; i < 200 * 1024 && Win->Queued() == 0; ++i) {
+        TEvent e = KeyEvent('x');
+        Win->HandleEvent(e);
+    }
+    const size_t queued = Win->Queued();
+    ASSERT_GT(queued, 0u);
+    const int bells = Term.Bells;
+    const size_t extra = 1000;
+    TEvent e = Pasted(std::string(TRS232Window::MaxQueued - queued + extra, 'p'));
+    Win->HandleEvent(e);
+    EXPECT_EQ(Win->Queued(), TRS232Window::MaxQueued);
+    EXPECT_EQ(Term.Bells, bells + 1) << "one beep for the whole paste";
+    bool noted = false;
+    for (int z = 0; z <= TRS232Window::Screen.ZeilCnt; ++z)
+        noted |= ScreenLine(z).find("-- " + std::to_string(extra) +
+                                    " pasted bytes were not sent") != std::string::npos;
+    EXPECT_TRUE(noted);
+    EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
+}

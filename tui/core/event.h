@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "geometry.h"
 
@@ -16,6 +19,7 @@ enum : uint16_t {
     evMouseAuto = 0x0008,
     evMouseWheel = 0x0020,  // Mouse.Wheel says which way; routed by position
     evKeyDown = 0x0010,
+    evPaste = 0x0040,  // text the terminal marked as pasted (TEvent::Paste); routed as keys
     evCommand = 0x0100,
     evBroadcast = 0x0200,
 
@@ -129,11 +133,20 @@ struct MessageEvent {
     long InfoLong = 0;
 };
 
+// The whole of one paste, as the terminal sent it: UTF-8 (or whatever the
+// clipboard held), line ends as CR, LF or CR LF. Views that take text opt in
+// with evPaste in their EventMask; to every other view a paste is nothing.
+struct PasteEvent {
+    std::shared_ptr<const std::string> Data;  // shared: copying an event stays cheap
+    std::string_view Text() const { return Data ? std::string_view(*Data) : std::string_view(); }
+};
+
 struct TEvent {
     uint16_t What = evNothing;
     MouseEventType Mouse;
     KeyDownEvent KeyDown;
     MessageEvent Message;
+    PasteEvent Paste;
 };
 
 // Letter for Alt+letter codes (0 when the code is not one).

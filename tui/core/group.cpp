@@ -178,7 +178,7 @@ void TGroup::SetState(uint16_t aState, bool enable) {
 
 void TGroup::DoHandleEvent(TView* p, TEvent& event) {
     if (!p) return;
-    if ((p->State & sfDisabled) && (event.What & (evPositional | evFocused))) return;
+    if ((p->State & sfDisabled) && (event.What & (evPositional | evFocused | evPaste))) return;
     switch (Phase) {
         case TPhase::PreProcess:
             if (!(p->Options & ofPreProcess)) return;
@@ -195,7 +195,7 @@ void TGroup::DoHandleEvent(TView* p, TEvent& event) {
 void TGroup::HandleEvent(TEvent& event) {
     TView::HandleEvent(event);
     if (event.What == evNothing) return;
-    if (event.What & evFocused) {
+    if (event.What & (evFocused | evPaste)) {  // a paste goes where keys go
         Phase = TPhase::PreProcess;
         ForEach([&](TView* v) { DoHandleEvent(v, event); });
         Phase = TPhase::Focused;

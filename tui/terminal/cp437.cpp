@@ -105,3 +105,45 @@ uint8_t UnicodeToCp437(char32_t cp) {
     if (it != reverse.end() && it->first == cp) return it->second;
     return '?';
 }
+
+namespace {
+
+// Continuation bytes a UTF-8 lead byte announces; -1 for a byte that
+// cannot start a character.
+int Utf8Trail(uint8_t b) {
+    if (b < 0x80) return 0;
+    if (b >= 0xC2 && b <= 0xDF) return 1;
+    if (b >= 0xE0 && b <= 0xEF) return 2;
+    if (b >= 0xF0 && b <= 0xF4) return 3;
+    return -1;
+}
+
+}  // namespace
+
+std::string Utf8ToCp437(std::string_view text) {
+    constexpr uint8_t kLeadBits[4] = {0x7F, 0x1F, 0x0F, 0x07};
+    constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};  // no overlong forms
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const int trail = Utf8Trail(lead);
+        bool ok = trail >= 0 && i + static_cast<size_t>(trail) < text.size();
+        char32_t cp = ok ? lead & kLeadBits[trail] : 0;
+        for (int k = 1; ok && k <= trail; ++k) {
+            const auto b = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            ok = (b & 0xC0) == 0x80;
+            cp = cp << 6 | (b & 0x3F);
+        }
+        if (ok) ok = cp >= kSmallest[trail] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
+        if (!ok) {
+            out.push_back('?');  // the bad byte alone; what follows is read afresh
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<char>(UnicodeToCp437(cp)));
+        i += 1 + static_cast<size_t>(trail);
+    }
+    return out;
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Unicode code point of a code page 437 byte (0 shows as a blank;
 // control bytes 1..31 as their classic glyphs, 127 as a house).
@@ -13,3 +14,7 @@ std::string Cp437ToUtf8(uint8_t ch);
 std::string CodePointToUtf8(char32_t cp);
 // Code page 437 byte for a Unicode code point; '?' when it has none.
 uint8_t UnicodeToCp437(char32_t cp);
+// UTF-8 text as code page 437 bytes, one per character; a byte that is no
+// part of a valid UTF-8 character, and a character the code page lacks,
+// become '?'.
+std::string Utf8ToCp437(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #include "tui/terminal/cp437.h"
 
@@ -117,6 +119,12 @@ constexpr uint16_t kCtrlPunct[4] = {0x2B1C, 0x1B1D, 0x071E, 0x0C1F};
 
 constexpr int kParamLimit = 99999;
 
+// What ends a bracketed paste. Its first byte, ESC, does not come again in
+// it, so a failed partial match can restart at the byte that broke it.
+constexpr char kPasteEnd[] = "\x1b[201~";
+constexpr int kPasteEndLength = 6;
+constexpr int kPasteStart = 200;
+
 uint16_t ShiftStateOf(unsigned mods) {
     uint16_t state = 0;
     if (mods & TKeyDecoder::kmShift) state |= kbShift;
@@ -132,7 +140,13 @@ bool IsControl(uint8_t b) {
 }  // namespace
 
 void TKeyDecoder::Feed(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) Byte(static_cast<uint8_t>(data[i]));
+    size_t i = 0;
+    while (i < size) {
+        if (State == TState::Paste)
+            i += PasteBytes(data + i, size - i);
+        else
+            Byte(static_cast<uint8_t>(data[i++]));
+    }
 }
 
 bool TKeyDecoder::Next(TEvent& ev) {
@@ -146,6 +160,8 @@ void TKeyDecoder::Reset() {
     State = TState::Ground;
     EscAlt = 0;
     ButtonsHeld = 0;
+    PasteText.clear();
+    PasteMatch = 0;
     Events.clear();
 }
 
@@ -165,6 +181,13 @@ void TKeyDecoder::Timeout() {
             break;
         case TState::Ss3:
             if (SeqBytes == 0) Char('O', kmAlt);
+            break;
+        // The end marker is not coming (a terminal that lost it, or a cut
+        // connection): the paste is what came, and typing is keys again.
+        // An end marker cut short goes with it.
+        case TState::Paste:
+            PasteMatch = 0;
+            FlushPaste();
             break;
         default:
             break;  // the rest of a cut-off sequence is lost
@@ -199,6 +222,11 @@ void TKeyDecoder::Byte(uint8_t b) {
         case TState::Utf8:
             Utf8Byte(b);
             break;
+        case TState::Paste: {
+            const char c = static_cast<char>(b);
+            PasteBytes(&c, 1);
+            break;
+        }
         case TState::MouseX10:
             Raw[RawCount++] = b;
             if (RawCount == 3) {
@@ -403,6 +431,12 @@ void TKeyDecoder::DispatchCsi(uint8_t final) {
     if (final == '$') mods = kmShift;
     if (final == '^') mods = kmCtrl;
     if (final == '@') mods = kmCtrl | kmShift;
+    if (number == kPasteStart && final == '~' && count == 1) {
+        State = TState::Paste;
+        PasteText.clear();
+        PasteMatch = 0;
+        return;
+    }
     if (number == 27 && final == '~') {
         // xterm's modifyOtherKeys: "ESC [ 27 ; mods ; char ~".
         if (count >= 3) Char(static_cast<uint32_t>(Params[2]), mods);
@@ -519,6 +553,65 @@ void TKeyDecoder::Char(uint32_t cp, unsigned mods) {
         uint8_t b = UnicodeToCp437(cp);
         Key(IsControl(b) ? '?' : b, mods, cp);
     }
+}
+
+size_t TKeyDecoder::PasteBytes(const char* data, size_t size) {
+    size_t i = 0;
+    while (i < size) {
+        if (PasteMatch == 0) {
+            // Text up to the next ESC goes in as one piece.
+            const void* esc = std::memchr(data + i, 0x1B, size - i);
+            size_t n =
+                esc ? static_cast<size_t>(static_cast<const char*>(esc) - (data + i)) : size - i;
+            n = std::min(n, kMaxPasteChunk - PasteText.size());
+            PasteText.append(data + i, n);
+            i += n;
+            if (PasteText.size() >= kMaxPasteChunk) FlushPaste();
+            if (i < size && data[i] == 0x1B) {
+                PasteMatch = 1;
+                ++i;
+            }
+        } else if (data[i] == kPasteEnd[PasteMatch]) {
+            ++i;
+            if (++PasteMatch == kPasteEndLength) {
+                PasteMatch = 0;
+                FlushPaste();
+                State = TState::Ground;
+                return i;
+            }
+        } else {
+            // Not the end after all: the bytes held back are text.
+            if (PasteText.size() + static_cast<size_t>(PasteMatch) > kMaxPasteChunk) FlushPaste();
+            PasteText.append(kPasteEnd, static_cast<size_t>(PasteMatch));
+            PasteMatch = 0;
+        }
+    }
+    return i;
+}
+
+void TKeyDecoder::FlushPaste() {
+    if (PasteText.empty()) return;
+    TEvent ev;
+    ev.What = evPaste;
+    if (Utf8) {
+        ev.Paste.Data = std::make_shared<const std::string>(std::move(PasteText));
+    } else {
+        // Text is UTF-8 from where it enters, as typed Latin-1 characters are.
+        std::string text;
+        text.reserve(PasteText.size());
+        for (const char c : PasteText) {
+            const auto b = static_cast<uint8_t>(c);
+            if (b < 0x80) {
+                text.push_back(c);
+            } else {
+                text.push_back(static_cast<char>(0xC0 | b >> 6));
+                text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+            }
+        }
+        ev.Paste.Data = std::make_shared<const std::string>(std::move(text));
+    }
+    PasteText.clear();
+    Push(ev);
 }
 
 void TKeyDecoder::Mouse(int b, int x, int y, bool release) {

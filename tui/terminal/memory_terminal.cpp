@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 #include "tui/terminal/cp437.h"
 
@@ -39,6 +40,13 @@ void TMemoryTerminal::PushKey(uint16_t keyCode, uint16_t shiftState) {
     ev.What = evKeyDown;
     ev.KeyDown.KeyCode = keyCode;
     ev.KeyDown.ShiftState = shiftState;
+    Queue.push_back(ev);
+}
+
+void TMemoryTerminal::PushPaste(std::string text) {
+    TEvent ev;
+    ev.What = evPaste;
+    ev.Paste.Data = std::make_shared<const std::string>(std::move(text));
     Queue.push_back(ev);
 }
 

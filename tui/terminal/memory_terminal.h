@@ -23,6 +23,8 @@ public:
     // Input side.
     void PushKey(uint16_t keyCode, uint16_t shiftState = 0);
     void PushMouse(uint16_t what, TPoint where, uint8_t buttons = mbLeftButton, int8_t wheel = 0);
+    // Text as a terminal delivers a bracketed paste.
+    void PushPaste(std::string text);
     void PushEvent(const TEvent& ev) { Queue.push_back(ev); }
     // Changes the size and queues the resize event.
     void Resize(int width, int height);

@@ -160,6 +160,11 @@ short CursesColour(int pc) {
 
 constexpr char kMouseOn[] = "\033[?1000h\033[?1002h\033[?1006h\033[?1036h";
 constexpr char kMouseOff[] = "\033[?1036l\033[?1006l\033[?1002l\033[?1000l";
+// Bracketed paste: the terminal marks pasted text, so that a paste goes in
+// as it stands instead of as keys (no auto-indent on each line break).
+// Terminals that do not know the mode ignore it.
+constexpr char kPasteOn[] = "\033[?2004h";
+constexpr char kPasteOff[] = "\033[?2004l";
 
 }  // namespace
 
@@ -309,10 +314,12 @@ void TNcursesTerminal::SetupCursorShapes() {
 }
 
 // What a signal handler sends when we die: the same as the normal end
-// (mouse off, the terminal's own cursor shape and colours, the cursor shown,
-// the normal screen) and a cleared screen, as our normal end leaves it.
+// (bracketed paste and mouse off, the terminal's own cursor shape and
+// colours, the cursor shown, the normal screen) and a cleared screen, as
+// our normal end leaves it.
 void TNcursesTerminal::ArmGuard() {
-    std::string bytes = kMouseOff;
+    std::string bytes = kPasteOff;
+    bytes += kMouseOff;
     bytes += DefaultShape;
     for (const char* name : {"sgr0", "cnorm", "rmcup", "clear"}) {
         char capName[8];
@@ -337,8 +344,15 @@ void TNcursesTerminal::WriteRaw(const char* text) {
 
 void TNcursesTerminal::MouseReporting(bool on) {
     // Button events, motion while a button is held, SGR coordinates (no
-    // limit at column 223), and Alt sent as an ESC prefix.
-    WriteRaw(on ? kMouseOn : kMouseOff);
+    // limit at column 223), and Alt sent as an ESC prefix; bracketed paste
+    // goes on and off with them, as both change what the shell would get.
+    if (on) {
+        WriteRaw(kMouseOn);
+        WriteRaw(kPasteOn);
+    } else {
+        WriteRaw(kPasteOff);
+        WriteRaw(kMouseOff);
+    }
 }
 
 TPoint TNcursesTerminal::Size() const {
@@ -355,7 +369,7 @@ bool TNcursesTerminal::CheckSize() {
 }
 
 bool TNcursesTerminal::ReadInput() {
-    char buf[512];
+    char buf[4096];  // a paste comes in big runs
     ssize_t n = read(InFd, buf, sizeof buf);
     if (n > 0) {
         Decoder.Feed(buf, static_cast<size_t>(n));
@@ -402,7 +416,8 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
         };
         int wait = timeoutMs < 0 ? -1 : msLeft(deadline);
         if (Decoder.HasPending()) {
-            auto escDeadline = LastInput + std::chrono::milliseconds(kEscTimeoutMs);
+            auto escDeadline = LastInput + std::chrono::milliseconds(
+                                               Decoder.InPaste() ? kPasteTimeoutMs : kEscTimeoutMs);
             if (now >= escDeadline) {
                 Decoder.Timeout();
                 continue;

@@ -42,6 +42,10 @@ public:
 
     // How long a lone ESC waits for the rest of a sequence.
     static constexpr int kEscTimeoutMs = 25;
+    // How long a paste waits for its next byte before it counts as ended
+    // without its end marker: long enough for a slow line, short enough
+    // that typing after a lost marker soon counts as keys again.
+    static constexpr int kPasteTimeoutMs = 1000;
 
 private:
     struct TGlyph {

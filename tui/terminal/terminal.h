@@ -59,8 +59,9 @@ public:
     virtual TPoint Size() const = 0;
 
     // Waits at most timeoutMs for input and returns true with one raw event:
-    // evKeyDown, evMouseDown / evMouseUp / evMouseMove (Buttons = buttons held),
-    // evMouseWheel, or the resize command above. Double clicks and auto-repeat
+    // evKeyDown, evPaste (the whole of a bracketed paste), evMouseDown /
+    // evMouseUp / evMouseMove (Buttons = buttons held), evMouseWheel, or the
+    // resize command above. Double clicks and auto-repeat
     // are made above this layer. Returns false when nothing arrived in time.
     virtual bool GetEvent(TEvent& ev, int timeoutMs) = 0;
 

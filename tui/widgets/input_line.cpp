@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tui/terminal/cp437.h"
+
 namespace {
 constexpr char LeftArrow = '\x11';
 constexpr char RightArrow = '\x10';
@@ -20,6 +22,31 @@ int NextWord(const std::string& s, int pos) {
     return len;
 }
 
+// A paste as one line of code page 437 text: each line break (CR, LF or
+// CR LF) and each tab becomes one blank, other control bytes go, and the
+// characters become the bytes typing them would give. Line breaks at the
+// end go: a line copied with its end must not leave a blank behind (a file
+// name with a blank at its end names another file).
+std::string PastedLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    std::string line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == '\r' || c == '\n' || c == '\t') {
+            line.push_back(' ');
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c >= ' ' && c != 0x7F) {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    line = Utf8ToCp437(line);
+    // Characters whose byte is a control one would act as keys when typed.
+    for (char& c : line)
+        if (static_cast<uint8_t>(c) < ' ' || c == 0x7F) c = '?';
+    return line;
+}
+
 bool IsMoveKey(uint16_t k) {
     return k == kbLeft || k == kbRight || k == kbHome || k == kbEnd || k == kbCtrlLeft ||
            k == kbCtrlRight;
@@ -30,6 +57,7 @@ TInputLine::TInputLine(const TRect& bounds, int maxLen)
     : TView(bounds), MaxLen(std::max(maxLen, 0)) {
     State |= sfCursorVis;
     Options |= ofSelectable | ofFirstClick;
+    EventMask |= evPaste;
 }
 
 // 1 passive, 2 active, 3 selected text, 4 arrows.
@@ -234,9 +262,24 @@ void TInputLine::HandleEvent(TEvent& event) {
     if (event.What == evMouseDown) {
         HandleMouse(event);
         ClearEvent(event);
+    } else if (event.What == evPaste) {
+        InsertPaste(event.Paste.Text());
+        MakeCursorVisible();
+        DrawView();
+        ClearEvent(event);
     } else if (event.What == evKeyDown && HandleKey(event)) {
         MakeCursorVisible();
         DrawView();
         ClearEvent(event);
     }
+}
+
+void TInputLine::InsertPaste(std::string_view text) {
+    std::string line = PastedLine(text);
+    if (line.empty()) return;  // nothing pasted replaces no selection
+    DeleteSelect();
+    // What does not fit is cut, as typing would stop there.
+    line.resize(std::min(line.size(), static_cast<size_t>(std::max(MaxLen - Len(), 0))));
+    Data.insert(static_cast<size_t>(CurPos), line);
+    CurPos += static_cast<int>(line.size());
 }

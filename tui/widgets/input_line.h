@@ -25,6 +25,10 @@ public:
     void SetText(std::string_view text);
     // Selects the whole text (enable) or nothing; the cursor goes to the end.
     void SelectAll(bool enable);
+    // Puts pasted text in place of the selection, on this one line: line
+    // breaks and tabs become blanks (those at the end are dropped), other
+    // control characters are dropped, and what passes MaxLen is cut.
+    void InsertPaste(std::string_view text);
 
     std::string Data;
     int MaxLen;

@@ -98,6 +98,26 @@ TEST_F(AppEditorTest, TwoNewWindowsLieOnTopOfEachOther) {
     EXPECT_EQ(editWindows, 2);
 }
 
+// A paste from the terminal reaches the front edit window past the menu bar
+// and the status line, and goes in as it stands.
+TEST_F(AppEditorTest, APasteGoesIntoTheFrontWindowAsItStands) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    auto* w = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(w, nullptr);
+    std::string text;
+    term.Then([](TScriptedTerminal& t) { t.PushPaste("if (x) {\r    y();\r}"); });
+    term.Then([&](TScriptedTerminal& t) {
+        TEditor& e = *w->Editor;
+        for (uint32_t p = 0; p < e.BufLen; ++p) text.push_back(static_cast<char>(e.BufChar(p)));
+        e.Modified = false;  // so that Alt+X does not ask
+        t.PushKey(kbAltX);
+    });
+    app.Run();
+    EXPECT_EQ(text, "if (x) {\n    y();\n}");
+}
+
 TEST_F(AppEditorTest, TheReplacePromptStaysClearOfTheFoundText) {
     TScriptedTerminal term;
     term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });

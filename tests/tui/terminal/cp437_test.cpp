@@ -37,6 +37,26 @@ TEST(Cp437, BlanksAndUnknowns) {
     EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), '?');
 }
 
+TEST(Cp437, Utf8TextBecomesOneByteACharacter) {
+    struct Case {
+        std::string In, Out;
+    } cases[] = {
+        {"plain ASCII\t\r\n", "plain ASCII\t\r\n"},
+        {"\xc3\xa9\xe2\x94\x80\xe2\x96\x91", "\x82\xc4\xb0"},  // é ─ ░
+        {"\xe2\x82\xac\xf0\x9f\x98\x80", "??"},  // € and an emoji: not in the code page
+        // Broken input: each bad byte is one '?', what follows is read afresh.
+        {"\xc3"
+         "a",
+         "?a"},
+        {"\xe2\x94"
+         "b",
+         "??b"},
+        {"\xc0\x80\xed\xa0\x80", "?????"},  // overlong, surrogate
+        {"\x80\xff", "??"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.In), c.Out) << testing::PrintToString(c.In);
+}
+
 TEST(Cp437Fallback, LinesUseTheLineDrawingSetOthersAscii) {
     struct {
         uint8_t Byte;

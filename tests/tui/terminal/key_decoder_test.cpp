@@ -332,7 +332,7 @@ TEST(KeyDecoder, SwallowsGarbageAndKeepsWhatFollows) {
         "\x1b[<128;1;1M",                    // extra buttons
         "\x1b[ q",                           // intermediate byte
         "\x1b[99999999999999999999999999A",  // absurd number
-        "\x1b[200~",                         // bracketed paste marker
+        "\x1b[201~",                         // end of a paste that never began
         "\x1bO!",                            // unknown SS3 key
         "\x1b[[Z",                           // unknown console key
         "\xff\xfe\x80",                      // never valid in UTF-8
@@ -441,6 +441,123 @@ TEST(KeyDecoder, Latin1InputWhenNotUtf8) {
     EXPECT_EQ(events[0].KeyDown.KeyCode, 0x84);  // ä
     EXPECT_EQ(events[1].KeyDown.KeyCode, 0x82);  // é
     EXPECT_EQ(events[1].KeyDown.ShiftState, kbAltShift);
+}
+
+// Pasted text and keys, in order, as short strings: "paste:TEXT" for a
+// paste, "key:CODE" for a key.
+std::vector<std::string> Pastes(TKeyDecoder& d) {
+    std::vector<std::string> out;
+    for (const TEvent& ev : Drain(d)) {
+        if (ev.What == evPaste) {
+            out.push_back("paste:" + std::string(ev.Paste.Text()));
+        } else {
+            EXPECT_EQ(ev.What, evKeyDown);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "key:%04X", ev.KeyDown.KeyCode);
+            out.emplace_back(buf);
+        }
+    }
+    return out;
+}
+
+// Feeds the bytes cut at the given places; no Esc timeout happens.
+std::vector<std::string> PasteEvents(const std::string& bytes, std::vector<size_t> cuts = {}) {
+    TKeyDecoder d;
+    size_t from = 0;
+    cuts.push_back(bytes.size());
+    for (size_t to : cuts) {
+        d.Feed(bytes.data() + from, to - from);
+        from = to;
+    }
+    EXPECT_FALSE(d.HasPending());
+    return Pastes(d);
+}
+
+#define PASTE_START "\x1b[200~"
+#define PASTE_END "\x1b[201~"
+
+TEST(KeyDecoder, BracketedPasteIsOneEventWholeAndInPieces) {
+    struct TCase {
+        std::string Bytes;
+        std::vector<std::string> Want;
+    } cases[] = {
+        {PASTE_START "hello" PASTE_END, {"paste:hello"}},
+        // Line ends, tabs and UTF-8 stay as they came.
+        {PASTE_START "int f() {\r\tx = 1;\r\n}\n\xc3\xa9\xe2\x82\xac" PASTE_END,
+         {"paste:int f() {\r\tx = 1;\r\n}\n\xc3\xa9\xe2\x82\xac"}},
+        {"x" PASTE_START "p" PASTE_END "y", {"key:0078", "paste:p", "key:0079"}},
+        // Key sequences and broken end markers inside a paste are text.
+        {PASTE_START "a\x1b[Ab\x1bOP" PASTE_END, {"paste:a\x1b[Ab\x1bOP"}},
+        {PASTE_START "a\x1b[20x\x1b[201" PASTE_END, {"paste:a\x1b[20x\x1b[201"}},
+        {PASTE_START "\x1b" PASTE_END, {"paste:\x1b"}},
+        {PASTE_START "a" PASTE_START "b" PASTE_END, {"paste:a" PASTE_START "b"}},
+        // Nothing pasted, nothing to insert; a stray end marker is no key.
+        {PASTE_START PASTE_END "z", {"key:007A"}},
+        {PASTE_END "z", {"key:007A"}},
+        // An Esc typed just before a paste stays a key.
+        {"\x1b" PASTE_START "q" PASTE_END, {"key:011B", "paste:q"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Bytes));
+        EXPECT_EQ(PasteEvents(c.Bytes), c.Want);
+        std::vector<size_t> singles;
+        for (size_t cut = 1; cut < c.Bytes.size(); ++cut) {
+            EXPECT_EQ(PasteEvents(c.Bytes, {cut}), c.Want) << "cut at " << cut;
+            singles.push_back(cut);
+        }
+        EXPECT_EQ(PasteEvents(c.Bytes, singles), c.Want);
+    }
+}
+
+TEST(KeyDecoder, PasteWithoutEndMarkerEndsAtTheTimeout) {
+    for (const std::string tail : {"", "\x1b", "\x1b[20"}) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        TKeyDecoder d;
+        std::string bytes = PASTE_START "abc" + tail;
+        d.Feed(bytes.data(), bytes.size());
+        EXPECT_TRUE(d.InPaste());
+        EXPECT_TRUE(Pastes(d).empty()) << "held until the end or the timeout";
+        d.Timeout();
+        EXPECT_FALSE(d.HasPending());
+        // A marker cut short goes with the paste; typing is keys again.
+        d.Feed("x\x1b[A", 4);
+        EXPECT_EQ(Pastes(d), (std::vector<std::string>{"paste:abc", "key:0078", "key:4800"}));
+    }
+}
+
+TEST(KeyDecoder, HugePasteComesInBoundedPiecesAndLosesNothing) {
+    TKeyDecoder d;
+    std::string text(TKeyDecoder::kMaxPasteChunk + 10, 'w');
+    text[TKeyDecoder::kMaxPasteChunk - 2] = '\x1b';  // a held ESC across the chunk edge
+    std::string bytes = PASTE_START + text + PASTE_END + "k";
+    d.Feed(bytes.data(), bytes.size());
+    std::string joined;
+    std::vector<TEvent> events = Drain(d);
+    ASSERT_EQ(events.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(events[i].What, evPaste);
+        EXPECT_LE(events[i].Paste.Text().size(), TKeyDecoder::kMaxPasteChunk);
+        joined += events[i].Paste.Text();
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(events[2].KeyDown.KeyCode, 'k');
+}
+
+TEST(KeyDecoder, ALatin1PasteArrivesAsUtf8) {
+    TKeyDecoder d;
+    d.SetUtf8(false);
+    const std::string bytes = PASTE_START "f\xfcr\r" PASTE_END;
+    d.Feed(bytes.data(), bytes.size());
+    EXPECT_EQ(Pastes(d), (std::vector<std::string>{"paste:f\xc3\xbcr\r"}));
+}
+
+TEST(KeyDecoder, ResetForgetsAPasteUnderWay) {
+    TKeyDecoder d;
+    d.Feed(PASTE_START "abc", 9);
+    d.Reset();
+    EXPECT_FALSE(d.HasPending());
+    d.Feed("q", 1);
+    EXPECT_EQ(Pastes(d), (std::vector<std::string>{"key:0071"}));
 }
 
 }  // namespace

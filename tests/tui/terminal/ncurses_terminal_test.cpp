@@ -49,7 +49,9 @@ protected:
 };
 
 TEST_F(NcursesTerminalTest, StartsWithMouseReportingAndTheTerminalSize) {
-    EXPECT_NE(Output().find("\x1b[?1006h"), std::string::npos);
+    const std::string out = Output();
+    EXPECT_NE(out.find("\x1b[?1006h"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?2004h"), std::string::npos) << "bracketed paste";
     EXPECT_EQ(Term->Size(), (TPoint{20, 6}));
     // No UTF-8 locale is needed in the environment: we fall back to one.
     EXPECT_TRUE(Term->Unicode());
@@ -66,6 +68,31 @@ TEST_F(NcursesTerminalTest, TypedBytesBecomeKeys) {
     ASSERT_TRUE(Term->GetEvent(ev, 500));
     EXPECT_EQ(ev.What, evMouseDown);
     EXPECT_EQ(ev.Mouse.Where, (TPoint{2, 1}));
+}
+
+TEST_F(NcursesTerminalTest, APasteIsOneEventAndOutwaitsTheEscTimeout) {
+    Output();
+    Type("\x1b[200~int x;\r\x1b[201~");
+    TEvent ev;
+    ASSERT_TRUE(Term->GetEvent(ev, 500));
+    EXPECT_EQ(ev.What, evPaste);
+    EXPECT_EQ(ev.Paste.Text(), "int x;\r");
+    // A paste arriving in pieces is not cut short where a key sequence would be.
+    Type("\x1b[200~ab");
+    EXPECT_FALSE(Term->GetEvent(ev, 4 * TNcursesTerminal::kEscTimeoutMs));
+    Type("c\x1b[201~q");
+    ASSERT_TRUE(Term->GetEvent(ev, 500));
+    EXPECT_EQ(ev.Paste.Text(), "abc");
+    ASSERT_TRUE(Term->GetEvent(ev, 500));
+    EXPECT_EQ(ev.KeyDown.KeyCode, 'q');
+}
+
+TEST_F(NcursesTerminalTest, EndingHandsBackPasteAndMouseModes) {
+    Output();
+    Term.reset();
+    const std::string out = Output();
+    EXPECT_NE(out.find("\x1b[?2004l"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?1000l"), std::string::npos);
 }
 
 TEST_F(NcursesTerminalTest, LoneEscArrivesAfterItsTimeout) {
@@ -177,9 +204,13 @@ TEST_F(NcursesTerminalTest, SuspendHandsBackAndResumeRepaints) {
     Term->WriteFrame(frame.data(), 20, 6);
     Output();
     Term->Suspend();
-    EXPECT_NE(Output().find("\x1b[?1000l"), std::string::npos);
+    std::string out = Output();
+    EXPECT_NE(out.find("\x1b[?1000l"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?2004l"), std::string::npos);
     Term->Resume();
-    EXPECT_NE(Output().find("\x1b[?1000h"), std::string::npos);
+    out = Output();
+    EXPECT_NE(out.find("\x1b[?1000h"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?2004h"), std::string::npos);
     Term->WriteFrame(frame.data(), 20, 6);
     EXPECT_NE(Output().find('k'), std::string::npos);
 }

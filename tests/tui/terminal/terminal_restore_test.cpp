@@ -112,6 +112,7 @@ TEST(TerminalGuard, ArmedWhileTheTerminalIsOursAndRestoresItsModes) {
         RestoreTerminalNow();
         std::string out = pty.Output();
         EXPECT_TRUE(Has(out, "\x1b[?1000l")) << "mouse reporting off";
+        EXPECT_TRUE(Has(out, "\x1b[?2004l")) << "bracketed paste off";
         EXPECT_TRUE(Has(out, "\x1b[?1049l")) << "normal screen";
         EXPECT_TRUE(Has(out, "\x1b[?25h")) << "cursor shown";
         EXPECT_TRUE(Has(out, "\x1b[0 q")) << "the terminal's own cursor shape";
@@ -151,6 +152,7 @@ TEST_F(TerminationDeathTest, CrashSignalsRestoreTheTerminalAndKeepTheirDefaultAc
         EXPECT_EXIT(DieOwningTheTerminal(signo, true, false), testing::KilledBySignal(signo), "");
         std::string out = TerminalOutput();
         EXPECT_TRUE(Has(out, "\x1b[?1000l"));
+        EXPECT_TRUE(Has(out, "\x1b[?2004l"));
         EXPECT_TRUE(Has(out, "\x1b[?1049l"));
         EXPECT_TRUE(Pty.LocalModes() & ICANON);
     }

@@ -113,6 +113,61 @@ TEST(InputLine, EditingKeys) {
     }
 }
 
+// A paste lands on the one line: line breaks and tabs as blanks, control
+// bytes gone, characters as the code page 437 bytes typing them gives.
+TEST(InputLine, APasteGoesOnItsOneLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxLen;
+        std::deque<TEvent> before;
+        std::string pasted;
+        std::string result;
+        int cursor;
+    } cases[] = {
+        {"replaces what was selected on entry", "old", 20, {}, "new", "new", 3},
+        {"line breaks of every kind become one blank each",
+         "",
+         20,
+         {},
+         "a\r\nb\rc\nd",
+         "a b c d",
+         7},
+        {"line breaks at the end go", "", 20, {}, "main.c\r\n\n", "main.c", 6},
+        {"nothing but control bytes keeps the selection", "old", 20, {}, "\x1b\r\n", "old", 3},
+        {"tabs become blanks, controls go", "", 20, {}, "x\ty\x1b[A\x07z", "x y[Az", 6},
+        {"UTF-8 as its code page 437 bytes",
+         "",
+         20,
+         {},
+         "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff",
+         "\x82t\x82 ??",
+         6},
+        {"at the cursor, cut at the maximum length",
+         "ab",
+         5,
+         {vt::Key(kbHome)},
+         "123456",
+         "123ab",
+         3},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineDialog d(c.maxLen, c.text);
+        std::deque<TEvent> input = c.before;
+        input.push_back(vt::Paste(c.pasted));
+        d.Send(input);
+        EXPECT_EQ(d.Line->Data, c.result);
+        EXPECT_EQ(d.Line->CurPos, c.cursor);
+    }
+}
+
+TEST(InputLine, APasteGoesToTheFocusedLineOnly) {
+    TLineDialog d(10, "ab");
+    d.Send({vt::Key(kbTab), vt::Paste("xyz")});
+    EXPECT_EQ(d.Line->Data, "ab");
+}
+
 TEST(InputLine, KeysItDoesNotEditGoOnToTheDialog) {
     TLineDialog d(10, "ab");
     d.Send({vt::Key(kbTab)});

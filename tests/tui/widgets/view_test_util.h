@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +97,13 @@ inline TEvent Key(uint16_t code, uint16_t shift = 0) {
     e.What = evKeyDown;
     e.KeyDown.KeyCode = code;
     e.KeyDown.ShiftState = shift;
+    return e;
+}
+// Text as the terminal delivers a bracketed paste.
+inline TEvent Paste(std::string text) {
+    TEvent e;
+    e.What = evPaste;
+    e.Paste.Data = std::make_shared<const std::string>(std::move(text));
     return e;
 }
 inline TEvent Command(uint16_t command, void* info = nullptr) {
