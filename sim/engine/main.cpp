@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "sim/engine/engine.h"
+#include "sim/engine/source_line.h"
 #include "sim/pacer.h"
 #include "sim/sim_protocol.h"
 
@@ -232,7 +233,12 @@ private:
         if (!Engine.Stopped().empty()) {
             State = TState::Stopped;
             Report(true);
-            Say("state stopped " + Engine.Stopped());
+            std::string reason = Engine.Stopped();
+            if (const auto pc = Engine.StopAt()) {
+                const std::string line = SourceLine(Engine.File(), *pc);
+                if (!line.empty()) reason += " in " + line;
+            }
+            Say("state stopped " + reason);
         }
     }
 
