@@ -220,6 +220,11 @@ private:
                         c->Port);
                     break;
                 }
+                if (!(SimPortPins(Engine.Controller(), c->Port) >> c->Bit & 1)) {
+                    Say(std::string("error the ") + Engine.Controller().Name + " has no pin P" +
+                        c->Port + std::to_string(c->Bit));
+                    break;
+                }
                 Engine.SetPin(c->Port, c->Bit, c->High);
                 break;
         }
