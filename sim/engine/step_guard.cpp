@@ -77,7 +77,7 @@ private:
     std::string Pop(int n) const {
         const uint32_t top = static_cast<uint32_t>(Sp()) + static_cast<uint32_t>(n);
         if (top > V.RamEnd)
-            return "read outside RAM at " + Hex(top) + " (return with an empty stack)" + At();
+            return "read outside RAM at " + Hex(top) + " (the stack is empty)" + At();
         return {};
     }
 

@@ -160,7 +160,7 @@ TEST_F(SimRun, AStoppedProgramIsReportedInOneLine) {
         {"return",
          "int main(void) { __asm__ volatile(\"ldi r24, 0xff\\n out 0x3d, r24\\n"
          " ldi r24, 0x08\\n out 0x3e, r24\\n ret\"); for (;;); }",
-         "state stopped read outside RAM at 0x0901 (return with an empty stack) at PC 0x"},
+         "state stopped read outside RAM at 0x0901 (the stack is empty) at PC 0x"},
         {"watchdog", "#include <avr/wdt.h>\nint main(void) { wdt_enable(WDTO_15MS); for (;;); }",
          "state stopped watchdog reset loop: the watchdog reset the controller 5 times, 16 ms "
          "apart"},
