@@ -297,7 +297,18 @@ int main(int argc, char** argv) {
     }
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     TSimEngine engine;
-    if (!engine.Load(args->Load, why)) {
+    // The library tells of what it sets up on standard output, which is the
+    // protocol's: what it says while loading goes to standard error instead.
+    std::fflush(stdout);
+    const int protocol = dup(STDOUT_FILENO);
+    if (protocol >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    const bool loaded = engine.Load(args->Load, why);
+    std::fflush(stdout);
+    if (protocol >= 0) {
+        dup2(protocol, STDOUT_FILENO);
+        close(protocol);
+    }
+    if (!loaded) {
         Say("error " + why);
         return 2;
     }
