@@ -354,7 +354,7 @@ void TSimEngine::OnWatchdogReset() {
                   "apart (the program neither feeds nor stops it)",
                   WatchdogStreak, static_cast<unsigned long long>(apart * 1000 / Clock));
     StopReason = buf;
-    StopPc = 0;
+    StopPc.reset();  // the reset vector says nothing of where it went wrong
 }
 
 void TSimEngine::Reset() {

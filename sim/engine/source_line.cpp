@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -25,8 +26,10 @@ int64_t NowMs() {
 
 }  // namespace
 
-std::string ParseAddr2Line(const std::string& output) {
-    std::string line = output.substr(0, output.find('\n'));
+namespace {
+
+// "file:line" with the file's name alone; empty for "??:0", "??:?".
+std::string FileLine(std::string line) {
     const auto extra = line.find(" (");
     if (extra != std::string::npos) line.erase(extra);
     const auto colon = line.rfind(':');
@@ -42,13 +45,29 @@ std::string ParseAddr2Line(const std::string& output) {
     return file + ":" + number;
 }
 
+}  // namespace
+
+std::string ParseAddr2Line(const std::string& output) {
+    const auto nl = output.find('\n');
+    if (nl == std::string::npos) return {};
+    const std::string function = output.substr(0, nl);
+    const std::string rest = output.substr(nl + 1);
+    const std::string line = FileLine(rest.substr(0, rest.find('\n')));
+    if (!line.empty()) return line;
+    // Without line information the symbol table still names the function.
+    if (function.empty() || function.find("??") == 0 ||
+        function.find_first_of(" \t") != std::string::npos)
+        return {};
+    return function + "()";
+}
+
 std::string SourceLine(const std::string& elf, uint32_t pc) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return {};
     char address[16];
     std::snprintf(address, sizeof address, "0x%x", pc);
-    std::string program = "avr-addr2line", e = "-e", file = elf;
-    std::vector<char*> argv{program.data(), e.data(), file.data(), address, nullptr};
+    std::string program = "avr-addr2line", f = "-f", e = "-e", file = elf;
+    std::vector<char*> argv{program.data(), f.data(), e.data(), file.data(), address, nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -73,12 +92,16 @@ std::string SourceLine(const std::string& elf, uint32_t pc) {
         if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
         char buf[512];
         const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         if (text.size() < 4096) text.append(buf, static_cast<std::size_t>(n));
     }
     close(out[0]);
+    // Its output closed, the tool is ending: wait for that, within the limit.
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) {
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && NowMs() < end) usleep(1000);
+    if (done != pid) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return {};

@@ -96,11 +96,12 @@ TEST(SourceLine, TheToolsAnswerAsFileAndLine) {
         std::string Output, Line;
     };
     const std::vector<TCase> cases{
-        {"/home/ann/blink/blink.c:12\n", "blink.c:12"},
-        {"blink.c:7 (discriminator 2)\n", "blink.c:7"},
-        {"??:0\n", ""},
-        {"??:?\n", ""},
-        {"/usr/lib/avr/crt.S:0\n", ""},
+        {"main\n/home/ann/blink/blink.c:12\n", "blink.c:12"},
+        {"deep\nblink.c:7 (discriminator 2)\n", "blink.c:7"},
+        {"deep\n??:?\n", "deep()"},
+        {"??\n??:0\n", ""},
+        {"__vectors\n/usr/lib/avr/crt.S:0\n", "__vectors()"},
+        {"main\n", "main()"},
         {"", ""},
     };
     for (const TCase& c : cases) EXPECT_EQ(ParseAddr2Line(c.Output), c.Line) << c.Output;
