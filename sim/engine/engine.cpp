@@ -28,7 +28,7 @@ extern "C" {
 namespace {
 
 // What the library says while running. Its messages are not ours to show,
-// but two of them tell why the program stopped.
+// but one of them tells why the program stopped.
 std::string* LastFault = nullptr;
 bool Verbose = false;
 
@@ -44,6 +44,9 @@ void Logger(avr_t*, const int level, const char* format, va_list ap) {
 // The library would sleep the process while the controller sleeps; the
 // pacing here does that job.
 void NoSleep(avr_t*, avr_cycle_count_t) {}
+
+// The fastest clock the controllers we run are made for, and then some.
+constexpr uint64_t MaxClockHz = 32'000'000;
 
 // Larger than any program an AVR can hold, with all its debug sections.
 constexpr std::streamsize ElfLimit = 64 << 20;
@@ -159,6 +162,11 @@ bool TSimEngine::Load(const TLoadOptions& o, std::string& error) {
         error = "no clock given (--clock HZ, for example --clock 16000000)";
         return false;
     }
+    if (clock > MaxClockHz) {
+        error = BaseName(o.File) + " names a clock of " + std::to_string(clock) +
+                " Hz in its .mmcu section; 1 to " + std::to_string(MaxClockHz) + " Hz can run";
+        return false;
+    }
     if (image.Flash.empty()) {
         error = o.File + " holds no program";
         return false;
@@ -177,6 +185,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     Verbose = std::getenv("TOLVE_SIM_VERBOSE") != nullptr;
     avr_global_logger_set(Logger);
     if (Avr) return error = "a program is loaded already", false;
+    if (clockHz == 0 || clockHz > MaxClockHz) return error = "no clock to run at", false;
     Avr = avr_make_mcu_by_name(mcu.SimName);
     if (!Avr) {
         error = std::string("the simulator does not know ") + mcu.Name;

@@ -284,6 +284,17 @@ int main(void) { for (;;); }
                                   "-I/usr/include/simavr");
     TSimProcess sim({"--clock", "16000000", elf});
     EXPECT_EQ(sim.WaitForPrefix("mcu "), "mcu atmega328p 8000000 elf");
+    const std::string fast = Build(Dir, "fast", R"(
+#include <avr/avr_mcu_section.h>
+AVR_MCU(64000000, "atmega328p");
+int main(void) { for (;;); }
+)",
+                                   "-I/usr/include/simavr");
+    TSimProcess tooFast({"--clock", "16000000", fast});
+    EXPECT_EQ(tooFast.Line(),
+              "error fast.elf names a clock of 64000000 Hz in its .mmcu section; 1 to 32000000 Hz "
+              "can run");
+    EXPECT_EQ(tooFast.Wait(), 2);
     TSimProcess wrong({"--mcu", "atmega168", elf});
     EXPECT_EQ(wrong.Line(),
               "error named.elf was built for atmega328p (its .note.gnu.avr.deviceinfo), not for "
