@@ -134,6 +134,8 @@ int main(void) {
     }
     sim.Send("pin A0 high");
     EXPECT_EQ(sim.WaitForPrefix("error "), "error the atmega328p has no port A");
+    sim.Send("pin C7 high");
+    EXPECT_EQ(sim.WaitForPrefix("error "), "error the atmega328p has no pin PC7");
 }
 
 TEST_F(SimRun, AStoppedProgramIsReportedInOneLine) {
