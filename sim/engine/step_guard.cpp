@@ -93,6 +93,9 @@ private:
 
     std::string Instruction(uint16_t w, uint16_t k) const {
         const uint16_t x = Reg16(26), y = Reg16(28), z = Reg16(30);
+        // For flash beyond 64 KB: the library would take a page register
+        // these controllers do not have.
+        if (w == 0x95D8 || w == 0x9419 || w == 0x9519) return NotHere(w);
         // push, pop
         if ((w & 0xFE0F) == 0x920F) return Push(1);
         if ((w & 0xFE0F) == 0x900F) return Pop(1);
@@ -102,7 +105,7 @@ private:
             if (!s.empty()) return s;
             return Target(static_cast<uint32_t>((w & 0x01F0) << 13 | (w & 1) << 16 | k) * 2);
         }
-        if ((w & 0xF000) == 0xD000 || w == 0x9509 || w == 0x9519) return Push(2);
+        if ((w & 0xF000) == 0xD000 || w == 0x9509) return Push(2);
         // ret, reti
         if (w == 0x9508 || w == 0x9518) return Pop(2);
         // jmp
@@ -136,7 +139,8 @@ private:
                     return write ? Access(z, true) : Flash(z);
                 case 0x6:
                 case 0x7:
-                    return write ? Access(z, true) : std::string();
+                    // elpm Rd, Z(+); with bit 9 set: lac, lat through Z
+                    return write ? Access(z, true) : NotHere(w);
                 default:
                     return {};
             }
@@ -150,6 +154,13 @@ private:
         if (w == 0x95C8) return Flash(z);
         if (w == 0x95E8 && z + 1u > V.FlashEnd) return "write outside flash at " + Hex(z) + At();
         return {};
+    }
+
+    std::string NotHere(uint16_t w) const {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "bad opcode 0x%04x at PC 0x%04X (not on this controller)", w,
+                      V.Pc);
+        return buf;
     }
 
     std::string Flash(uint32_t at) const {
