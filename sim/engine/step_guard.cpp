@@ -30,6 +30,8 @@ public:
         const uint16_t w = Word(V.Pc);
         const bool twoWords = IsTwoWords(w);
         if (twoWords && V.Pc + 3 > V.FlashEnd) return Jump(V.Pc + 2, V.Pc);
+        // A skip looks at the next instruction to know its length.
+        if (IsSkip(w) && V.Pc + 3 > V.FlashEnd) return Jump(V.Pc + 2, V.Pc);
         const uint16_t k = twoWords ? Word(V.Pc + 2) : 0;
         return Instruction(w, k);
     }
@@ -47,6 +49,12 @@ private:
         return (w & 0xFE0E) == 0x940C      // jmp
                || (w & 0xFE0E) == 0x940E   // call
                || (w & 0xFC0F) == 0x9000;  // lds, sts
+    }
+
+    static bool IsSkip(uint16_t w) {
+        return (w & 0xFC00) == 0x1000      // cpse
+               || (w & 0xFC08) == 0xFC00   // sbrc, sbrs
+               || (w & 0xFD00) == 0x9900;  // sbic, sbis
     }
 
     std::string At() const { return " at PC " + Hex(V.Pc); }
