@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -145,7 +146,12 @@ std::string OpcodeReason(const std::string& text) {
 }  // namespace
 
 TSimEngine::~TSimEngine() {
-    if (Avr) avr_terminate(Avr);
+    if (Avr) {
+        avr_terminate(Avr);
+        // The library ends the controller but leaves the block it made it
+        // in (with malloc) to the one who asked for it.
+        std::free(Avr);
+    }
     if (Master >= 0) close(Master);
     if (SlaveKeep >= 0) close(SlaveKeep);
     LastFault = nullptr;
