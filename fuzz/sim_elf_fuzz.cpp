@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,19 +25,40 @@ constexpr const char* Names[] = {"attiny2313", "atmega8", "atmega168", "atmega32
 constexpr uint64_t Clock = 1'000'000;
 constexpr uint64_t Cycles = 5'000;
 
+// One controller of each kind for the whole run: the library keeps a
+// little of every controller it makes, more than a long run can afford.
+TSimEngine* EngineFor(const TSimController& mcu) {
+    static std::unique_ptr<TSimEngine> engines[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::string(Names[i]) != mcu.Name) continue;
+        if (!engines[i]) {
+            auto e = std::make_unique<TSimEngine>();
+            TSimImage empty;
+            empty.Flash.assign(2, 0xFF);
+            std::string error;
+            if (!e->LoadImage(empty, mcu, Clock, error)) std::abort();
+            engines[i] = std::move(e);
+        }
+        return engines[i].get();
+    }
+    return nullptr;
+}
+
 void Run(const TSimImage& image, const TSimController& mcu) {
-    TSimEngine engine;
-    std::string error;
-    if (!engine.LoadImage(image, mcu, Clock, error)) return;
-    engine.RunUntil(Cycles);
-    const bool stopped = !engine.Stopped().empty();
-    if (!stopped && engine.Cycle() < Cycles) std::abort();  // ran short without a reason
-    engine.Reset();
-    if (!engine.Stopped().empty()) std::abort();
-    engine.RunUntil(engine.Cycle() + Cycles / 4);
-    for (const TSimPort& p : engine.Ports())
+    TSimEngine* engine = EngineFor(mcu);
+    if (!engine) std::abort();
+    if (!engine->Reload(image)) return;
+    if (!engine->Stopped().empty()) std::abort();
+    const uint64_t start = engine->Cycle();
+    engine->RunUntil(start + Cycles);
+    const bool stopped = !engine->Stopped().empty();
+    if (!stopped && engine->Cycle() < start + Cycles) std::abort();  // ran short without a reason
+    engine->Reset();
+    if (!engine->Stopped().empty()) std::abort();
+    engine->RunUntil(engine->Cycle() + Cycles / 4);
+    for (const TSimPort& p : engine->Ports())
         if (SimPortPins(mcu, p.Name) == 0) std::abort();
-    (void)engine.UartBaud();
+    (void)engine->UartBaud();
 }
 
 }  // namespace

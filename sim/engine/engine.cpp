@@ -212,14 +212,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
         error.clear();  // the caller names the file
         return false;
     }
-    std::vector<uint8_t> flash = image.Flash;
-    avr_loadcode(Avr, flash.data(), static_cast<uint32_t>(flash.size()), 0);
-    ProgramEnd = static_cast<uint32_t>(flash.size());
-    if (!image.Eeprom.empty()) {
-        std::vector<uint8_t> ee = image.Eeprom;
-        avr_eeprom_desc_t d{ee.data(), 0, static_cast<uint32_t>(ee.size())};
-        avr_ioctl(Avr, AVR_IOCTL_EEPROM_SET, &d);
-    }
+    PutImage(image);
     NormalRun = Avr->run;
     uint32_t flags = 0;
     avr_ioctl(Avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
@@ -232,6 +225,27 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     UartAtReset = UartSetup();
     ChangedCycle.assign(std::strlen(Mcu.Ports), 0);
     HookIrqs();
+    return true;
+}
+
+void TSimEngine::PutImage(const TSimImage& image) {
+    std::memset(Avr->flash, 0xFF, Avr->flashend + 1u);
+    std::vector<uint8_t> flash = image.Flash;
+    avr_loadcode(Avr, flash.data(), static_cast<uint32_t>(flash.size()), 0);
+    ProgramEnd = static_cast<uint32_t>(flash.size());
+    if (!image.Eeprom.empty()) {
+        std::vector<uint8_t> ee = image.Eeprom;
+        avr_eeprom_desc_t d{ee.data(), 0, static_cast<uint32_t>(ee.size())};
+        avr_ioctl(Avr, AVR_IOCTL_EEPROM_SET, &d);
+    }
+}
+
+bool TSimEngine::Reload(const TSimImage& image) {
+    if (!Avr || image.Flash.empty() || image.Flash.size() > Avr->flashend + 1u ||
+        image.Eeprom.size() > Avr->e2end + 1u)
+        return false;
+    PutImage(image);
+    Reset();
     return true;
 }
 

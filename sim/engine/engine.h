@@ -35,6 +35,10 @@ public:
     // false with a reason, empty when the image is larger than the memory.
     bool LoadImage(const TSimImage& image, const TSimController& mcu, uint64_t clockHz,
                    std::string& error);
+    // Another program into the loaded controller, from a reset; false when
+    // it does not fit. For running many programs without a new controller
+    // each time (the library keeps a little of every one it makes).
+    bool Reload(const TSimImage& image);
     const std::string& File() const { return ElfFile; }
 
     const TSimController& Controller() const { return Mcu; }
@@ -71,6 +75,7 @@ private:
     bool Guard();
     void OnWatchdogReset();
     uint8_t Ubrrh() const;
+    void PutImage(const TSimImage& image);
     bool OpenPty(std::string& error);
     void HookIrqs();
     std::array<uint8_t, 3> UartSetup() const;
