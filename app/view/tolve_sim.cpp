@@ -138,6 +138,8 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
 
 void TTOLVE::OpenBoardWindow() {
     if (Board) {
+        // In front, so a program that stops at once shows why.
+        Board->Select();
         Board->DrawView();
         return;
     }

@@ -8,23 +8,28 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "sim/engine/elf_image.h"
+#include "sim/engine/step_guard.h"
 #include "sim/pacer.h"
 
 extern "C" {
+#include <avr_eeprom.h>
 #include <avr_ioport.h>
 #include <avr_uart.h>
 #include <sim_avr.h>
-#include <sim_elf.h>
+#include <sim_interrupts.h>
+#include <sim_io.h>
 #include <sim_irq.h>
 }
 
 namespace {
 
 // What the library says while running. Its messages are not ours to show,
-// but two of them tell why the program stopped.
+// but one of them tells why the program stopped.
 std::string* LastFault = nullptr;
 bool Verbose = false;
 
@@ -41,29 +46,88 @@ void Logger(avr_t*, const int level, const char* format, va_list ap) {
 // pacing here does that job.
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
-constexpr uint16_t EmAvr = 83;
+// The fastest clock the controllers we run are made for, and then some.
+constexpr uint64_t MaxClockHz = 32'000'000;
 
-// True for an ELF file made for the AVR; a one-line reason otherwise.
-bool IsAvrElf(const std::string& file, std::string& error) {
+// Larger than any program an AVR can hold, with all its debug sections.
+constexpr std::streamsize ElfLimit = 64 << 20;
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The image in file; false with a one-line reason.
+bool ReadImage(const std::string& file, TSimImage& image, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot open " + file + ": " + std::strerror(errno);
         return false;
     }
-    std::array<unsigned char, 20> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    if (in.gcount() < static_cast<std::streamsize>(head.size()) || head[0] != 0x7f ||
-        head[1] != 'E' || head[2] != 'L' || head[3] != 'F') {
-        error = file + " is not an ELF file (build the program first: F9)";
+    in.seekg(0, std::ios::end);
+    const std::streamsize size = in.tellg();
+    in.seekg(0);
+    if (size > ElfLimit) {
+        error = file + " is too large for a program";
         return false;
     }
-    const uint16_t machine =
-        static_cast<uint16_t>(head[5] == 2 ? head[18] << 8 | head[19] : head[19] << 8 | head[18]);
-    if (machine != EmAvr) {
-        error = file + " is an ELF file, but not for the AVR";
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (size < 0 || in.gcount() != size) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    switch (ReadSimElf(bytes.data(), bytes.size(), image)) {
+        case TSimElfError::None:
+            return true;
+        case TSimElfError::NotElf:
+            error = file + " is not an ELF file (build the program first: F9)";
+            return false;
+        case TSimElfError::NotAvr:
+            error = file + " is an ELF file, but not for the AVR";
+            return false;
+        case TSimElfError::Damaged:
+            break;
+    }
+    error = "cannot read the program in " + file + " (the ELF file is damaged)";
+    return false;
+}
+
+// The controller to run: the one asked for, when the file was built for it,
+// else the one the file names. Null with a reason when it cannot be run.
+std::optional<TSimController> ChooseController(const std::string& file, const TSimImage& image,
+                                               const std::string& wanted, std::string& error) {
+    const TSimElfDevice device = ElfDevice(image);
+    std::string mcu = wanted;
+    if (!mcu.empty() && !FindSimController(mcu)) {
+        error = "unknown controller '" + mcu + "' (known: " + SimControllerNames() + ")";
+        return std::nullopt;
+    }
+    if (!device.Name.empty()) {
+        if (!mcu.empty() && mcu != device.Name) {
+            error = BaseName(file) + " was built for " + device.Name + " (" + device.Source +
+                    "), not for " + mcu;
+            return std::nullopt;
+        }
+        mcu = device.Name;
+    }
+    if (mcu.empty()) {
+        error = "no controller given (--mcu " + SimControllerNames() + ")";
+        return std::nullopt;
+    }
+    const auto controller = FindSimController(mcu);
+    if (!controller) {
+        error = "unknown controller '" + mcu + "' (known: " + SimControllerNames() + ")";
+        return std::nullopt;
+    }
+    // A file without the device note still names its architecture.
+    if (device.Name.empty() && image.Arch > 0 && image.Arch != controller->Arch) {
+        error = BaseName(file) + " was built for an avr" + std::to_string(image.Arch) +
+                " controller (its e_flags), not for " + mcu + " (avr" +
+                std::to_string(controller->Arch) + ")";
+        return std::nullopt;
+    }
+    return controller;
 }
 
 // "CORE: *** 0080: Invalid Opcode SP=08fd O=0001" -> "bad opcode 0x0001 at 0x0080".
@@ -73,7 +137,7 @@ std::string OpcodeReason(const std::string& text) {
     const char* o = std::strstr(text.c_str(), "O=");
     if (at && o && std::sscanf(at + 4, "%x", &pc) == 1 && std::sscanf(o + 2, "%x", &op) == 1) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "bad opcode 0x%04x at 0x%04x", op, pc);
+        std::snprintf(buf, sizeof buf, "bad opcode 0x%04x at PC 0x%04X", op, pc);
         return buf;
     }
     return "bad opcode";
@@ -82,63 +146,74 @@ std::string OpcodeReason(const std::string& text) {
 }  // namespace
 
 TSimEngine::~TSimEngine() {
-    if (Avr) avr_terminate(Avr);
+    if (Avr) {
+        avr_terminate(Avr);
+        // The library ends the controller but leaves the block it made it
+        // in (with malloc) to the one who asked for it.
+        std::free(Avr);
+    }
     if (Master >= 0) close(Master);
     if (SlaveKeep >= 0) close(SlaveKeep);
     LastFault = nullptr;
 }
 
 bool TSimEngine::Load(const TLoadOptions& o, std::string& error) {
-    Verbose = std::getenv("TOLVE_SIM_VERBOSE") != nullptr;
-    avr_global_logger_set(Logger);
-    if (!IsAvrElf(o.File, error)) return false;
-    elf_firmware_t firmware{};
-    if (elf_read_firmware(o.File.c_str(), &firmware) != 0) {
-        error = "cannot read the program in " + o.File;
-        return false;
-    }
-    std::string mcu = o.Mcu;
-    if (firmware.mmcu[0] != '\0') {
-        if (!mcu.empty() && mcu != firmware.mmcu) {
-            error = o.File + " is made for " + firmware.mmcu + ", not for " + mcu;
-            return false;
-        }
-        mcu = firmware.mmcu;
-    }
-    if (mcu.empty()) {
-        error = "no controller given (--mcu " + SimControllerNames() + ")";
-        return false;
-    }
-    const auto controller = FindSimController(mcu);
-    if (!controller) {
-        error = "unknown controller '" + mcu + "' (known: " + SimControllerNames() + ")";
-        return false;
-    }
-    Mcu = *controller;
-    ClockFromFile = firmware.frequency != 0;
-    Clock = ClockFromFile ? firmware.frequency : o.ClockHz.value_or(0);
-    if (Clock == 0) {
+    TSimImage image;
+    if (!ReadImage(o.File, image, error)) return false;
+    const auto controller = ChooseController(o.File, image, o.Mcu, error);
+    if (!controller) return false;
+    const bool clockFromFile = image.MmcuFrequency != 0;
+    const uint64_t clock = clockFromFile ? image.MmcuFrequency : o.ClockHz.value_or(0);
+    if (clock == 0) {
         error = "no clock given (--clock HZ, for example --clock 16000000)";
         return false;
     }
-    if (firmware.flashsize == 0) {
+    if (clock > MaxClockHz) {
+        error = BaseName(o.File) + " names a clock of " + std::to_string(clock) +
+                " Hz in its .mmcu section; 1 to " + std::to_string(MaxClockHz) + " Hz can run";
+        return false;
+    }
+    if (image.Flash.empty()) {
         error = o.File + " holds no program";
         return false;
     }
-    Avr = avr_make_mcu_by_name(Mcu.SimName);
+    if (!LoadImage(image, *controller, clock, error)) {
+        if (error.empty()) error = o.File + " is larger than the flash of the " + controller->Name;
+        return false;
+    }
+    ClockFromFile = clockFromFile;
+    ElfFile = o.File;
+    return OpenPty(error);
+}
+
+bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, uint64_t clockHz,
+                           std::string& error) {
+    Verbose = std::getenv("TOLVE_SIM_VERBOSE") != nullptr;
+    avr_global_logger_set(Logger);
+    if (Avr) return error = "a program is loaded already", false;
+    if (clockHz == 0 || clockHz > MaxClockHz) return error = "no clock to run at", false;
+    Avr = avr_make_mcu_by_name(mcu.SimName);
     if (!Avr) {
-        error = "the simulator does not know " + mcu;
+        error = std::string("the simulator does not know ") + mcu.Name;
         return false;
     }
     avr_init(Avr);
     Avr->sleep = NoSleep;
+    Mcu = mcu;
+    Clock = clockHz;
     Avr->frequency = static_cast<uint32_t>(Clock);
-    if (firmware.flashsize > Avr->flashend + 1) {
-        error = o.File + " is larger than the flash of the " + mcu;
+    // The library's memory must be what the table says, or the checks
+    // before each step would guard the wrong bounds.
+    if (Avr->ramend != Mcu.RamEnd) {
+        error = std::string("the simulator's ") + mcu.Name + " has other memory than expected";
         return false;
     }
-    avr_load_firmware(Avr, &firmware);
-    Avr->frequency = static_cast<uint32_t>(Clock);
+    if (image.Flash.size() > Avr->flashend + 1u || image.Eeprom.size() > Avr->e2end + 1u) {
+        error.clear();  // the caller names the file
+        return false;
+    }
+    PutImage(image);
+    NormalRun = Avr->run;
     uint32_t flags = 0;
     avr_ioctl(Avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
     // No console copy of the output, and no real sleeping while the program
@@ -146,10 +221,32 @@ bool TSimEngine::Load(const TLoadOptions& o, std::string& error) {
     flags &= ~(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
     avr_ioctl(Avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
     LastFault = &StopReason;
+    if (Mcu.UbrrhShared) avr_register_io_write(Avr, Mcu.Ubrrh, OnUbrrhWrite, this);
     UartAtReset = UartSetup();
     ChangedCycle.assign(std::strlen(Mcu.Ports), 0);
     HookIrqs();
-    return OpenPty(error);
+    return true;
+}
+
+void TSimEngine::PutImage(const TSimImage& image) {
+    std::memset(Avr->flash, 0xFF, Avr->flashend + 1u);
+    std::vector<uint8_t> flash = image.Flash;
+    avr_loadcode(Avr, flash.data(), static_cast<uint32_t>(flash.size()), 0);
+    ProgramEnd = static_cast<uint32_t>(flash.size());
+    if (!image.Eeprom.empty()) {
+        std::vector<uint8_t> ee = image.Eeprom;
+        avr_eeprom_desc_t d{ee.data(), 0, static_cast<uint32_t>(ee.size())};
+        avr_ioctl(Avr, AVR_IOCTL_EEPROM_SET, &d);
+    }
+}
+
+bool TSimEngine::Reload(const TSimImage& image) {
+    if (!Avr || image.Flash.empty() || image.Flash.size() > Avr->flashend + 1u ||
+        image.Eeprom.size() > Avr->e2end + 1u)
+        return false;
+    PutImage(image);
+    Reset();
+    return true;
 }
 
 bool TSimEngine::OpenPty(std::string& error) {
@@ -226,26 +323,85 @@ uint64_t TSimEngine::Cycle() const {
 
 void TSimEngine::RunUntil(uint64_t target) {
     while (StopReason.empty() && Avr->cycle < target) {
+        // The watchdog resets the controller by taking over the next step.
+        const bool watchdogReset = Avr->run != NormalRun;
+        if (!watchdogReset && !Guard()) return;
         const uint32_t pc = Avr->pc;
         const int state = avr_run(Avr);
         if (!StopReason.empty()) {
             StopReason = OpcodeReason(StopReason);
+            StopPc = pc;
+        } else if (watchdogReset) {
+            OnWatchdogReset();
         } else if (state == cpu_Done) {
-            StopReason = "sleep with interrupts off";
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "sleep with interrupts off at PC 0x%04X", pc);
+            StopReason = buf;
+            StopPc = pc;
         } else if (state == cpu_Crashed) {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "jump outside flash (after 0x%04x)", pc);
+            std::snprintf(buf, sizeof buf, "crashed at PC 0x%04X", pc);
             StopReason = buf;
+            StopPc = pc;
         }
+        LastPc = pc;
     }
+}
+
+bool TSimEngine::Guard() {
+    TStepView v;
+    v.Flash = Avr->flash;
+    v.FlashEnd = Avr->flashend;
+    v.ProgramEnd = ProgramEnd;
+    v.Data = Avr->data;
+    v.RamStart = Mcu.RamStart;
+    v.RamEnd = Avr->ramend;
+    v.Pc = Avr->pc;
+    v.LastPc = LastPc;
+    v.InterruptDue = Avr->sreg[S_I] && avr_has_pending_interrupts(Avr);
+    v.Sleeping = Avr->state == cpu_Sleeping;
+    std::string why = CheckStep(v);
+    if (why.empty()) return true;
+    StopReason = std::move(why);
+    StopPc = Avr->pc < ProgramEnd ? Avr->pc : LastPc;
+    return false;
+}
+
+void TSimEngine::OnWatchdogReset() {
+    UbrrhValue = 0;
+    // Resets close together, over and over: the program never gets far
+    // enough to feed or stop the watchdog.
+    const uint64_t close = Clock / 10;  // 100 ms
+    WatchdogStreak =
+        WatchdogStreak > 0 && Avr->cycle - LastWatchdog < close ? WatchdogStreak + 1 : 1;
+    const uint64_t apart = Avr->cycle - LastWatchdog;
+    LastWatchdog = Avr->cycle;
+    if (WatchdogStreak < WatchdogLoop) return;
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "watchdog reset loop: the watchdog reset the controller %d times, %llu ms "
+                  "apart (the program neither feeds nor stops it)",
+                  WatchdogStreak, static_cast<unsigned long long>(apart * 1000 / Clock));
+    StopReason = buf;
+    StopPc.reset();  // the reset vector says nothing of where it went wrong
 }
 
 void TSimEngine::Reset() {
     avr_reset(Avr);
+    UbrrhValue = 0;
     UartAtReset = UartSetup();
     StopReason.clear();
+    StopPc.reset();
+    LastPc = Avr->pc;
+    WatchdogStreak = 0;
     UartReady = true;
     Inbox.clear();
+}
+
+void TSimEngine::OnUbrrhWrite(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* self) {
+    // The library leaves the store to whoever hooks the address.
+    avr->data[addr] = v;
+    if (!(v & 0x80)) static_cast<TSimEngine*>(self)->UbrrhValue = v;
 }
 
 void TSimEngine::SetPin(char port, int bit, bool high) {
@@ -267,6 +423,10 @@ void TSimEngine::SetPin(char port, int bit, bool high) {
     avr_raise_irq(irqs + IOPORT_IRQ_PIN0 + bit, high ? 1 : 0);
 }
 
+uint8_t TSimEngine::Ubrrh() const {
+    return Mcu.UbrrhShared ? UbrrhValue : Avr->data[Mcu.Ubrrh];
+}
+
 std::vector<TSimPort> TSimEngine::Ports() const {
     std::vector<TSimPort> ports;
     for (std::size_t i = 0; Mcu.Ports[i]; ++i) {
@@ -280,7 +440,7 @@ std::vector<TSimPort> TSimEngine::Ports() const {
 
 std::array<uint8_t, 3> TSimEngine::UartSetup() const {
     const uint8_t* d = Avr->data;
-    return {d[Mcu.Ucsrb], d[Mcu.Ubrrl], d[Mcu.Ubrrh]};
+    return {d[Mcu.Ucsrb], d[Mcu.Ubrrl], Ubrrh()};
 }
 
 uint32_t TSimEngine::UartBaud() const {
@@ -288,7 +448,7 @@ uint32_t TSimEngine::UartBaud() const {
     // once the program has set the UART up itself.
     if (UartSetup() == UartAtReset) return 0;
     const uint8_t* d = Avr->data;
-    return ::UartBaud(Mcu, d[Mcu.Ucsra], d[Mcu.Ucsrb], d[Mcu.Ubrrl], d[Mcu.Ubrrh], Clock);
+    return ::UartBaud(Mcu, d[Mcu.Ucsra], d[Mcu.Ucsrb], d[Mcu.Ubrrl], Ubrrh(), Clock);
 }
 
 void TSimEngine::PumpUart() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/controllers.h"
+#include "sim/engine/elf_image.h"
 #include "sim/sim_protocol.h"
 
 struct avr_t;
@@ -30,6 +31,15 @@ public:
     };
     // False with a one-line reason in error.
     bool Load(const TLoadOptions& o, std::string& error);
+    // The program alone, without a file or a terminal (Load does both);
+    // false with a reason, empty when the image is larger than the memory.
+    bool LoadImage(const TSimImage& image, const TSimController& mcu, uint64_t clockHz,
+                   std::string& error);
+    // Another program into the loaded controller, from a reset; false when
+    // it does not fit. For running many programs without a new controller
+    // each time (the library keeps a little of every one it makes).
+    bool Reload(const TSimImage& image);
+    const std::string& File() const { return ElfFile; }
 
     const TSimController& Controller() const { return Mcu; }
     uint64_t ClockHz() const { return Clock; }
@@ -42,6 +52,8 @@ public:
     void RunUntil(uint64_t target);
     // Why the program stopped; empty while it can run.
     const std::string& Stopped() const { return StopReason; }
+    // Where in the program it stopped, when that is known.
+    std::optional<uint32_t> StopAt() const { return StopPc; }
     void Reset();
     void SetPin(char port, int bit, bool high);
     std::vector<TSimPort> Ports() const;
@@ -58,6 +70,12 @@ private:
     static void OnXon(struct avr_irq_t* irq, uint32_t value, void* self);
     static void OnXoff(struct avr_irq_t* irq, uint32_t value, void* self);
     static void OnPortChange(struct avr_irq_t* irq, uint32_t value, void* self);
+    static void OnUbrrhWrite(avr_t* avr, uint16_t addr, uint8_t v, void* self);
+    // Checks the next step; false when it would leave the controller's memory.
+    bool Guard();
+    void OnWatchdogReset();
+    uint8_t Ubrrh() const;
+    void PutImage(const TSimImage& image);
     bool OpenPty(std::string& error);
     void HookIrqs();
     std::array<uint8_t, 3> UartSetup() const;
@@ -73,6 +91,15 @@ private:
     std::deque<uint8_t> Inbox;
     bool UartReady = true;
     std::string StopReason;
+    std::optional<uint32_t> StopPc;
+    std::string ElfFile;
+    uint32_t ProgramEnd = 0;
+    uint32_t LastPc = 0;
+    void (*NormalRun)(avr_t*) = nullptr;  // the library's step, before the watchdog swaps it
+    static constexpr int WatchdogLoop = 5;
+    int WatchdogStreak = 0;
+    uint64_t LastWatchdog = 0;
+    uint8_t UbrrhValue = 0;              // what the program last wrote to a shared UBRRH
     std::vector<uint64_t> ChangedCycle;  // by port index
     // The library's irq blocks, looked up once: the port ones are asked on
     // every pin change.

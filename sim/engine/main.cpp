@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "sim/engine/engine.h"
+#include "sim/engine/source_line.h"
 #include "sim/pacer.h"
 #include "sim/sim_protocol.h"
 
@@ -28,7 +29,9 @@ constexpr const char* Help =
     "\n"
     "Options:\n"
     "  --mcu NAME     the controller: attiny2313, atmega8, atmega168, atmega328p\n"
-    "                 (not needed when the program names it in its .mmcu section)\n"
+    "                 (not needed when the program names it: avr-gcc's device note,\n"
+    "                 or the simulator's .mmcu section); a program built for another\n"
+    "                 controller is refused\n"
     "  --clock HZ     the clock, for example 16000000; a clock the program names in\n"
     "                 its .mmcu section is used instead\n"
     "  --unpaced      run as fast as the host can (for measuring)\n"
@@ -44,8 +47,12 @@ constexpr const char* Help =
     "  mcu NAME HZ elf|option        controller, clock and where the clock came from\n"
     "  uart PATH                     the pseudo terminal of UART 0\n"
     "  state running|paused          \n"
-    "  state stopped REASON          the program stopped (sleep with interrupts off,\n"
-    "                                jump outside flash, bad opcode)\n"
+    "  state stopped REASON          the program stopped, and where: bad opcode,\n"
+    "                                jump outside flash (or outside the program),\n"
+    "                                write/read outside RAM, stack overflow, sleep\n"
+    "                                with interrupts off, watchdog reset loop; then\n"
+    "                                \"in FILE:LINE\" (or \"in FUNCTION()\") when\n"
+    "                                avr-addr2line finds it\n"
     "  pins US P DDR PORT PIN CHANGED ...\n"
     "                                simulated time in microseconds, then per port its\n"
     "                                letter, DDR, PORT and PIN in hex and the time of\n"
@@ -56,7 +63,7 @@ constexpr const char* Help =
     "\n"
     "Standard input, one command per line:\n"
     "  pause, resume, reset, quit\n"
-    "  pin B0 high, pin B0 low       feed a level into an input pin\n"
+    "  pin B0 high, pin B0 low       feed a level into an input pin (one the chip has)\n"
     "The end of standard input ends the simulation.\n"
     "\n"
     "Exit status: 0 after quit or the end of input, 2 when the program cannot be\n"
@@ -219,6 +226,11 @@ private:
                         c->Port);
                     break;
                 }
+                if (!(SimPortPins(Engine.Controller(), c->Port) >> c->Bit & 1)) {
+                    Say(std::string("error the ") + Engine.Controller().Name + " has no pin P" +
+                        c->Port + std::to_string(c->Bit));
+                    break;
+                }
                 Engine.SetPin(c->Port, c->Bit, c->High);
                 break;
         }
@@ -232,7 +244,12 @@ private:
         if (!Engine.Stopped().empty()) {
             State = TState::Stopped;
             Report(true);
-            Say("state stopped " + Engine.Stopped());
+            std::string reason = Engine.Stopped();
+            if (const auto pc = Engine.StopAt()) {
+                const std::string line = SourceLine(Engine.File(), *pc);
+                if (!line.empty()) reason += " in " + line;
+            }
+            Say("state stopped " + reason);
         }
     }
 
@@ -286,7 +303,18 @@ int main(int argc, char** argv) {
     }
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     TSimEngine engine;
-    if (!engine.Load(args->Load, why)) {
+    // The library tells of what it sets up on standard output, which is the
+    // protocol's: what it says while loading goes to standard error instead.
+    std::fflush(stdout);
+    const int protocol = dup(STDOUT_FILENO);
+    if (protocol >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    const bool loaded = engine.Load(args->Load, why);
+    std::fflush(stdout);
+    if (protocol >= 0) {
+        dup2(protocol, STDOUT_FILENO);
+        close(protocol);
+    }
+    if (!loaded) {
         Say("error " + why);
         return 2;
     }

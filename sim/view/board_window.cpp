@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "sim/controllers.h"
 #include "tui/core/draw_buffer.h"
 #include "tui/core/palettes.h"
 
@@ -68,14 +69,46 @@ TBoardView::TBoardView(const TRect& bounds, const TBoardState& state)
     GrowMode = gfGrowHiX | gfGrowHiY;
 }
 
+uint8_t TBoardView::PinsOf(int port) const {
+    if (port < 0 || port >= static_cast<int>(Board.Ports.size())) return 0;
+    const auto c = FindSimController(Board.Mcu);
+    return c ? SimPortPins(*c, Board.Ports[static_cast<std::size_t>(port)].Name) : 0xFF;
+}
+
 bool TBoardView::PinAt(TPoint p, int& port, int& bit) const {
     const int row = p.Y - PortRow0;
     if (row < 0 || row >= static_cast<int>(Board.Ports.size())) return false;
     const int col = p.X - PinColumn0;
     if (col < 0 || col >= 24 || col % 3 == 2) return false;
+    if (!(PinsOf(row) >> (7 - col / 3) & 1)) return false;
     port = row;
     bit = 7 - col / 3;
     return true;
+}
+
+void TBoardView::MoveFocus(int step) {
+    const uint8_t pins = PinsOf(FocusPort);
+    for (int bit = FocusBit + step; bit >= 0 && bit <= 7; bit += step)
+        if (pins >> bit & 1) {
+            FocusBit = bit;
+            return;
+        }
+}
+
+void TBoardView::KeepFocusOnAPin() {
+    const uint8_t pins = PinsOf(FocusPort);
+    if (pins == 0 || pins >> FocusBit & 1) return;
+    // The nearest pin the port has, the lower one first.
+    for (int d = 1; d < 8; ++d) {
+        if (FocusBit - d >= 0 && (pins >> (FocusBit - d) & 1)) {
+            FocusBit -= d;
+            return;
+        }
+        if (FocusBit + d <= 7 && (pins >> (FocusBit + d) & 1)) {
+            FocusBit += d;
+            return;
+        }
+    }
 }
 
 void TBoardView::Draw() {
@@ -101,7 +134,9 @@ void TBoardView::Draw() {
         const TSimPort& p = Board.Ports[i];
         b.MoveChar(0, ' ', normal, Size.X);
         b.MoveStr(1, std::string("P") + p.Name, normal);
+        const uint8_t pins = PinsOf(static_cast<int>(i));
         for (int bit = 7; bit >= 0; --bit) {
+            if (!(pins >> bit & 1)) continue;  // not a pin of this chip
             const int x = PinX(bit);
             const bool output = p.Ddr >> bit & 1;
             const bool high = (output ? p.Port : p.Pin) >> bit & 1;
@@ -138,6 +173,7 @@ void TBoardView::Toggle(int port, int bit) {
     if (port < 0 || port >= static_cast<int>(Board.Ports.size())) return;
     const TSimPort& p = Board.Ports[static_cast<std::size_t>(port)];
     if (p.Ddr >> bit & 1) return;  // an output is the program's to drive
+    if (!(PinsOf(port) >> bit & 1)) return;
     if (Command) Command({TSimCommandKind::SetPin, p.Name, bit, !(p.Pin >> bit & 1)});
 }
 
@@ -156,16 +192,18 @@ void TBoardView::HandleEvent(TEvent& event) {
         const char c = static_cast<char>(event.KeyDown.CharCode());
         switch (event.KeyDown.KeyCode) {
             case kbLeft:
-                FocusBit = std::min(7, FocusBit + 1);
+                MoveFocus(1);
                 break;
             case kbRight:
-                FocusBit = std::max(0, FocusBit - 1);
+                MoveFocus(-1);
                 break;
             case kbUp:
                 FocusPort = std::max(0, FocusPort - 1);
+                KeepFocusOnAPin();
                 break;
             case kbDown:
                 FocusPort = std::max(0, std::min(ports - 1, FocusPort + 1));
+                KeepFocusOnAPin();
                 break;
             case kbEnter:
                 Toggle(FocusPort, FocusBit);

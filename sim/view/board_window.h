@@ -1,6 +1,6 @@
 // The Board window: the simulated controller as a person would look at a
 // board. Its name, clock and run state, the simulated time and how fast it
-// runs against the wall clock; each port as a row of eight pins, an output
+// runs against the wall clock; each port as a row of its pins, an output
 // as an LED (lit when high), an input as its level and pull-up. A click on
 // an input pin, or Enter on the focused one, flips the level fed into it
 // like a switch; Space pauses and resumes, R resets. Closing the window
@@ -37,6 +37,11 @@ public:
 
 private:
     void Toggle(int port, int bit);
+    // The bits of a port that are pins of the chip shown.
+    uint8_t PinsOf(int port) const;
+    // The focus to the next pin in that direction (1 to the left), or kept.
+    void MoveFocus(int step);
+    void KeepFocusOnAPin();
     const TBoardState& Board;
 };
 

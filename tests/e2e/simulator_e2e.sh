@@ -5,7 +5,9 @@
 # the board's UART and shows the greeting, typed text comes back, the Board
 # window's PB0 LED changes, Space pauses (the simulated time stands still)
 # and resumes; closing the Board ends the simulation and the monitor's use
-# of its terminal, F8 starts again, and Alt+X leaves no simulator behind.
+# of its terminal, F8 starts again. A second program that recurses without
+# end stops with a stack overflow shown on the Board, and Alt+X leaves no
+# simulator behind.
 . "$(dirname "$0")/lib.sh"
 
 if ! command -v avr-gcc >/dev/null; then
@@ -35,7 +37,14 @@ int main(void)
 }
 C
 
+cat >"$E2E_ROOT/deep.c" <<'C'
+volatile int sink;
+int deep(int n) { volatile char frame[8]; frame[0] = n; return deep(n + 1) + frame[0]; }
+int main(void) { sink = deep(0); for (;;); }
+C
+
 sims() { pgrep -f "tolve-sim .*$E2E_ROOT/hello.elf" | wc -l; }
+all_sims() { pgrep -f "tolve-sim .*$E2E_ROOT/" | wc -l; }
 
 e2e_start_at_desktop
 
@@ -95,8 +104,15 @@ e2e_expect "the new simulation greets in the monitor" "2" \
     eval "e2e_screen | grep -c Hello"
 e2e_check "the monitor is open again" "$(e2e_screen | grep -c 'RS-232 - ')" "0"
 
+# --- a stack overflow stops the board with its reason, and the IDE lives on
+e2e_open_file "$E2E_ROOT/deep.c"
+e2e_keys C-F9
+e2e_wait_for "stack overflow at 0x"
+e2e_check "the Board says it stopped" "$(e2e_screen | grep -c '│ Stopped ')" "1"
+e2e_check "below RAM, in which function" "$(e2e_screen | grep -c 'below RAM) at PC 0x.* in')" "1"
+
 # --- Alt+X ends the simulation with the program
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
-e2e_check "no simulator left" "$(sims)" "0"
+e2e_check "no simulator left" "$(all_sims)" "0"
 e2e_finish

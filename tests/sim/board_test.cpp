@@ -172,6 +172,72 @@ TEST_F(BoardWindowTest, StoppedProgramAndBaudMismatchAreShown) {
     EXPECT_EQ(vt::AttrAt(2, 11), 0x74);
 }
 
+// Each chip shows the pins it has and no others: no PA3..7 nor PD7 on the
+// ATtiny2313, no PC7 on the megas. A cell without a pin takes no click, and
+// the focus steps over it.
+TEST(BoardPins, OnlyThePinsTheChipHas) {
+    struct TCase {
+        std::string Mcu, Pins;
+        std::vector<std::string> Rows;  // the pin cells of each port, bit 7 first
+    };
+    const std::vector<TCase> cases{
+        {"attiny2313",
+         "pins 0 A 00 00 00 0 B 00 00 00 0 D 00 00 00 0",
+         {" PA                 L  L  L ", " PB  L  L  L  L  L  L  L  L ",
+          " PD     L  L  L  L  L  L  L "}},
+        {"atmega8",
+         "pins 0 B 00 00 00 0 C 00 00 00 0 D 00 00 00 0",
+         {" PB  L  L  L  L  L  L  L  L ", " PC     L  L  L  L  L  L  L ",
+          " PD  L  L  L  L  L  L  L  L "}},
+        {"atmega328p",
+         "pins 0 B 00 00 00 0 C 00 00 00 0 D 00 00 00 0",
+         {" PB  L  L  L  L  L  L  L  L ", " PC     L  L  L  L  L  L  L ",
+          " PD  L  L  L  L  L  L  L  L "}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mcu);
+        vt::TTestRoot root{60, 20};
+        TBoardState board = Fed({"mcu " + c.Mcu + " 8000000 option", "state running", c.Pins});
+        const TPoint size = BoardWindowSize();
+        auto* win = root.Insert(std::make_unique<TBoardWindow>(TRect(0, 0, size.X, size.Y), board));
+        std::vector<TSimCommand> sent;
+        win->View->Command = [&](const TSimCommand& cmd) { sent.push_back(cmd); };
+        win->Select();
+        vt::Redraw();
+        for (std::size_t port = 0; port < c.Rows.size(); ++port)
+            EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + static_cast<int>(port), 28),
+                      c.Rows[port]);
+        // A click where bit 7 of the second port would be.
+        TEvent click = vt::MouseDown({1 + TBoardView::PinX(7), 1 + TBoardView::PortRow0 + 1});
+        root.HandleEvent(click);
+        if (c.Mcu == "attiny2313")
+            EXPECT_EQ(sent.size(), 1u) << "PB7 is a pin";
+        else
+            EXPECT_TRUE(sent.empty()) << "there is no PC7";
+    }
+    // On the ATtiny2313 Left stops at PA2, and Down from PB7 lands on PD6.
+    vt::TTestRoot root{60, 20};
+    TBoardState board = Fed({"mcu attiny2313 8000000 option", "state running",
+                             "pins 0 A 00 00 00 0 B 00 00 00 0 D 00 00 00 0"});
+    const TPoint size = BoardWindowSize();
+    auto* win = root.Insert(std::make_unique<TBoardWindow>(TRect(0, 0, size.X, size.Y), board));
+    std::vector<TSimCommand> sent;
+    win->View->Command = [&](const TSimCommand& cmd) { sent.push_back(cmd); };
+    win->Select();
+    for (uint16_t k : {kbLeft, kbLeft, kbLeft, kbLeft, kbEnter}) {
+        TEvent e = vt::Key(k);
+        root.HandleEvent(e);
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (TSimCommand{TSimCommandKind::SetPin, 'A', 2, true}));
+    for (uint16_t k : {kbDown, kbLeft, kbLeft, kbLeft, kbLeft, kbLeft, kbDown, kbEnter}) {
+        TEvent e = vt::Key(k);
+        root.HandleEvent(e);
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (TSimCommand{TSimCommandKind::SetPin, 'D', 6, true}));
+}
+
 TEST_F(BoardWindowTest, ClosingTheWindowTellsTheOwner) {
     Win->Close();
     EXPECT_EQ(Closed, 1);

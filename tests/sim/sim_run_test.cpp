@@ -1,5 +1,6 @@
 // tolve-sim with real programs built by the installed avr-gcc.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,20 +17,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Builds source for the ATmega328P at 16 MHz; the ELF's path.
+// Builds source for a controller (the ATmega328P) at 16 MHz; the ELF's path.
 std::string Build(const TScratchDir& dir, const std::string& name, const std::string& source,
-                  const std::string& flags = "") {
+                  const std::string& flags = "", const std::string& mcu = "atmega328p") {
     const auto c = dir.Path / (name + ".c");
     const auto elf = dir.Path / (name + ".elf");
     std::ofstream(c) << source;
-    const std::string cmd = "avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -Os " + flags + " -o '" +
+    const std::string cmd = "avr-gcc -mmcu=" + mcu + " -DF_CPU=16000000UL -Os " + flags + " -o '" +
                             elf.string() + "' '" + c.string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return elf.string();
 }
 
-std::vector<std::string> Args(const std::string& elf) {
-    return {"--mcu", "atmega328p", "--clock", "16000000", elf};
+std::vector<std::string> Args(const std::string& elf, const std::string& mcu = "atmega328p") {
+    return {"--mcu", mcu, "--clock", "16000000", elf};
 }
 
 class SimRun : public ::testing::Test {
@@ -133,23 +134,38 @@ int main(void) {
     }
     sim.Send("pin A0 high");
     EXPECT_EQ(sim.WaitForPrefix("error "), "error the atmega328p has no port A");
+    sim.Send("pin C7 high");
+    EXPECT_EQ(sim.WaitForPrefix("error "), "error the atmega328p has no pin PC7");
 }
 
 TEST_F(SimRun, AStoppedProgramIsReportedInOneLine) {
     struct TCase {
         const char* Name;
         const char* Source;
-        const char* Reason;
+        const char* Reason;  // the start of the stop line
     };
     const std::vector<TCase> cases{
+        {"flash", "int main(void) { ((void (*)(void))0x7fff)(); return 0; }",
+         "state stopped jump outside flash to 0xFFFE (from PC 0x"},
         {"empty", "int main(void) { ((void (*)(void))0x3000)(); return 0; }",
-         "state stopped jump outside flash"},
+         "state stopped jump outside the program to 0x6000 (from PC 0x"},
         {"sleep",
          "#include <avr/sleep.h>\n#include <avr/interrupt.h>\n"
          "int main(void) { cli(); sleep_enable(); sleep_cpu(); for (;;); }",
-         "state stopped sleep with interrupts off"},
+         "state stopped sleep with interrupts off at PC 0x"},
         {"opcode", "int main(void) { __asm__ volatile(\".word 0x0001\"); for (;;); }",
-         "state stopped bad opcode 0x0001 at "},
+         "state stopped bad opcode 0x0001 at PC 0x"},
+        {"store", "int main(void) { *(volatile char*)0x2000 = 1; for (;;); }",
+         "state stopped write outside RAM at 0x2000 at PC 0x"},
+        {"load", "volatile char x;\nint main(void) { x = *(volatile char*)0x0900; for (;;); }",
+         "state stopped read outside RAM at 0x0900 at PC 0x"},
+        {"return",
+         "int main(void) { __asm__ volatile(\"ldi r24, 0xff\\n out 0x3d, r24\\n"
+         " ldi r24, 0x08\\n out 0x3e, r24\\n ret\"); for (;;); }",
+         "state stopped read outside RAM at 0x0901 (the stack is empty) at PC 0x"},
+        {"watchdog", "#include <avr/wdt.h>\nint main(void) { wdt_enable(WDTO_15MS); for (;;); }",
+         "state stopped watchdog reset loop: the watchdog reset the controller 5 times, 16 ms "
+         "apart"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -160,10 +176,76 @@ TEST_F(SimRun, AStoppedProgramIsReportedInOneLine) {
         // Stopped, it still answers, and a reset runs the program again.
         sim.Send("reset");
         EXPECT_EQ(sim.WaitForPrefix("state "), "state running");
-        EXPECT_TRUE(sim.WaitForPrefix("state stopped"));
+        EXPECT_EQ(sim.WaitForPrefix("state stopped"), stopped) << "the same fault again";
         sim.CloseInput();
         EXPECT_EQ(sim.Wait(), 0) << "the end of input ends it cleanly";
     }
+}
+
+// Recursion without end, on every controller: the library would write
+// past its memory (a crash, or a heap corrupted); it stops with the line.
+TEST_F(SimRun, AStackOverflowStopsWithItsSourceLine) {
+    for (const char* mcu : {"attiny2313", "atmega8", "atmega168", "atmega328p"}) {
+        SCOPED_TRACE(mcu);
+        const std::string elf = Build(Dir, std::string("deep_") + mcu, R"(
+volatile int sink;
+int deep(int n) { volatile char frame[8]; frame[0] = n;
+    return deep(n + 1) + frame[0]; }
+int main(void) { sink = deep(0); for (;;); }
+)",
+                                      "-g", mcu);
+        TSimProcess sim(Args(elf, mcu));
+        const auto stopped = sim.WaitForPrefix("state stopped");
+        ASSERT_TRUE(stopped);
+        EXPECT_THAT(*stopped,
+                    ::testing::MatchesRegex("state stopped stack overflow at 0x00[0-9A-F]{2} \\(SP "
+                                            "below RAM\\) at PC 0x[0-9A-F]{4} in deep_" +
+                                            std::string(mcu) + "\\.c:[34]"));
+        sim.Send("quit");
+        EXPECT_EQ(sim.Wait(), 0);
+    }
+}
+
+// The controller the file was built for, from its device note, or from
+// the architecture in its header when the note is gone.
+TEST_F(SimRun, AProgramForAnotherControllerIsRefused) {
+    const std::string elf = Build(Dir, "blink", "int main(void) { for (;;); }", "", "atmega8");
+    TSimProcess sim(Args(elf, "atmega328p"));
+    EXPECT_EQ(sim.Line(),
+              "error blink.elf was built for atmega8 (its .note.gnu.avr.deviceinfo), not for "
+              "atmega328p");
+    EXPECT_EQ(sim.Wait(), 2);
+
+    const std::string bare = (Dir.Path / "bare.elf").string();
+    const std::string strip =
+        "avr-objcopy --remove-section=.note.gnu.avr.deviceinfo '" + elf + "' '" + bare + "'";
+    ASSERT_EQ(std::system(strip.c_str()), 0);
+    TSimProcess noNote(Args(bare, "atmega328p"));
+    EXPECT_EQ(noNote.Line(),
+              "error bare.elf was built for an avr4 controller (its e_flags), not for atmega328p "
+              "(avr5)");
+    EXPECT_EQ(noNote.Wait(), 2);
+
+    // Without --mcu, the note names the controller.
+    TSimProcess named({"--clock", "16000000", elf});
+    EXPECT_EQ(named.WaitForPrefix("mcu "), "mcu atmega8 16000000 option");
+}
+
+// The ATmega8 shares UBRRH's address with UCSRC: UBRRH first, then UCSRC
+// with URSEL, as its data sheet does it, must leave the speed as set.
+TEST_F(SimRun, TheAtmega8KeepsUbrrhApartFromUcsrc) {
+    const std::string elf = Build(Dir, "slow", R"(
+#include <avr/io.h>
+int main(void) {
+    UBRRH = 416 >> 8; UBRRL = 416 & 0xff;
+    UCSRC = (1 << URSEL) | (3 << UCSZ0);
+    UCSRB = (1 << TXEN);
+    for (;;);
+}
+)",
+                                  "", "atmega8");
+    TSimProcess sim(Args(elf, "atmega8"));
+    EXPECT_EQ(sim.WaitForPrefix("baud "), "baud 2398") << "2400 baud at 16 MHz";
 }
 
 TEST_F(SimRun, WhatCannotRunIsRefusedWithOneErrorLine) {
@@ -204,8 +286,21 @@ int main(void) { for (;;); }
                                   "-I/usr/include/simavr");
     TSimProcess sim({"--clock", "16000000", elf});
     EXPECT_EQ(sim.WaitForPrefix("mcu "), "mcu atmega328p 8000000 elf");
+    const std::string fast = Build(Dir, "fast", R"(
+#include <avr/avr_mcu_section.h>
+AVR_MCU(64000000, "atmega328p");
+int main(void) { for (;;); }
+)",
+                                   "-I/usr/include/simavr");
+    TSimProcess tooFast({"--clock", "16000000", fast});
+    EXPECT_EQ(tooFast.Line(),
+              "error fast.elf names a clock of 64000000 Hz in its .mmcu section; 1 to 32000000 Hz "
+              "can run");
+    EXPECT_EQ(tooFast.Wait(), 2);
     TSimProcess wrong({"--mcu", "atmega168", elf});
-    EXPECT_EQ(wrong.Line(), "error " + elf + " is made for atmega328p, not for atmega168");
+    EXPECT_EQ(wrong.Line(),
+              "error named.elf was built for atmega328p (its .note.gnu.avr.deviceinfo), not for "
+              "atmega168");
 }
 
 TEST_F(SimRun, ABurstOfCommandsIsTakenWhole) {
