@@ -9,7 +9,10 @@
 #include "toolchain/build_all_plan.h"
 #include "toolchain/build_all_run.h"
 #include "toolchain/build_folder.h"
+#include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/output_lines.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
@@ -150,12 +153,19 @@ TEST(MakeReal, TheSizeReportOfMakesElfSaysWhenItIsForAnotherController) {
         SCOPED_TRACE(c.What);
         TBuildFolder f;
         f.Write("main.c", "int main(void) { for (;;); }\n");
-        f.Write("Makefile", "MCU_TARGET = atmega16\nmain.elf: main.c\n\tavr-gcc -Os -mmcu=" +
-                                c.Mmcu + " -o $@ $<\n");
+        f.Write("Makefile", "MCU_TARGET = atmega16\nmain.elf: main.o\n\tavr-gcc -mmcu=" + c.Mmcu +
+                                " -o $@ $<\nmain.o: main.c\n\tavr-gcc -c -Os -mmcu=" + c.Mmcu +
+                                " -o $@ $<\n");
+        // Compile-Build first (for the ATtiny2313): its object stays out of
+        // make's way, so make compiles its own.
+        TToolReport f9(MaxLines);
+        ASSERT_EQ(RunBuild(MakeBuildPlan(f.Path("main.c"), 0, 0), f9), TRunEnd::Done);
+        EXPECT_FALSE(f.Exists("main.o"));
         const TBuildAllPlan plan = MakeBuildAllPlan(f.Path("main.c"), 1, 0);
         ASSERT_TRUE(plan.UsesMake);
         const Strings report = RunBuildAll(plan);
         const std::string printed = Printed(report);
+        EXPECT_NE(printed.find("avr-gcc -c -Os"), std::string::npos) << printed;
         EXPECT_NE(printed.find("Make finished without errors\n----------------\nAVR Memory Usage"),
                   std::string::npos)
             << printed;

@@ -754,6 +754,98 @@ TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
                        "avrdude: 64 bytes of flash written"}));
 }
 
+// Flash takes the HEX file as it stands only while it is what the sources
+// and today's settings give; else it builds first, says why, and flashes
+// only after a good build.
+TEST_F(FakeToolAppTest, FlashBuildsFirstWhenTheHexIsNotTheProgramsOfToday) {
+    const auto ageOf = [&](const std::string& name, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (Dir / name).c_str(), times, 0), 0) << name;
+    };
+    const time_t later = time(nullptr) + 3600;
+    const std::string main = (Dir / "main.c").string(), hex = (Dir / "main.hex").string();
+    const struct {
+        std::string What;
+        std::function<void()> Change;
+        std::string Why;  // the first line; empty: flashed as it stands
+        bool BuildFails = false;
+    } Cases[] = {
+        {"nothing changed", [] {}, ""},
+        {"the source is newer", [&] { ageOf("main.c", later); },
+         "main.hex is older than main.c: building first"},
+        {"another controller", [] { McuSettings.McuTyp = 3; },
+         "main.hex was built for atmega168, not for atmega328p: building first"},
+        {"another controller and a broken source", [] { McuSettings.McuTyp = 3; },
+         "main.hex was built for atmega168, not for atmega328p: building first", true},
+        // Build all made main.hex; second.c changed and was built on its
+        // own since: main.hex is not main.c's program of today.
+        {"another program's file changed",
+         [&] {
+             std::ofstream(Dir / "second.c") << "int second(void) { return 2; }\n";
+             ageOf("second.c", later);
+         },
+         "main.hex is older than second.c: building first"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.What);
+        SetDefaultSettings();
+        TFakeTools fake;
+        fake.Play("avr-objcopy", "write-last", ":00000001FF\n");
+        std::ofstream(Dir / "second.c") << "int second(void) { return 1; }\n";
+        Open("main.c");
+        App->BuildAll();
+        ASSERT_EQ(fake.Calls().size(), 5u) << "two compiles, link, copy, size";
+        c.Change();
+        if (c.BuildFails) {
+            fake.Play("avr-gcc", "err", main + ":1:5: error: expected ';'\n");
+            fake.Play("avr-gcc", "exit", "1");
+        }
+        fs::remove(fake.Dir / "calls");
+        App->FlashMCU();
+        const auto calls = fake.Calls();
+        const Strings shown = Shown();
+        ASSERT_FALSE(calls.empty());
+        ASSERT_FALSE(shown.empty());
+        const std::string part = McuSettings.McuTyp == 3 ? "m328p" : "m168";
+        const Strings flash{"avrdude", "-c", "usbtiny", "-p", part, "-U", "flash:w:" + hex + ":i"};
+        if (c.Why.empty()) {
+            EXPECT_EQ(calls, std::vector<Strings>{flash});
+            EXPECT_EQ(shown.front(), "Flashes Controller using USBtiny: " + hex);
+            continue;
+        }
+        EXPECT_EQ(shown.front(), c.Why);
+        EXPECT_EQ(calls.front().front(), "avr-gcc") << "the build comes first";
+        EXPECT_NE(std::find(calls.front().begin(), calls.front().end(),
+                            "-mmcu=" + *McuName(McuSettings.McuTyp)),
+                  calls.front().end());
+        if (c.BuildFails) {
+            EXPECT_EQ(calls.size(), 1u) << "nothing flashed after a failed build";
+            EXPECT_EQ(shown.back(), "Build failed: avr-gcc ended with exit status 1");
+        } else {
+            EXPECT_EQ(calls.back(), flash);
+            EXPECT_EQ(shown.at(1),
+                      "Build all: main.c   Target-Controller: " + *McuName(McuSettings.McuTyp))
+                << "built as it was last built";
+        }
+    }
+}
+
+TEST_F(FakeToolAppTest, TheSimulatedBoardGetsNoElfOfAnotherController) {
+    McuSettings.Flasher = FlasherSimulator;
+    Open("blink.c");
+    std::ofstream(Dir / "blink.elf") << "a program for the ATmega168";
+    const std::string source = (Dir / "blink.c").string();
+    WriteBuildRecord({source, TBuildKind::Single, "atmega168", 0, {source}}, "atmega168");
+    McuSettings.McuTyp = 1;
+    App->FlashMCU();
+    ASSERT_FALSE(Fake.Calls().empty());
+    EXPECT_EQ(Fake.Calls().front(),
+              Strings({"avr-gcc", source, "-c", "-std=c99", "-o",
+                       (Dir / ".tolve-objects/blink.o").string(), "-Os", "-mmcu=atmega8"}));
+    EXPECT_EQ(Shown().front(),
+              "blink.elf was built for atmega168, not for atmega8: building first");
+}
+
 TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
     Open("blink.c");
     Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
