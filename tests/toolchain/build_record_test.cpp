@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolchain/build_folder.h"
+#include "toolchain/build_plan.h"
 
 namespace {
 
@@ -40,6 +41,22 @@ TEST(BuildRecord, NamesBesideTheObjects) {
     EXPECT_EQ(BuildRecordPath("blink.c"), ".tolve-objects/blink.build");
     EXPECT_EQ(HexOf("/w/blink.c"), "/w/blink.hex");
     EXPECT_EQ(ElfOf("/w/blink.c"), "/w/blink.elf");
+}
+
+TEST(ObjectFolder, IsMadeOnceAndReplacesOnlyTheOldRecordFile) {
+    TBuildFolder f;
+    std::string problem;
+    // Before objects had a folder, a file of this name held the controller.
+    f.Write(".tolve-objects", "atmega8\n");
+    EXPECT_TRUE(MakeObjectFolder(f.Path(".tolve-objects"), problem)) << problem;
+    EXPECT_TRUE(std::filesystem::is_directory(f.Path(".tolve-objects")));
+    EXPECT_TRUE(MakeObjectFolder(f.Path(".tolve-objects"), problem)) << "already there";
+    // A file of the user's that happens to have the name is not ours.
+    f.Write("other/.tolve-objects", std::string(100, 'x'));
+    EXPECT_FALSE(MakeObjectFolder(f.Path("other/.tolve-objects"), problem));
+    EXPECT_EQ(problem, "Cannot make the folder " + f.Path("other/.tolve-objects") +
+                           " for the objects: File exists");
+    EXPECT_EQ(f.Read("other/.tolve-objects"), std::string(100, 'x'));
 }
 
 // blink.c including led.h, built for atmega8 with linker option 0.
