@@ -8,6 +8,7 @@
 #include "settings/core/settings.h"
 #include "settings/port_buttons.h"
 #include "tui/widgets/button.h"
+#include "tui/widgets/check_boxes.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
 #include "tui/widgets/static_text.h"
@@ -31,7 +32,7 @@ void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect
 
 }  // namespace
 
-static_assert(sizeof(McuDataVal) == 8 && sizeof(FuseDatVal) == 12,
+static_assert(sizeof(TMcuDialogData) == 12 && sizeof(FuseDatVal) == 12,
               "the dialogs' data records are the settings variables");
 
 // The programmer list takes five rows of up to 22 columns ("Bootloader
@@ -39,6 +40,7 @@ static_assert(sizeof(McuDataVal) == 8 && sizeof(FuseDatVal) == 12,
 TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 14), "Controller & Programmers") {
     AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
     AddCluster(*this, TRect(22, 3, 44, 9), Programmers, TRect(21, 2, 32, 3), "Programmer");
+    Insert(std::make_unique<TCheckBoxes>(TRect(3, 9, 29, 10), Items{"Verify after flashing"}));
     Insert(std::make_unique<TButton>(TRect(31, 9, 41, 11), "O~K~", cmOK, bfDefault));
     SelectNext(false);
 }

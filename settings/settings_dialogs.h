@@ -8,10 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "settings/core/settings.h"
 #include "tui/widgets/dialog.h"
 
-// "Controller & Programmers": McuDataVal (controller, programmer). Opens
-// with the focus on the controller list.
+// The data record of "Controller & Programmers": McuDataVal, then the
+// check box "Verify after flashing" (bit 0 set: on), which is kept in the
+// settings' extension block.
+struct TMcuDialogData {
+    McuDataVal Mcu;
+    int32_t Verify = 1;
+
+    friend bool operator==(const TMcuDialogData&, const TMcuDialogData&) = default;
+};
+
+// "Controller & Programmers": TMcuDialogData (controller, programmer,
+// verify). Opens with the focus on the controller list.
 class TMcuDialog : public TDialog {
 public:
     TMcuDialog();

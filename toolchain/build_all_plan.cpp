@@ -94,10 +94,13 @@ void PlanMake(TBuildAllPlan& plan, const std::string& makefile, const std::strin
     // make's own errors and the compiler's messages go to its standard
     // error, the commands it runs (and what its recipes print) to its
     // standard output: both are shown, as they come.
-    plan.Steps.push_back({"",
-                          {{"make", "-C", plan.Directory, "MCU=" + mcu}},
-                          TToolStream::Both,
-                          "Make finished without errors"});
+    // The controller under each name that common makefiles use for it; a
+    // variable given to make overrides the makefile's own setting.
+    plan.Steps.push_back(
+        {"",
+         {{"make", "-C", plan.Directory, "MCU=" + mcu, "MCU_TARGET=" + mcu, "DEVICE=" + mcu}},
+         TToolStream::Both,
+         "Make finished without errors"});
 }
 
 // f9: Compile-Build's plan for the front file, whose link line is replaced
@@ -106,11 +109,7 @@ void PlanCompileAndLink(TBuildAllPlan& plan, const TBuildPlan& f9, const std::st
                         const std::string& prefix, const std::string& mcu, int32_t mcuTyp,
                         int32_t linker) {
     const std::string frontName = GetRawFileName(front);
-    std::vector<std::string> sources{front};
-    for (const std::string& name :
-         OtherSources(prefix.empty() ? "." : prefix, frontName, plan.Problem))
-        sources.push_back(prefix + name);
-    if (!plan.Problem.empty()) return;
+    const std::vector<std::string> sources = plan.Sources;
 
     plan.RecordPath = prefix + ObjectRecordName;
     plan.RecordText = mcu + "\n";
@@ -120,7 +119,7 @@ void PlanCompileAndLink(TBuildAllPlan& plan, const TBuildPlan& f9, const std::st
     for (const std::string& source : sources) {
         // Compile-Build's own lines for this file: its compile line and object.
         const TBuildPlan single = MakeBuildPlan(source, mcuTyp, linker);
-        const std::string object = source.substr(0, source.size() - 1) + "o";
+        const std::string object = ObjectOf(source);
         objects.push_back(object);
         objectNames.push_back(GetRawFileName(object));
         if (MustCompile(source, object, record, inputs))
@@ -138,9 +137,40 @@ void PlanCompileAndLink(TBuildAllPlan& plan, const TBuildPlan& f9, const std::st
     plan.Steps.push_back({"", f9.Size, TToolStream::StdOut, ""});
     plan.TrimSizeReport = true;
     plan.McuTyp = mcuTyp;
+    plan.ObjectFolder = ObjectFolderOf(front);
 }
 
 }  // namespace
+
+std::vector<std::string> ProgramSources(const std::string& front, std::string& problem) {
+    const size_t slash = front.rfind('/');
+    const std::string prefix = slash == std::string::npos ? "" : front.substr(0, slash + 1);
+    std::vector<std::string> sources{front};
+    for (const std::string& name :
+         OtherSources(prefix.empty() ? "." : prefix, GetRawFileName(front), problem))
+        sources.push_back(prefix + name);
+    if (!problem.empty()) return {};
+    return sources;
+}
+
+std::string FindMadeElf(const TBuildAllPlan& plan) {
+    const std::string named = plan.Front.substr(0, plan.Front.size() - 1) + "elf";
+    if (IsRegularFile(named)) return named;
+    std::string newest;
+    TFileTime newestTime = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(plan.Directory, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string path = it->path().string();
+        if (it->path().extension() != ".elf" || !IsRegularFile(path)) continue;
+        const auto time = FileTime(path);
+        if (time && (newest.empty() || *time > newestTime)) {
+            newest = path;
+            newestTime = *time;
+        }
+    }
+    return newest;
+}
 
 std::string FindMakefile(const std::string& directory) {
     const std::string prefix =
@@ -165,12 +195,17 @@ TBuildAllPlan MakeBuildAllPlan(const std::string& front, int32_t mcuTyp, int32_t
         return plan;
     }
     const std::string mcu = *McuName(mcuTyp);
+    plan.Front = front;
+    plan.Mcu = mcu;
+    plan.McuTyp = mcuTyp;
     // "/home/u/" for "/home/u/main.c"; empty for a bare name, which, like the
     // tools, means the working directory.
     const size_t slash = front.rfind('/');
     const std::string prefix = slash == std::string::npos ? "" : front.substr(0, slash + 1);
     plan.Directory = prefix.empty() ? "." : prefix.size() == 1 ? "/" : prefix.substr(0, slash);
 
+    plan.Sources = ProgramSources(front, plan.Problem);
+    if (!plan.Problem.empty()) return plan;
     const std::string makefile = FindMakefile(plan.Directory);
     if (!makefile.empty())
         PlanMake(plan, makefile, mcu);

@@ -40,6 +40,13 @@ struct TBuildAllPlan {
     // (RecordText into RecordPath) once every compile has gone well. Empty
     // for make.
     std::string RecordPath, RecordText;
+    // Where the objects go; made before the compiles. Empty for make.
+    std::string ObjectFolder;
+    // The program's C files, the front one first (also for make: what a
+    // flash compares with the record of the last build).
+    std::vector<std::string> Sources;
+    // The front file and the chosen controller's compiler name.
+    std::string Front, Mcu;
 };
 
 // front: the front edit window's file, ending in ".c" (usually a full path).
@@ -49,5 +56,15 @@ TBuildAllPlan MakeBuildAllPlan(const std::string& front, int32_t mcuTyp, int32_t
 // in make's order), or empty when there is none.
 std::string FindMakefile(const std::string& directory);
 
-// The name of the record of the controller a folder's objects are for.
-inline constexpr const char* ObjectRecordName = ".tolve-objects";
+// The ELF that make made for a plan: the one named like the front file
+// when there is one, else the newest .elf file of the folder; empty when
+// there is none.
+std::string FindMadeElf(const TBuildAllPlan& plan);
+
+// The record of the controller a folder's objects are for, beside them.
+inline constexpr const char* ObjectRecordName = ".tolve-objects/controller";
+
+// front and the other C files of its folder (byte order), as Build all
+// compiles them; names keep front's folder part. Empty, with the
+// message-box text in problem, when the folder cannot be read.
+std::vector<std::string> ProgramSources(const std::string& front, std::string& problem);

@@ -4,7 +4,10 @@
 #include <limits>
 #include <span>
 
+#include "toolchain/elf_info.h"
 #include "toolchain/memory_report.h"
+#include "toolchain/output_lines.h"
+#include "toolchain/settings_check.h"
 #include "toolchain/tool_report.h"
 
 void WriteObjectRecord(const TBuildAllPlan& plan) {
@@ -12,15 +15,65 @@ void WriteObjectRecord(const TBuildAllPlan& plan) {
     std::ofstream(plan.RecordPath, std::ios::binary | std::ios::trunc) << plan.RecordText;
 }
 
+namespace {
+
+// The size report of make's ELF and whether it is for the chosen controller.
+TRunEnd ReportMadeElf(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch) {
+    const std::string elf = FindMadeElf(plan);
+    if (elf.empty()) {
+        report.Add("make made no .elf file: there is no size report");
+        return TRunEnd::Done;
+    }
+    std::string problem;
+    const auto info = ReadElfInfoFile(elf, &problem);
+    const std::string name = GetRawFileName(elf);
+    if (!info) {
+        report.Add(name + ": " + problem, TMessageKind::Warning);
+        return TRunEnd::Done;
+    }
+    const std::string device = info->Device.empty() ? plan.Mcu : info->Device;
+    TToolCommand size{{"avr-size", "-C", elf, "--mcu=" + device}};
+    report.Add(SizeSeparator);
+    std::vector<std::string> sizeLines;
+    if (const TRunEnd sized = RunSizeStep(size, report, watch, &sizeLines); sized != TRunEnd::Done)
+        return sized;
+    for (int32_t mcuTyp = 0; McuName(mcuTyp); ++mcuTyp)
+        if (*McuName(mcuTyp) == device)
+            for (const TMemoryLine& line : MemoryReportLines(sizeLines, mcuTyp))
+                report.Add(line.Text, line.Kind);
+    if (!ElfFitsController(*info, plan.Mcu))
+        report.Add(name + " was built for " +
+                       (info->Device.empty() ? ElfArchName(info->Arch()) : info->Device) +
+                       ", not for " + plan.Mcu + ": check the makefile's controller",
+                   TMessageKind::Warning);
+    return TRunEnd::Done;
+}
+
+}  // namespace
+
+std::string MadeElfController(const TBuildAllPlan& plan) {
+    const std::string elf = FindMadeElf(plan);
+    const auto info = elf.empty() ? std::nullopt : ReadElfInfoFile(elf);
+    if (!info) return "an unknown controller";
+    if (!info->Device.empty()) return info->Device;
+    return ElfFitsController(*info, plan.Mcu) ? plan.Mcu : ElfArchName(info->Arch());
+}
+
 TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch) {
     if (!plan.Problem.empty()) return TRunEnd::Failed;
     for (const std::string& line : plan.Header) report.Add(line);
+    if (std::string problem;
+        !plan.ObjectFolder.empty() && !MakeObjectFolder(plan.ObjectFolder, problem)) {
+        report.Add(problem);
+        return TRunEnd::Failed;
+    }
     // With a size report, the last step is avr-size, run as Compile-Build runs it.
     std::span<const TBuildStep> steps(plan.Steps);
     if (plan.TrimSizeReport && !steps.empty()) steps = steps.first(steps.size() - 1);
     const TRunEnd end = RunBuildSteps(steps, report, watch, [&plan](size_t i) {
         if (i + 1 == plan.Compiles) WriteObjectRecord(plan);
     });
+    if (end == TRunEnd::Done && plan.UsesMake) return ReportMadeElf(plan, report, watch);
     if (end != TRunEnd::Done || steps.size() == plan.Steps.size()) return end;
     const TBuildStep& size = plan.Steps.back();
     if (!size.Before.empty()) report.Add(size.Before);

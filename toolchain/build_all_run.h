@@ -16,7 +16,16 @@ class TToolReport;
 // size step its report loses the two empty lines it ends with and the
 // memory bar follows, as under Compile-Build. A plan with a problem runs
 // nothing.
+//
+// After a good make, the size report of the ELF it made (FindMadeElf)
+// follows, for the controller the ELF names, and a warning line when that
+// is not the chosen one.
 TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);
+
+// The compiler name of the controller make's ELF was built for (its device
+// note); the chosen one when the ELF names none but fits it; else the
+// architecture ("avr4"), or "an unknown controller" without a sound ELF.
+std::string MadeElfController(const TBuildAllPlan& plan);
 
 // The same, with the report's lines gathered whole.
 std::vector<std::string> RunBuildAll(const TBuildAllPlan& plan);

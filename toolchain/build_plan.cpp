@@ -1,6 +1,11 @@
 #include "toolchain/build_plan.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "toolchain/command_runner.h"
 #include "toolchain/memory_report.h"
@@ -12,6 +17,31 @@ namespace {
 // avr-size -C prints about a dozen lines; more is not a size report.
 constexpr size_t MaxSizeLines = 64;
 }  // namespace
+
+std::string ObjectFolderOf(const std::string& source) {
+    const size_t slash = source.rfind('/');
+    if (slash == std::string::npos) return ObjectFolderName;
+    return source.substr(0, slash + 1) + ObjectFolderName;
+}
+
+std::string ObjectOf(const std::string& source) {
+    const std::string name = GetRawFileName(source);
+    const std::string stem = name.substr(0, name.size() >= 2 ? name.size() - 1 : name.size());
+    return ObjectFolderOf(source) + "/" + stem + "o";
+}
+
+bool MakeObjectFolder(const std::string& folder, std::string& problem) {
+    struct stat st;
+    // Before objects had a folder of their own, a small file of this name
+    // said which controller they were for: it is ours to replace.
+    if (lstat(folder.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 64)
+        unlink(folder.c_str());
+    if (mkdir(folder.c_str(), 0777) == 0 || (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return true;
+    const int error = errno;
+    problem = "Cannot make the folder " + folder + " for the objects: " + std::strerror(error);
+    return false;
+}
 
 TToolCommand MakeLinkCommand(const std::vector<std::string>& objects, const std::string& stem,
                              const std::string& mcu, int32_t linker) {
@@ -48,7 +78,7 @@ TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t link
     const std::string stem = source.substr(0, source.empty() ? 0 : source.size() - 1);
     const std::string rawName = GetRawFileName(source);
     const std::string shortStem = rawName.substr(0, rawName.empty() ? 0 : rawName.size() - 1);
-    const std::string object = stem + "o";
+    const std::string object = ObjectOf(source);
     const std::string elf = stem + "elf";
     const std::string mmcu = "-mmcu=" + *mcu;
 
@@ -60,6 +90,7 @@ TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t link
     plan.ElfLine = "Generate .elf file from: " + shortStem + "o";
     plan.HexLine = "Generate .hex file from: " + shortStem + "elf";
     plan.McuTyp = mcuTyp;
+    plan.ObjectFolder = ObjectFolderOf(source);
     return plan;
 }
 
@@ -99,6 +130,10 @@ TRunEnd RunSizeStep(const TToolCommand& size, TToolReport& report, TRunWatch* wa
 
 TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch) {
     report.Add(plan.Header);
+    if (std::string problem; !MakeObjectFolder(plan.ObjectFolder, problem)) {
+        report.Add(problem);
+        return TRunEnd::Failed;
+    }
     // Each step's messages, then (when it went well) its progress line.
     const TBuildStep steps[] = {{"", plan.Compile, TToolStream::StdErr, plan.ElfLine},
                                 {"", plan.Link, TToolStream::StdErr, plan.HexLine},

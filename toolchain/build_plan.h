@@ -34,14 +34,27 @@ TRunEnd RunBuildSteps(std::span<const TBuildStep> steps, TToolReport& report, TR
 TRunEnd RunSizeStep(const TToolCommand& size, TToolReport& report, TRunWatch* watch,
                     std::vector<std::string>* kept = nullptr);
 
+// The objects of a folder's programs live in a folder of their own inside
+// it, so that a makefile there never finds (and links) them.
+inline constexpr const char* ObjectFolderName = ".tolve-objects";
+
+// "dir/.tolve-objects" for "dir/blink.c"; ".tolve-objects" for a bare name.
+std::string ObjectFolderOf(const std::string& source);
+// "dir/.tolve-objects/blink.o" for "dir/blink.c".
+std::string ObjectOf(const std::string& source);
+// Makes the object folder when it is not there (an old record file of the
+// same name is replaced); false and a line saying why when it cannot be.
+bool MakeObjectFolder(const std::string& folder, std::string& problem);
+
 struct TBuildPlan {
     // Empty when the settings are usable; else the message-box text.
     std::string Problem;
     std::string Header;  // "Compile: blink.c   Target-Controller: atmega8"
     TToolCommand Compile, Link, Copy, Size;
-    std::string ElfLine;  // "Generate .elf file from: blink.o"
-    std::string HexLine;  // "Generate .hex file from: blink.elf"
-    int32_t McuTyp = 0;   // for the memory sizes under the size report
+    std::string ElfLine;       // "Generate .elf file from: blink.o"
+    std::string HexLine;       // "Generate .hex file from: blink.elf"
+    int32_t McuTyp = 0;        // for the memory sizes under the size report
+    std::string ObjectFolder;  // made before the compile
 };
 
 // The link line of a linker option (0 to 2) over objects, into stem + "elf"
@@ -50,7 +63,8 @@ struct TBuildPlan {
 TToolCommand MakeLinkCommand(const std::vector<std::string>& objects, const std::string& stem,
                              const std::string& mcu, int32_t linker);
 
-// source ends in ".c"; its object, ELF, map and HEX files go next to it.
+// source ends in ".c"; its ELF, map and HEX files go next to it, its
+// object into the folder's object folder.
 TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t linker);
 
 // Runs the plan's steps until one fails or the watch stops one, adding to

@@ -240,12 +240,17 @@ TStepStatus RunToolStep(const TToolCommand& command, TToolStream stream, const T
                         TRunWatch* watch) {
     const bool out = stream != TToolStream::StdErr;
     const bool err = stream != TToolStream::StdOut;
-    return RunStep(command, out ? &sink : nullptr, err ? &sink : nullptr, sink, watch);
+    const TStepStatus status =
+        RunStep(command, out ? &sink : nullptr, err ? &sink : nullptr, sink, watch);
+    if (watch) watch->Ended(command.Program(), status.Status);
+    return status;
 }
 
 TStepStatus RunToolStep(const TToolCommand& command, const TToolLineSink& outSink,
                         const TToolLineSink& errSink, TRunWatch* watch) {
-    return RunStep(command, &outSink, &errSink, errSink, watch);
+    const TStepStatus status = RunStep(command, &outSink, &errSink, errSink, watch);
+    if (watch) watch->Ended(command.Program(), status.Status);
+    return status;
 }
 
 TStepResult RunToolStep(const TToolCommand& command, TToolStream stream, TRunWatch* watch) {

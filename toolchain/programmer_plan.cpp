@@ -85,15 +85,21 @@ std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock
     return args;
 }
 
-TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port) {
+TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port,
+                              bool verify) {
     TProgrammerPlan plan;
     std::vector<std::string> argv;
     if (!StartCommand(plan, mcu.McuTyp, mcu.Flasher, port, McuDialog, argv)) return plan;
-    // USBasp is slowed down for controllers on a slow clock.
     AddPart(argv, mcu);
-    argv.push_back("-V");
+    if (!verify) argv.push_back("-V");
+    // A boot loader writes page by page over what is there; erasing the
+    // chip first would take the boot loader with it on some boards.
+    if (BootLoaderBaud(mcu.Flasher)) argv.push_back("-D");
+    // USBasp is slowed down for controllers on a slow clock.
     if (mcu.Flasher == 1) argv.insert(argv.end(), {"-B", "20"});
-    argv.insert(argv.end(), {"-U", hexFile});
+    // The whole memory operation, never the bare file name: avrdude would
+    // read a name with a ':' in it ("a:b/blink.hex") as an operation.
+    argv.insert(argv.end(), {"-U", "flash:w:" + hexFile + ":i"});
     plan.Command.Argv = std::move(argv);
     plan.Header = {std::string("Flashes Controller using ") +
                    ProgrammerTitle[static_cast<size_t>(mcu.Flasher)] + ": " + hexFile};
@@ -152,5 +158,5 @@ TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatc
         plan.Command, TToolStream::StdErr, [&report](std::string_view line) { report.Add(line); },
         watch);
     if (r.Cancelled) return TRunEnd::Cancelled;
-    return TRunEnd::Done;
+    return r.Status == 0 ? TRunEnd::Done : TRunEnd::Failed;
 }

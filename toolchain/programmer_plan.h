@@ -48,7 +48,9 @@ struct TProgrammerPlan {
 // preset ("-p", part, then "-U" and a fuse write per fuse byte).
 std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock);
 
-TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port);
+// verify: avrdude reads the flash back after writing (else "-V").
+TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port,
+                              bool verify);
 TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port);
 // The header is two lines: "Set fuses using ..." and the command line.
 // The preset's whole bytes; what is written on a chip comes from
@@ -60,6 +62,6 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port);
 TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TFuseValues& values);
 
 // Adds the header to report and runs avrdude, adding what it writes to its
-// standard error. Its exit status is not looked at: only a cancel (or a
-// tool that cannot start) ends it otherwise than Done.
+// standard error. Failed when avrdude ends with a non-zero status, whatever
+// it printed.
 TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);

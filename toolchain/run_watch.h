@@ -15,6 +15,12 @@ public:
     // came. True asks to stop the tool; once it is being stopped the answer
     // no longer counts, but the calls go on until it has ended.
     virtual bool Pump() = 0;
+    // The step of program has ended with status (as TStepStatus::Status),
+    // also when it could not be started.
+    virtual void Ended(const std::string& program, int status) {
+        (void)program;
+        (void)status;
+    }
 };
 
 // The longest the runner waits for the tool between two Pump calls.

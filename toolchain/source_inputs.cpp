@@ -98,22 +98,30 @@ const TSourceInputs::TFile& TSourceInputs::Look(const std::string& path) {
 }
 
 std::optional<TFileTime> TSourceInputs::Newest(const std::string& path) {
+    const auto reached = Reached(path);
+    if (reached.empty()) return std::nullopt;
+    TFileTime newest = reached.front().second;
+    for (const auto& [name, time] : reached) newest = std::max(newest, time);
+    return newest;
+}
+
+std::vector<std::pair<std::string, TFileTime>> TSourceInputs::Reached(const std::string& path) {
     const TFile& source = Look(path);
-    if (!source.Readable) return std::nullopt;
+    if (!source.Readable) return {};
     // Files are told apart by device and inode, so a header reached under
     // two names (a link, "sub/../x.h") is read once and a cycle ends.
     std::set<std::pair<uint64_t, uint64_t>> seen{{source.Device, source.Inode}};
     std::vector<const TFile*> todo{&source};
-    TFileTime newest = source.Time;
+    std::vector<std::pair<std::string, TFileTime>> reached{{path, source.Time}};
     while (!todo.empty()) {
         const TFile* file = todo.back();
         todo.pop_back();
         for (const std::string& include : file->Includes) {
             const TFile& header = Look(include);
             if (!header.Readable || !seen.insert({header.Device, header.Inode}).second) continue;
-            newest = std::max(newest, header.Time);
+            reached.emplace_back(include, header.Time);
             todo.push_back(&header);
         }
     }
-    return newest;
+    return reached;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Nanoseconds since the epoch, as a file's modification time.
@@ -31,6 +32,9 @@ public:
     // that do not exist are skipped, as the compiler will report them. None
     // when path itself cannot be read.
     std::optional<TFileTime> Newest(const std::string& path);
+    // path and every file it includes that could be read, each once, with
+    // its modification time; path first. Empty when path cannot be read.
+    std::vector<std::pair<std::string, TFileTime>> Reached(const std::string& path);
 
 private:
     struct TFile {

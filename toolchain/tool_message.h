@@ -14,7 +14,10 @@
 #include <string>
 #include <string_view>
 
-enum class TMessageKind : uint8_t { None, Error, Warning, Note, Context };
+// Failure is never read from a tool: it marks the program's own line that
+// says a run failed, shown in the error colour but not counted as one of
+// the tools' errors.
+enum class TMessageKind : uint8_t { None, Error, Warning, Note, Context, Failure };
 
 struct TToolMessage {
     TMessageKind Kind = TMessageKind::None;

@@ -13,6 +13,7 @@ namespace {
 uint8_t LineAttr(int n) {
     switch (static_cast<TMessageKind>(LineKinds[static_cast<size_t>(n)])) {
         case TMessageKind::Error:
+        case TMessageKind::Failure:
             return OutputErrorAttr;
         case TMessageKind::Warning:
             return OutputWarningAttr;
@@ -135,8 +136,9 @@ std::string TOutputWindow::GetTitle(int maxSize) {
     std::string title = Title;
     if (!Activity.empty()) {
         title += " - " + Activity;
-    } else if (Errors > 0 || Warnings > 0) {
-        title += " - ";
+    } else if (!RunOutcome.empty() || Errors > 0 || Warnings > 0) {
+        title += " - " + RunOutcome;
+        if (!RunOutcome.empty() && (Errors > 0 || Warnings > 0)) title += ": ";
         if (Errors > 0) title += Count(Errors, "error");
         if (Errors > 0 && Warnings > 0) title += ", ";
         if (Warnings > 0) title += Count(Warnings, "warning");
@@ -151,10 +153,16 @@ void TOutputWindow::SetActivity(const std::string& text) {
     if (Frame) Frame->DrawView();
 }
 
+void TOutputWindow::SetOutcome(const std::string& text) {
+    RunOutcome = text;
+    if (Frame) Frame->DrawView();
+}
+
 void TOutputWindow::HandleEvent(TEvent& event) {
     TWindow::HandleEvent(event);
     if (event.What == evBroadcast && event.Message.Command == cmOutputUpdate) {
         Errors = Warnings = 0;
+        RunOutcome.clear();
         for (int n = 0; n < LineCount && n < MaxLines; ++n) {
             const auto kind = static_cast<TMessageKind>(LineKinds[static_cast<size_t>(n)]);
             Errors += kind == TMessageKind::Error;

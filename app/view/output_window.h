@@ -35,6 +35,10 @@ public:
     // What the frame says while a tool runs ("avr-gcc running - Esc
     // cancels"); empty when nothing runs.
     void SetActivity(const std::string& text);
+    // How the run whose lines are shown ended, when not well ("flash
+    // failed"); the next change of the lines takes it away.
+    void SetOutcome(const std::string& text);
+    const std::string& Outcome() const { return RunOutcome; }
 
     TOutInterior* Interior = nullptr;
     int Errors = 0;
@@ -42,6 +46,7 @@ public:
 
 private:
     std::string Activity;
+    std::string RunOutcome;
 };
 
 // Colours of the lines, on the window's cyan.

@@ -23,6 +23,9 @@ class TEditWindow;
 class TOutputWindow;
 struct TProgrammerPlan;
 struct TFuseEdit;
+struct TProgramBuild;
+class TToolRun;
+enum class TRunEnd;
 class THeapView;
 class THelpWindow;
 
@@ -124,6 +127,18 @@ public:
     // Saves every modified edit window, then builds the front C file's
     // folder as one program (or runs make there when it has a makefile).
     void BuildAll();
+    // Flash and Ctrl+F9 for the front C file: output (its HEX or ELF) is
+    // flashed by flash (the simulated board when null) once it is what
+    // the program's sources give today for the chosen controller and
+    // options; else, and always with build, the program is built first,
+    // as it was last built, and flashed only when that went well. banner
+    // shows while avrdude runs without a build.
+    void FlashProgram(const std::string& output, bool build, std::vector<std::string> banner,
+                      const TProgrammerPlan* flash);
+    // Saves what the build reads and runs it into run; end says how it
+    // went. False when nothing was built (a file could not be saved, the
+    // folder cannot be read: said in a message box).
+    bool BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& end);
     // Opens the file that output line n names (or brings its window to the
     // front) with the cursor on the line and column, and shows the message
     // on the status line; says so there when the file is not to be had.

@@ -14,9 +14,10 @@
 #include "tui/app/desktop.h"
 
 void TTOLVE::SetMCU() {
-    McuDataVal data = McuSettings;
+    TMcuDialogData data{McuSettings, SettingsExt.VerifyFlash ? 1 : 0};
     if (ExecuteDialog(std::make_unique<TMcuDialog>(), &data) == cmOK) {
-        McuSettings = data;
+        McuSettings = data.Mcu;
+        SettingsExt.VerifyFlash = (data.Verify & 1) != 0;
         ApplyEditorSettings();
     }
 }

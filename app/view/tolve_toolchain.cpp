@@ -12,9 +12,11 @@
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/build_all_plan.h"
 #include "toolchain/build_all_run.h"
 #include "toolchain/build_plan.h"
+#include "toolchain/build_record.h"
 #include "toolchain/fuse_read.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
@@ -59,13 +61,54 @@ bool EndsWithDotC(const std::string& name) {
     return name.size() >= 2 && name.compare(name.size() - 2, 2, ".c") == 0;
 }
 
-void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan,
+void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan, const std::string& what,
                           std::vector<std::string> banner = {}) {
     TPortHandOver handOver(plan.Command);
     TToolRun run(app, std::move(banner));
-    RunProgrammer(plan, run.Report, &run);
-    run.Finish();
+    run.Finish(RunProgrammer(plan, run.Report, &run), what);
 }
+
+// The folder part of a file name: "dir" for "dir/a.c", "." for "a.c".
+std::string FolderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// How the program of the front file front (a .c file) is built today: by
+// make in a folder with a makefile, by Build all when that is how it was
+// last built, else by Compile-Build. Kind Single with no sources when the
+// controller is unknown (the caller checked it).
+TProgramBuild ProgramOf(const std::string& front, int32_t mcuTyp, int32_t linker) {
+    TProgramBuild program;
+    program.Front = front;
+    program.Mcu = McuName(mcuTyp).value_or("");
+    program.Linker = linker;
+    program.Sources = {front};
+    const std::string makefile = FindMakefile(FolderOf(front));
+    if (!makefile.empty())
+        program.Kind = TBuildKind::Make;
+    else if (RecordedKind(front) == TBuildKind::All)
+        program.Kind = TBuildKind::All;
+    if (program.Kind == TBuildKind::Single) return program;
+    std::string problem;
+    program.Sources = ProgramSources(front, problem);
+    if (program.Kind == TBuildKind::Make) program.Sources.push_back(makefile);
+    return program;
+}
+
+// The front file's program as Compile-Build alone builds it.
+TProgramBuild SingleProgram(const std::string& front) {
+    TProgramBuild program;
+    program.Front = front;
+    program.Mcu = McuName(McuSettings.McuTyp).value_or("");
+    program.Linker = LinkerSettings;
+    program.Sources = {front};
+    return program;
+}
+
+constexpr const char* BuildWord = "build";
+constexpr const char* FlashWord = "flash";
 
 // The focused file editor saves its file, if its text has changed: saving
 // an unchanged text would only put that same text into its backup, and the
@@ -110,31 +153,91 @@ constexpr const char* ResetBanner = " AVRDUDE is reading signature (performs a r
 void TTOLVE::CompileMake() {
     const TBuildPlan plan = CheckedBuildPlan(*this);
     if (plan.Header.empty()) return;
+    const std::string front = FocusedTitle;
     SaveFrontEditor(*this);
     MessageFolder.clear();
     TToolRun run(*this);
     const TRunEnd end = RunBuild(plan, run.Report, &run);
-    run.Finish();
+    if (end == TRunEnd::Done) WriteBuildRecord(SingleProgram(front), *McuName(plan.McuTyp));
+    run.Finish(end, BuildWord);
     if (end == TRunEnd::Failed) GoToFirstError();
+}
+
+// Saves what the program's build reads and runs that build into run,
+// noting what it made when it went well. False when a file could not be
+// saved (the editor said so): nothing was built then.
+bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& end) {
+    if (program.Kind == TBuildKind::Single) {
+        SaveFrontEditor(*this);
+        MessageFolder.clear();
+        const TBuildPlan plan = MakeBuildPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+        end = RunBuild(plan, run.Report, &run);
+        if (end == TRunEnd::Done) WriteBuildRecord(program, program.Mcu);
+        return true;
+    }
+    if (!SaveModifiedEditors()) return false;
+    const TBuildAllPlan plan = MakeBuildAllPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+    if (!plan.Problem.empty()) {
+        MessageBox(plan.Problem, mfError | mfOKButton);
+        return false;
+    }
+    MessageFolder = plan.Directory;
+    end = RunBuildAll(plan, run.Report, &run);
+    if (end == TRunEnd::Done)
+        WriteBuildRecord(program, plan.UsesMake ? MadeElfController(plan) : program.Mcu);
+    return true;
+}
+
+// Flashes output (the front file's HEX, or its ELF for the simulated
+// board) when it is what the program's sources make today; else builds
+// first and flashes only after a good build. build: always build first
+// (Ctrl+F9). flash runs the programmer into run; the simulator's start
+// comes after the run is finished (it shows lines of its own).
+void TTOLVE::FlashProgram(const std::string& output, bool build, std::vector<std::string> banner,
+                          const TProgrammerPlan* flash) {
+    const std::string front = FocusedTitle;
+    const TProgramBuild program = ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
+    std::string why = build ? "" : WhyNotCurrent(program, output);
+    const bool building = build || !why.empty();
+    TToolRun run(*this, building ? std::vector<std::string>{} : std::move(banner));
+    if (building) {
+        if (!why.empty()) run.Report.Add(why + ": building first");
+        TRunEnd end = TRunEnd::Done;
+        if (!BuildProgram(program, run, end)) {
+            run.Finish(TRunEnd::Cancelled, BuildWord);
+            return;
+        }
+        if (end != TRunEnd::Done) {
+            run.Finish(end, BuildWord);
+            if (end == TRunEnd::Failed) GoToFirstError();
+            return;
+        }
+        why = WhyNotCurrent(program, output);
+        if (!why.empty()) {
+            run.Finish(TRunEnd::Failed, FlashWord, why);
+            return;
+        }
+    }
+    if (!flash) {
+        run.Finish();
+        FlashSimulator(output, true);
+        return;
+    }
+    TPortHandOver handOver(flash->Command);
+    run.Finish(RunProgrammer(*flash, run.Report, &run), FlashWord);
 }
 
 void TTOLVE::BuildAndFlash() {
     const TBuildPlan build = CheckedBuildPlan(*this);
     if (build.Header.empty()) return;
     if (McuSettings.Flasher == FlasherSimulator) {
-        const std::string elf = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf";
-        SaveFrontEditor(*this);
-        MessageFolder.clear();
-        TToolRun run(*this);
-        const TRunEnd end = RunBuild(build, run.Report, &run);
-        run.Finish();
-        if (end == TRunEnd::Done) FlashSimulator(elf, true);
-        if (end == TRunEnd::Failed) GoToFirstError();
+        FlashProgram(ElfOf(FocusedTitle), true, {}, nullptr);
         return;
     }
     // The HEX file that the build writes: the source's name ending in "hex".
-    const std::string hex = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "hex";
-    const TProgrammerPlan flash = MakeFlashPlan(hex, McuSettings, ProgPortSetting);
+    const std::string hex = HexOf(FocusedTitle);
+    const TProgrammerPlan flash =
+        MakeFlashPlan(hex, McuSettings, ProgPortSetting, SettingsExt.VerifyFlash);
     if (!flash.Problem.empty()) {
         MessageBox(flash.Problem, mfError | mfOKButton);
         return;
@@ -143,16 +246,7 @@ void TTOLVE::BuildAndFlash() {
         MyMessage(flash.UsbMessage);
         return;
     }
-    SaveFrontEditor(*this);
-    MessageFolder.clear();
-    TToolRun run(*this);
-    const TRunEnd end = RunBuild(build, run.Report, &run);
-    if (end == TRunEnd::Done) {
-        TPortHandOver handOver(flash.Command);
-        RunProgrammer(flash, run.Report, &run);
-    }
-    run.Finish();
-    if (end == TRunEnd::Failed) GoToFirstError();
+    FlashProgram(hex, true, {}, &flash);
 }
 
 void TTOLVE::BuildAll() {
@@ -170,7 +264,14 @@ void TTOLVE::BuildAll() {
     MessageFolder = plan.Directory;
     TToolRun run(*this);
     const TRunEnd end = RunBuildAll(plan, run.Report, &run);
-    run.Finish();
+    if (end == TRunEnd::Done) {
+        TProgramBuild program = ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
+        program.Kind = plan.UsesMake ? TBuildKind::Make : TBuildKind::All;
+        program.Sources = plan.Sources;
+        if (plan.UsesMake) program.Sources.push_back(FindMakefile(plan.Directory));
+        WriteBuildRecord(program, plan.UsesMake ? MadeElfController(plan) : program.Mcu);
+    }
+    run.Finish(end, BuildWord);
     if (end == TRunEnd::Failed) GoToFirstError();
 }
 
@@ -185,11 +286,16 @@ void TTOLVE::FlashMCU() {
                 mfError | mfOKButton);
             return;
         }
-        FlashSimulator(FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf");
+        const std::string elf = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf";
+        if (EndsWithDotC(FocusedTitle))
+            FlashProgram(elf, false, {}, nullptr);
+        else
+            FlashSimulator(elf);
         return;
     }
     const std::string hex = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "hex";
-    const TProgrammerPlan plan = MakeFlashPlan(hex, McuSettings, ProgPortSetting);
+    const TProgrammerPlan plan =
+        MakeFlashPlan(hex, McuSettings, ProgPortSetting, SettingsExt.VerifyFlash);
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
@@ -199,7 +305,13 @@ void TTOLVE::FlashMCU() {
         MyMessage(plan.UsbMessage);
         return;
     }
-    RunProgrammerCommand(*this, plan, {" ", FlashBanner});
+    // A file that is no C source has no build to check: it is flashed as
+    // it is named.
+    if (!EndsWithDotC(FocusedTitle)) {
+        RunProgrammerCommand(*this, plan, FlashWord, {" ", FlashBanner});
+        return;
+    }
+    FlashProgram(hex, false, {" ", FlashBanner}, &plan);
 }
 
 void TTOLVE::ResetMCU() {
@@ -217,7 +329,7 @@ void TTOLVE::ResetMCU() {
         MyMessage(plan.UsbMessage);
         return;
     }
-    RunProgrammerCommand(*this, plan, {" ", ResetBanner});
+    RunProgrammerCommand(*this, plan, "reset", {" ", ResetBanner});
 }
 
 void TTOLVE::FlashFuse() {

@@ -1,7 +1,9 @@
 #include "app/view/tool_run.h"
 
+#include <cctype>
 #include <chrono>
 
+#include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "toolchain/output_lines.h"
@@ -80,10 +82,35 @@ void TToolRun::ShowLines() {
     LastShown = LastFlush = NowMs();
 }
 
+void TToolRun::Ended(const std::string& program, int status) {
+    EndedProgram = program;
+    EndedStatus = status;
+}
+
 void TToolRun::Finish() {
     Finished = true;
     ReadInput();
     if (App.OutWindow) App.OutWindow->SetActivity("");
     PublishToolLines(Report);
     App.SendOutputUpdate();
+}
+
+void TToolRun::Finish(TRunEnd end, const std::string& what, const std::string& reason) {
+    std::string said;
+    if (end == TRunEnd::Failed) {
+        std::string line = what + " failed";
+        if (!reason.empty())
+            line += ": " + reason;
+        else if (!EndedProgram.empty() && EndedStatus != 0)
+            line += ": " + EndedProgram + " ended with exit status " + std::to_string(EndedStatus);
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        Report.Add(line, TMessageKind::Failure);
+        said = line;
+    }
+    Finish();
+    // A cancel has its own line from the runner and needs no more.
+    if (end != TRunEnd::Failed) return;
+    if (App.OutWindow) App.OutWindow->SetOutcome(what + " failed");
+    if (auto* status = dynamic_cast<TMessageStatusLine*>(App.StatusLine)) status->ShowMessage(said);
+    App.Flush();
 }

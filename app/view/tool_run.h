@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "toolchain/command_runner.h"
 #include "toolchain/run_watch.h"
 #include "toolchain/tool_report.h"
 
@@ -26,10 +27,17 @@ public:
 
     void Started(const std::string& program) override;
     bool Pump() override;
+    void Ended(const std::string& program, int status) override;
 
     // The report into the output window, the frame's note taken away, and
     // what was typed since the last Pump dropped.
     void Finish();
+    // The same for a run that ended as end says; what names the run
+    // ("build", "flash", "reset", "fuses"). A failed run ends its report
+    // with a line in the error colour that names the tool and its status,
+    // which the status line shows too, and the title says "what failed".
+    // reason, when given, replaces the tool and status in that line.
+    void Finish(TRunEnd end, const std::string& what, const std::string& reason = "");
 
     TToolReport Report;
 
@@ -43,6 +51,9 @@ private:
     TTOLVE& App;
     std::vector<std::string> Preamble;
     std::string Program;
+    // The last tool that ended and how.
+    std::string EndedProgram;
+    int EndedStatus = 0;
     bool CancelAsked = false;
     bool Finished = false;
     uint64_t ShownVersion = 0;

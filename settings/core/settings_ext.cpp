@@ -61,6 +61,10 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
                                                                         : ext.MonitorHexView) =
                 value[0] == 1;
             return true;
+        case TExtField::VerifyFlash:
+            if (value.size() != 1 || value[0] > 1) return false;
+            ext.VerifyFlash = value[0] == 1;
+            return true;
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -95,6 +99,10 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorTimestamps), std::span(&on, 1));
     if (ext.MonitorHexView)
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorHexView), std::span(&on, 1));
+    // On is the default: only off is stored.
+    const uint8_t off = 0;
+    if (!ext.VerifyFlash)
+        PutField(fields, static_cast<uint16_t>(TExtField::VerifyFlash), std::span(&off, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

@@ -34,6 +34,7 @@ enum class TExtField : uint16_t {
     SyntaxColours = 3,      // one byte: 0 off, 1 on
     MonitorTimestamps = 4,  // one byte: 1 on; absent is off
     MonitorHexView = 5,     // one byte: 1 on; absent is off
+    VerifyFlash = 6,        // one byte: 0 off; absent is on
 };
 
 struct TRawExtField {
@@ -52,6 +53,9 @@ struct TSettingsExt {
     // The monitor puts the time in front of each line; shows bytes in hex.
     bool MonitorTimestamps = false;
     bool MonitorHexView = false;
+    // avrdude reads the flash back after writing it ("Verify after
+    // flashing" in "Microcontroller & Programmer").
+    bool VerifyFlash = true;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 

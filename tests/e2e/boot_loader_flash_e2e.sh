@@ -43,7 +43,10 @@ e2e_wait_for "Data:"
 e2e_keys F8
 e2e_wait_for "Flashes Controller using Bootloader: $E2E_ROOT/blink.hex"
 e2e_wait_for "avrdude done.  Thank you."
-e2e_check "avrdude wrote the flash" "$(output | grep -cE 'avrdude: [0-9]+ bytes of flash written')" "1"
+# Verify after flashing is on: avrdude read the flash back, and its last
+# lines say so.
+e2e_check "avrdude wrote and verified the flash" \
+    "$(output | grep -cE 'avrdude: [0-9]+ bytes of flash verified')" "1"
 # The board ends a second after avrdude has left programming mode.
 for _ in $(seq 1 100); do kill -0 $PEER 2>/dev/null || break; sleep 0.1; done
 kill $PEER 2>/dev/null

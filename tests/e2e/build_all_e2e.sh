@@ -73,7 +73,7 @@ e2e_open_file "$prog/main.c"
 e2e_keys S-F9
 e2e_wait_for "RAM   ["
 e2e_check "uart.c saved" "$(grep -c 'changed here' "$prog/uart.c")" "1"
-e2e_check "objects of both files" "$(ls "$prog" | grep -c '^\(main\|uart\)\.o$')" "2"
+e2e_check "objects of both files" "$(ls "$prog/.tolve-objects" | grep -c '^\(main\|uart\)\.o$')" "2"
 e2e_check "HEX file of the front file" "$(head -c 1 "$prog/main.hex")" ":"
 e2e_check "memory report" "$(output | has 'Flash [')" "1"
 output_top
@@ -122,7 +122,8 @@ e2e_expect "at the error" "3:14" indicator
 e2e_open_file "$mk/main.c"
 e2e_keys S-F9
 e2e_wait_for "Make: $mk/Makefile   Target-Controller: atmega168"
-e2e_check "make's arguments" "$(tr '\037' ' ' <"$E2E_ROOT/fake/calls")" "make -C $mk MCU=atmega168"
+e2e_check "make's arguments" "$(tr '\037' ' ' <"$E2E_ROOT/fake/calls")" \
+    "make -C $mk MCU=atmega168 MCU_TARGET=atmega168 DEVICE=atmega168"
 e2e_expect "make's message opens its file" "1" eval 'title | has " $mk/uart.c "'
 e2e_expect "at make's line" "2:9" indicator
 

@@ -23,6 +23,8 @@ for v in 2 2 2 2 0 0 6 1 0 0 0 1 1 0; do printf "\\x$(printf %02x "$v")\\x00\\x0
     >"$E2E_ROOT/home/tolve.conf"
 printf 'int main(void) { return 0; }\n' >"$E2E_ROOT/blink.c"
 touch "$E2E_ROOT/fake/avrdude.exclusive"
+# F8 finds no HEX file yet and builds first; the stand-in objcopy writes one.
+printf ':00000001FF\n' >"$E2E_ROOT/fake/avr-objcopy.write-last"
 export PATH="$fixtures/bin:$PATH" FAKE_TOOL_DIR="$E2E_ROOT/fake"
 
 serial_peer_start

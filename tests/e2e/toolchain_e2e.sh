@@ -29,7 +29,7 @@ e2e_keys F9
 e2e_wait_for "Compile: bad.c   Target-Controller: atmega168"
 e2e_wait_for "error: expected ';' before '}' token"
 e2e_check "no linking after the error" "$(output | has 'Generate .elf')" "0"
-e2e_check "no object file" "$(ls "$E2E_ROOT" | grep -c 'bad\.o')" "0"
+e2e_check "no object file" "$(ls -a "$E2E_ROOT" "$E2E_ROOT/.tolve-objects" 2>/dev/null | grep -c 'bad\.o')" "0"
 
 # --- a good build ends with the memory report
 open_file good.c
@@ -45,7 +45,11 @@ e2e_wait_for "Flashes Controller using USBtiny: $E2E_ROOT/good.hex"
 e2e_wait_for "avrdude done.  Thank you."
 e2e_check "header first" "$(output | grep -n 'Flashes Controller' | cut -d: -f1)" "1"
 e2e_check "avrdude's error under it" "$(output | sed -n 2p | grep -c '^.avrdude')" "1"
-e2e_check "the program is still up" "$(e2e_screen | has 'Alt+X exit')" "1"
+# avrdude found no programmer and ended with status 1: the run failed,
+# whatever its last line says, in the title and on the status line.
+e2e_check "the title says the flash failed" "$(e2e_screen | has 'Output - flash failed')" "1"
+e2e_check "so does the status line" \
+    "$(e2e_screen | tail -n 1 | has 'Flash failed: avrdude ended with exit status 1')" "1"
 
 # --- fuses: Esc on the dialog goes to programming; with no chip to read
 # nothing is asked and nothing written

@@ -26,7 +26,7 @@ has() { grep -cF -- "$1"; }
 # --- F9: the cursor lands on the error
 e2e_open_file "$E2E_ROOT/err.c"
 e2e_keys F9
-e2e_wait_for "Output - 1 error, 1 warning"
+e2e_wait_for "Output - build failed: 1 error, 1 warning"
 e2e_expect "cursor on the error" "5:3" indicator
 e2e_check "the message on the status line" "$(status | has "5:3 error: 'x' undeclared")" "1"
 
@@ -50,7 +50,17 @@ e2e_check "output window active" "$(e2e_screen | sed -n 15p | has '╔')" "1"
 e2e_keys Enter
 e2e_expect "Enter leads to the error" "5:3" indicator
 
-# --- Esc stops an avrdude that hangs
+# --- F8 on the broken file builds first and flashes nothing
+e2e_keys F8
+e2e_wait_for "there is no err.hex yet: building first"
+e2e_wait_for "Build failed: avr-gcc ended with exit status 1"
+e2e_check "the build failed, not avrdude" "$(e2e_screen | has 'Output - build failed')" "1"
+e2e_check "avrdude never ran" "$(test -e "$HANG_PIDS" && echo ran || echo no)" "no"
+
+# --- Esc stops an avrdude that hangs, on a program that is built
+e2e_open_file "$E2E_ROOT/good.c"
+e2e_keys F9
+e2e_wait_for "Data:"
 e2e_keys F8
 e2e_wait_for "avrdude running - Esc cancels"
 e2e_wait_for "avrdude: waiting for the device"
@@ -75,7 +85,7 @@ e2e_wait_for "avrdude: 176 bytes of flash written"
 e2e_check "memory bar above the flash" "$(e2e_screen | has 'Flash [')" "1"
 e2e_check "flash header" "$(e2e_screen | has "Flashes Controller using USBtiny: $E2E_ROOT/good.hex")" "1"
 e2e_check "avrdude wrote the new HEX file" \
-    "$(tr '\037' ' ' <"$E2E_ROOT/fake/calls")" "avrdude -c usbtiny -p m168 -V -U $E2E_ROOT/good.hex"
+    "$(tr '\037' ' ' <"$E2E_ROOT/fake/calls")" "avrdude -c usbtiny -p m168 -U flash:w:$E2E_ROOT/good.hex:i"
 e2e_check "HEX file built" "$(head -c 1 "$E2E_ROOT/good.hex")" ":"
 
 e2e_keys M-x

@@ -49,8 +49,8 @@ protected:
 TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     auto* d = Root.Insert(std::make_unique<TMcuDialog>());
     EXPECT_EQ(d->GetBounds(), TRect(18, 2, 64, 14));
-    EXPECT_EQ(d->DataSize(), sizeof(McuDataVal));
-    const McuDataVal in{2, 0};
+    EXPECT_EQ(d->DataSize(), sizeof(TMcuDialogData));
+    const TMcuDialogData in{{2, 0}, 1};
     d->SetData(&in);
     ExpectShown(*d, "Controller & Programmers",
                 {{3, 2, "Microcontroller"},
@@ -65,22 +65,26 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
                  {22, 6, " ( ) Bootloader 115200"},
                  {22, 7, " ( ) Bootloader 57600"},
                  {22, 8, " ( ) Simulator"},
+                 {3, 9, " [X] Verify after flashing"},
                  {35, 9, "OK"}});
     auto clusters = Clusters(*d);
-    ASSERT_EQ(clusters.size(), 2u);
+    ASSERT_EQ(clusters.size(), 3u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
     clusters[0]->Value = 3;
     clusters[1]->Value = 2;
-    McuDataVal out{};
+    clusters[2]->Value = 0;
+    TMcuDialogData out{};
     d->GetData(&out);
-    EXPECT_EQ(out, (McuDataVal{3, 2}));
-    const McuDataVal loader{3, 4};
+    EXPECT_EQ(out, (TMcuDialogData{{3, 2}, 0}));
+    const TMcuDialogData loader{{3, 4}, 0};
     d->SetData(&loader);
     ExpectShown(*d, "Controller & Programmers",
-                {{22, 5, " ( ) serial cable"}, {22, 7, " (\x07) Bootloader 57600"}});
+                {{22, 5, " ( ) serial cable"},
+                 {22, 7, " (\x07) Bootloader 57600"},
+                 {3, 9, " [ ] Verify after flashing"}});
     d->GetData(&out);
     EXPECT_EQ(out, loader);
-    const McuDataVal simulator{3, 5};
+    const TMcuDialogData simulator{{3, 5}, 1};
     d->SetData(&simulator);
     ExpectShown(*d, "Controller & Programmers", {{22, 8, " (\x07) Simulator"}});
     d->GetData(&out);
@@ -207,11 +211,11 @@ TEST_F(SettingsDialogTest, Fuses) {
 
 TEST_F(SettingsDialogTest, AValueOutsideTheListMarksNothingAndStays) {
     auto* d = Root.Insert(std::make_unique<TMcuDialog>());
-    const McuDataVal in{7, -1};
+    const TMcuDialogData in{{7, -1}, 1};
     d->SetData(&in);
     vt::Redraw();
     for (int y = 0; y < 25; ++y) EXPECT_EQ(vt::Row(y).find("(\x07)"), std::string::npos) << y;
-    McuDataVal out{};
+    TMcuDialogData out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);
 }

@@ -9,7 +9,10 @@
 #include "toolchain/build_all_plan.h"
 #include "toolchain/build_all_run.h"
 #include "toolchain/build_folder.h"
+#include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/output_lines.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
@@ -27,6 +30,12 @@ const std::string UartC =
 const std::string MainC =
     "#include \"uart.h\"\nint main(void) {\n    uart_init();\n    uart_puts(\"hello\\n\");\n"
     "    for (;;)\n        ;\n}\n";
+
+std::string Printed(const Strings& report) {
+    std::string text;
+    for (const std::string& line : report) text += line + "\n";
+    return text;
+}
 
 class BuildAllReal : public ::testing::Test {
 protected:
@@ -46,11 +55,6 @@ protected:
         for (const std::string& line : report)
             if (line.rfind("Compile: ", 0) == 0) names.push_back(line);
         return names;
-    }
-    static std::string Printed(const Strings& report) {
-        std::string text;
-        for (const std::string& line : report) text += line + "\n";
-        return text;
     }
 
     TBuildFolder F;
@@ -97,14 +101,15 @@ TEST_F(BuildAllReal, ASecondBuildCompilesOnlyWhatChanged) {
 
     // Everything as it was a while ago, then uart.h changed after the build.
     for (const char* name : {"main.c", "uart.c", "led.c", "uart.h", "led.h"}) F.SetAge(name, 0);
-    for (const char* name : {"main.o", "uart.o", "led.o"}) F.SetAge(name, 10);
+    for (const char* name : {"main.o", "uart.o", "led.o"})
+        F.SetAge(std::string(".tolve-objects/") + name, 10);
     F.SetAge(ObjectRecordName, 20);
     F.SetAge("uart.h", 15);
-    const int64_t ledObject = F.Mtime("led.o");
+    const int64_t ledObject = F.Mtime(".tolve-objects/led.o");
     const Strings touched = RunBuildAll(Plan());
     EXPECT_EQ(Compiled(touched), Strings({"Compile: main.c", "Compile: uart.c"}))
         << Printed(touched);
-    EXPECT_EQ(F.Mtime("led.o"), ledObject);
+    EXPECT_EQ(F.Mtime(".tolve-objects/led.o"), ledObject);
     EXPECT_EQ(Compiled(RunBuildAll(Plan())), Strings{});
 }
 
@@ -129,6 +134,50 @@ TEST_F(BuildAllReal, TwoMainFunctionsEndInTheLinkersMessages) {
     const std::string printed = Printed(report);
     EXPECT_NE(printed.find("multiple definition of `main'"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Generate .hex"), std::string::npos) << printed;
+}
+
+// make in a folder with a makefile: the controller reaches a makefile
+// that takes it from a variable, and the size report follows for the ELF
+// make made, with a warning when the ELF is for another controller.
+TEST(MakeReal, TheSizeReportOfMakesElfSaysWhenItIsForAnotherController) {
+    REQUIRE_REAL_TOOL("avr-gcc");
+    REQUIRE_REAL_TOOL("make");
+    const struct {
+        std::string What, Mmcu;
+        bool Warned;
+    } Cases[] = {
+        {"the makefile's variable", "$(MCU_TARGET)", false},
+        {"a controller written into the makefile", "atmega16", true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.What);
+        TBuildFolder f;
+        f.Write("main.c", "int main(void) { for (;;); }\n");
+        f.Write("Makefile", "MCU_TARGET = atmega16\nmain.elf: main.o\n\tavr-gcc -mmcu=" + c.Mmcu +
+                                " -o $@ $<\nmain.o: main.c\n\tavr-gcc -c -Os -mmcu=" + c.Mmcu +
+                                " -o $@ $<\n");
+        // Compile-Build first (for the ATtiny2313): its object stays out of
+        // make's way, so make compiles its own.
+        TToolReport f9(MaxLines);
+        ASSERT_EQ(RunBuild(MakeBuildPlan(f.Path("main.c"), 0, 0), f9), TRunEnd::Done);
+        EXPECT_FALSE(f.Exists("main.o"));
+        const TBuildAllPlan plan = MakeBuildAllPlan(f.Path("main.c"), 1, 0);
+        ASSERT_TRUE(plan.UsesMake);
+        const Strings report = RunBuildAll(plan);
+        const std::string printed = Printed(report);
+        EXPECT_NE(printed.find("avr-gcc -c -Os"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Make finished without errors\n----------------\nAVR Memory Usage"),
+                  std::string::npos)
+            << printed;
+        const std::string device = c.Warned ? "atmega16" : "atmega8";
+        EXPECT_NE(printed.find("Device: " + device), std::string::npos) << printed;
+        EXPECT_EQ(MadeElfController(plan), device);
+        const std::string warning = "main.elf was built for atmega16, not for atmega8";
+        EXPECT_EQ(report.back().rfind(warning, 0) == 0, c.Warned) << printed;
+        if (!c.Warned) {
+            EXPECT_EQ(report.back().substr(0, 7), "RAM   [") << printed;
+        }
+    }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ public:
         for (const char* name : {"main.c", "uart.c", "lcd.c", "uart.h", "config.h", "pins.h",
                                  "drivers/lcd.h", "drivers/pins.h"})
             F.SetAge(name, 100);
-        for (const char* name : {"main.o", "uart.o", "lcd.o"}) {
+        for (const char* name :
+             {".tolve-objects/main.o", ".tolve-objects/uart.o", ".tolve-objects/lcd.o"}) {
             F.Write(name, "object");
             F.SetAge(name, 200);
         }
@@ -99,8 +100,10 @@ TEST_F(BuildAllPlan, CompilesWhatIsOutOfDateAndNothingElse) {
          {"Compile: main.c"}},
         {"the folder's pins.h, which nothing reaches", {{"pins.h", 250}}, {}},
         {"as old as the object is not older", {{"lcd.c", 200}}, {"Compile: lcd.c"}},
-        {"an object is missing", {{"lcd.o", -1}}, {"Compile: lcd.c"}},
-        {"an object written after the record", {{"uart.o", 350}}, {"Compile: uart.c"}},
+        {"an object is missing", {{".tolve-objects/lcd.o", -1}}, {"Compile: lcd.c"}},
+        {"an object written after the record",
+         {{".tolve-objects/uart.o", 350}},
+         {"Compile: uart.c"}},
         {"the front file is missing", {{"main.c", -1}}, {"Compile: main.c"}},
         {"no record",
          {{ObjectRecordName, -1}},
@@ -139,7 +142,8 @@ TEST_F(BuildAllPlan, CommandLinesAreCompileBuildsOverEveryObject) {
     F.Write("CAPS.C", "");
     F.Write(".c", "");
     const std::string d = F.Dir() + "/";
-    const std::string o = d + "main.o " + d + "lcd.o " + d + "uart.o";
+    const std::string od = d + ".tolve-objects/";
+    const std::string o = od + "main.o " + od + "lcd.o " + od + "uart.o";
     const std::string links[] = {"avr-gcc " + o + " -o " + d + "main.elf -mmcu=atmega328p",
                                  "avr-gcc -mmcu=atmega328p -Wl,-Map=" + d + "main.map " + o +
                                      " -lprintf_flt -lm -o " + d + "main.elf",
@@ -154,7 +158,7 @@ TEST_F(BuildAllPlan, CommandLinesAreCompileBuildsOverEveryObject) {
         const char* sources[] = {"main.c", "lcd.c", "uart.c"};
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(plan.Steps[i].Command.Text(),
-                      "avr-gcc " + d + sources[i] + " -c -std=c99 -o " + d +
+                      "avr-gcc " + d + sources[i] + " -c -std=c99 -o " + od +
                           std::string(sources[i], std::strlen(sources[i]) - 1) +
                           "o -Os -mmcu=atmega328p");
             EXPECT_EQ(plan.Steps[i].Stream, TToolStream::StdErr);
@@ -304,14 +308,17 @@ TEST(BuildAllMake, RunsMakeInTheFolderWithTheController) {
     EXPECT_TRUE(plan.RecordPath.empty());
     EXPECT_FALSE(plan.TrimSizeReport);
     ASSERT_EQ(plan.Steps.size(), 1u);
-    const Strings argv{"make", "-C", dir, "MCU=atmega168"};
+    const Strings argv{
+        "make", "-C", dir, "MCU=atmega168", "MCU_TARGET=atmega168", "DEVICE=atmega168"};
     EXPECT_EQ(plan.Steps[0].Command.Argv, argv);
 
     const struct {
         std::string Exit;
         Strings Tail;
     } Cases[] = {
-        {"0", {"uart.c:1: warning: empty file", "Make finished without errors"}},
+        {"0",
+         {"uart.c:1: warning: empty file", "Make finished without errors",
+          "make made no .elf file: there is no size report"}},
         {"2", {"uart.c:1: warning: empty file", "make: *** [Makefile:1: all] Error 1"}},
     };
     for (const auto& c : Cases) {
@@ -332,7 +339,8 @@ TEST(BuildAllMake, RunsMakeInTheFolderWithTheController) {
         EXPECT_EQ(got.front(), plan.Header.front());
         got.erase(got.begin());
         if (c.Exit == "0") {
-            EXPECT_EQ(got.back(), "Make finished without errors") << "after make has ended";
+            EXPECT_EQ(got.at(got.size() - 2), "Make finished without errors")
+                << "after make has ended";
         }
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());

@@ -23,33 +23,38 @@ TEST(BuildPlan, TheDocumentedExample) {
     EXPECT_EQ(p.Problem, "");
     EXPECT_EQ(p.Header, "Compile: blink.c   Target-Controller: atmega8");
     EXPECT_EQ(p.Compile.Text(),
-              "avr-gcc /home/u/blink.c -c -std=c99 -o /home/u/blink.o -Os -mmcu=atmega8");
+              "avr-gcc /home/u/blink.c -c -std=c99 -o /home/u/.tolve-objects/blink.o -Os "
+              "-mmcu=atmega8");
     EXPECT_EQ(p.Link.Text(),
-              "avr-gcc -mmcu=atmega8 -Wl,-u,vfprintf -Wl,-Map=/home/u/blink.map /home/u/blink.o "
+              "avr-gcc -mmcu=atmega8 -Wl,-u,vfprintf -Wl,-Map=/home/u/blink.map "
+              "/home/u/.tolve-objects/blink.o "
               "-lprintf_flt -lm -o /home/u/blink.elf");
     EXPECT_EQ(p.Copy.Text(),
               "avr-objcopy -j .text -j .data -O ihex /home/u/blink.elf /home/u/blink.hex");
     EXPECT_EQ(p.Size.Text(), "avr-size -C /home/u/blink.elf --mcu=atmega8");
     EXPECT_EQ(p.ElfLine, "Generate .elf file from: blink.o");
     EXPECT_EQ(p.HexLine, "Generate .hex file from: blink.elf");
+    EXPECT_EQ(p.ObjectFolder, "/home/u/.tolve-objects");
+    EXPECT_EQ(MakeBuildPlan("blink.c", 1, 2).ObjectFolder, ".tolve-objects") << "a bare name";
 }
 
 TEST(BuildPlan, EveryControllerAndLinkerOption) {
-    const std::string src = "/w/src/main.c", stem = "/w/src/main.";
+    const std::string src = "/w/src/main.c", stem = "/w/src/main.",
+                      object = "/w/src/.tolve-objects/main.o";
     for (int mcu = 0; mcu < 4; ++mcu) {
         for (int linker = 0; linker < 3; ++linker) {
             SCOPED_TRACE(testing::Message() << "mcu " << mcu << " linker " << linker);
             const std::string m = Mcu[mcu];
-            const std::string link[] = {"avr-gcc " + stem + "o -o " + stem + "elf -mmcu=" + m,
-                                        "avr-gcc -mmcu=" + m + " -Wl,-Map=" + stem + "map " + stem +
-                                            "o -lprintf_flt -lm -o " + stem + "elf",
+            const std::string link[] = {"avr-gcc " + object + " -o " + stem + "elf -mmcu=" + m,
+                                        "avr-gcc -mmcu=" + m + " -Wl,-Map=" + stem + "map " +
+                                            object + " -lprintf_flt -lm -o " + stem + "elf",
                                         "avr-gcc -mmcu=" + m + " -Wl,-u,vfprintf -Wl,-Map=" + stem +
-                                            "map " + stem + "o -lprintf_flt -lm -o " + stem +
+                                            "map " + object + " -lprintf_flt -lm -o " + stem +
                                             "elf"};
             TBuildPlan p = MakeBuildPlan(src, mcu, linker);
             EXPECT_EQ(p.Header, "Compile: main.c   Target-Controller: " + m);
             EXPECT_EQ(p.Compile.Text(),
-                      "avr-gcc " + src + " -c -std=c99 -o " + stem + "o -Os -mmcu=" + m);
+                      "avr-gcc " + src + " -c -std=c99 -o " + object + " -Os -mmcu=" + m);
             EXPECT_EQ(p.Link.Text(), link[linker]);
             EXPECT_EQ(p.Copy.Text(),
                       "avr-objcopy -j .text -j .data -O ihex " + stem + "elf " + stem + "hex");
@@ -64,7 +69,7 @@ TEST(BuildPlan, APathWithBlanksStaysOneArgumentAndLongLinesStayWhole) {
     EXPECT_EQ(p.Header, "Compile: a b.c   Target-Controller: atmega328p");
     EXPECT_EQ(p.Compile.Argv[1], dir + "a b.c");
     EXPECT_EQ(p.Link.Argv[3], "-Wl,-Map=" + dir + "a b.map");
-    EXPECT_EQ(p.Link.Argv[4], dir + "a b.o");
+    EXPECT_EQ(p.Link.Argv[4], dir + ".tolve-objects/a b.o");
     EXPECT_GT(p.Link.Text().size(), 600u);
 }
 
@@ -91,11 +96,11 @@ TEST(BuildPlan, RefusesSettingsOutsideTheirLists) {
 }
 
 TEST(ProgrammerPlan, TheDocumentedExamples) {
-    EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {3, 1}, 1).Command.Text(),
-              "avrdude -c usbasp -p m328p -V -B 20 -U /home/u/blink.hex");
+    EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {3, 1}, 1, false).Command.Text(),
+              "avrdude -c usbasp -p m328p -V -B 20 -U flash:w:/home/u/blink.hex:i");
     EXPECT_EQ(MakeResetPlan({3, 1}, 1).Command.Text(), "avrdude -c usbasp -p m328p");
-    EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {1, 2}, 2).Command.Text(),
-              "avrdude -c ponyser -p m8 -P /dev/ttyS1 -V -U /home/u/blink.hex");
+    EXPECT_EQ(MakeFlashPlan("/home/u/blink.hex", {1, 2}, 2, false).Command.Text(),
+              "avrdude -c ponyser -p m8 -P /dev/ttyS1 -V -U flash:w:/home/u/blink.hex:i");
     TProgrammerPlan fuse = MakeFusePlan({1, 1, 1}, 1);
     EXPECT_EQ(fuse.Header,
               Strings({"Set fuses using USBasp: ",
@@ -110,7 +115,7 @@ TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
         for (int flasher = 0; flasher < 3; ++flasher) {
             for (int port = 0; port <= 8; ++port) {
                 SCOPED_TRACE(testing::Message() << mcu << " " << flasher << " " << port);
-                TProgrammerPlan flash = MakeFlashPlan(hex, {mcu, flasher}, port);
+                TProgrammerPlan flash = MakeFlashPlan(hex, {mcu, flasher}, port, false);
                 TProgrammerPlan reset = MakeResetPlan({mcu, flasher}, port);
                 EXPECT_EQ(flash.Problem, "");
                 EXPECT_EQ(reset.Problem, "");
@@ -126,7 +131,8 @@ TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
                 const std::string dev =
                     flasher == 2 ? " -P /dev/ttyS" + std::to_string(port - 1) : "";
                 const std::string speed = flasher == 1 ? " -B 20" : "";
-                EXPECT_EQ(flash.Command.Text(), base + dev + " -V" + speed + " -U " + hex);
+                EXPECT_EQ(flash.Command.Text(),
+                          base + dev + " -V" + speed + " -U flash:w:" + hex + ":i");
                 EXPECT_EQ(flash.Header,
                           Strings{"Flashes Controller using " + Title[flasher] + ": " + hex});
                 EXPECT_EQ(reset.Command.Text(), base + dev);
@@ -134,6 +140,38 @@ TEST(ProgrammerPlan, FlashAndResetForEveryControllerProgrammerAndPort) {
                           Strings{" AVRDUDE is reading signature (performs a reset)"});
             }
         }
+    }
+}
+
+TEST(ProgrammerPlan, VerifyDropsMinusVAndEveryFileNameIsOneWholeOperation) {
+    // A folder name with ':' and blanks stays inside the flash operation.
+    const std::string hex = "/home/u/a:b c/blink.hex";
+    const struct {
+        McuDataVal Mcu;
+        bool Verify;
+        Strings Argv;
+    } Cases[] = {
+        {{3, 0}, true, {"avrdude", "-c", "usbtiny", "-p", "m328p", "-U", "flash:w:" + hex + ":i"}},
+        {{3, 0},
+         false,
+         {"avrdude", "-c", "usbtiny", "-p", "m328p", "-V", "-U", "flash:w:" + hex + ":i"}},
+        {{1, 1},
+         true,
+         {"avrdude", "-c", "usbasp", "-p", "m8", "-B", "20", "-U", "flash:w:" + hex + ":i"}},
+        {{3, 3},
+         true,
+         {"avrdude", "-c", "arduino", "-p", "m328p", "-P", "/dev/ttyS0", "-b", "115200", "-D", "-U",
+          "flash:w:" + hex + ":i"}},
+        {{2, 4},
+         false,
+         {"avrdude", "-c", "arduino", "-p", "m168", "-P", "/dev/ttyS0", "-b", "57600", "-V", "-D",
+          "-U", "flash:w:" + hex + ":i"}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(testing::Message() << c.Mcu.Flasher << " verify " << c.Verify);
+        const TProgrammerPlan plan = MakeFlashPlan(hex, c.Mcu, 1, c.Verify);
+        EXPECT_EQ(plan.Problem, "");
+        EXPECT_EQ(plan.Command.Argv, c.Argv);
     }
 }
 
@@ -151,8 +189,8 @@ TEST(ProgrammerPlan, BootLoadersFlashAndResetThroughTheSerialDevice) {
                 const Strings reset{"avrdude", "-c", "arduino", "-p",  Part[mcu],
                                     "-P",      dev,  "-b",      l.Baud};
                 Strings flash = reset;
-                flash.insert(flash.end(), {"-V", "-U", hex});
-                TProgrammerPlan f = MakeFlashPlan(hex, {mcu, l.Flasher}, port);
+                flash.insert(flash.end(), {"-V", "-D", "-U", "flash:w:" + hex + ":i"});
+                TProgrammerPlan f = MakeFlashPlan(hex, {mcu, l.Flasher}, port, false);
                 TProgrammerPlan r = MakeResetPlan({mcu, l.Flasher}, port);
                 EXPECT_EQ(f.Problem, "");
                 EXPECT_FALSE(f.PortIsUSB);
@@ -170,7 +208,7 @@ TEST(ProgrammerPlan, ABootLoaderOnPortUSBIsRefusedWithItsOwnText) {
     for (int flasher : {3, 4}) {
         SCOPED_TRACE(flasher);
         for (const TProgrammerPlan& p :
-             {MakeFlashPlan("b.hex", {3, flasher}, 0), MakeResetPlan({3, flasher}, 0)}) {
+             {MakeFlashPlan("b.hex", {3, flasher}, 0, false), MakeResetPlan({3, flasher}, 0)}) {
             EXPECT_EQ(p.Problem, "");
             EXPECT_TRUE(p.PortIsUSB);
             EXPECT_STREQ(p.UsbMessage,
@@ -180,7 +218,7 @@ TEST(ProgrammerPlan, ABootLoaderOnPortUSBIsRefusedWithItsOwnText) {
         }
     }
     // The serial cable keeps its own text.
-    EXPECT_STREQ(MakeFlashPlan("b.hex", {3, 2}, 0).UsbMessage,
+    EXPECT_STREQ(MakeFlashPlan("b.hex", {3, 2}, 0, false).UsbMessage,
                  "Error in Programmerport!\r\x03PonySer can not use USB !!");
     EXPECT_STREQ(MakeFusePlan({3, 2, 2}, 0).UsbMessage, PortIsUSBMessage);
 }
@@ -252,16 +290,16 @@ TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
         "\r\x03Please choose again in\r\x03\"Microcontroller & Programmer\".";
     const std::string portDialog = "\r\x03Please choose again in\r\x03\"Programmer-Port\".";
     const std::string fuseDialog = "\r\x03Please choose again in\r\x03\"Fuses\".";
-    EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1).Problem,
+    EXPECT_EQ(MakeFlashPlan("b.hex", {4, 0}, 1, false).Problem,
               "\x03Unknown controller setting (4)." + mcuDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 5}, 1).Problem,
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 5}, 1, false).Problem,
               "\x03Unknown programmer setting (5)." + mcuDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9).Problem,
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 2}, 9, false).Problem,
               "\x03Unknown port setting (9)." + portDialog);
     EXPECT_EQ(MakeResetPlan({-2, 0}, 1).Problem,
               "\x03Unknown controller setting (-2)." + mcuDialog);
     EXPECT_EQ(MakeResetPlan({0, 2}, -1).Problem, "\x03Unknown port setting (-1)." + portDialog);
-    EXPECT_EQ(MakeFlashPlan("b.hex", {3, 3}, 9).Problem,
+    EXPECT_EQ(MakeFlashPlan("b.hex", {3, 3}, 9, false).Problem,
               "\x03Unknown port setting (9)." + portDialog);
     EXPECT_EQ(MakeResetPlan({3, 4}, -3).Problem, "\x03Unknown port setting (-3)." + portDialog);
     EXPECT_EQ(MakeFusePlan({2, 3, 0}, 1).Problem, "\x03Unknown clock setting (3)." + fuseDialog);
@@ -270,7 +308,7 @@ TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
     EXPECT_EQ(MakeFusePlan({0, 0, 7}, 1).Problem,
               "\x03Unknown programmer setting (7)." + fuseDialog);
     // A port out of range does not matter to the USB programmers.
-    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 1}, 42).Problem, "");
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 1}, 42, false).Problem, "");
     EXPECT_FALSE(FusePreset(4, 0));
     EXPECT_FALSE(FusePreset(0, 3));
 }

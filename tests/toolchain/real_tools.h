@@ -57,6 +57,7 @@ public:
 
 // Kinds by name in failure messages.
 inline void PrintTo(TMessageKind kind, std::ostream* os) {
-    static constexpr const char* Names[] = {"None", "Error", "Warning", "Note", "Context"};
+    static constexpr const char* Names[] = {"None", "Error",   "Warning",
+                                            "Note", "Context", "Failure"};
     *os << Names[static_cast<int>(kind)];
 }

@@ -30,7 +30,8 @@ const std::string SizeReport =
 class RunBuildTest : public ::testing::Test {
 protected:
     TFakeTools Fake;
-    TBuildPlan Plan = MakeBuildPlan("/home/u/blink.c", 1, 0);
+    // In the fake tools' folder: the build makes its object folder there.
+    TBuildPlan Plan = MakeBuildPlan((Fake.Dir / "blink.c").string(), 1, 0);
 };
 
 TEST_F(RunBuildTest, AGoodBuildShowsEveryStepAndTheSizeReportWithoutItsLastTwoLines) {
@@ -105,7 +106,7 @@ TEST_F(RunBuildTest, AMissingCompilerIsReportedAndStopsTheBuild) {
     EXPECT_TRUE(Fake.Calls().empty());
 }
 
-TEST(RunProgrammer, ShowsTheHeaderAndAvrdudesMessagesWhateverItsStatus) {
+TEST(RunProgrammer, ShowsTheHeaderAndAvrdudesMessagesAndFailsWithItsStatus) {
     for (const char* status : {"0", "1"}) {
         SCOPED_TRACE(status);
         TFakeTools fake;
@@ -114,7 +115,8 @@ TEST(RunProgrammer, ShowsTheHeaderAndAvrdudesMessagesWhateverItsStatus) {
         fake.Play("avrdude", "exit", status);
         TProgrammerPlan plan = MakeFusePlan({0, 0, 0}, 1);
         TToolReport report(MaxLines);
-        EXPECT_EQ(RunProgrammer(plan, report), TRunEnd::Done);
+        EXPECT_EQ(RunProgrammer(plan, report),
+                  std::string(status) == "0" ? TRunEnd::Done : TRunEnd::Failed);
         EXPECT_EQ(report.Texts(),
                   Strings({"Set fuses using USBtiny:",
                            "avrdude -c usbtiny -p t2313 -U lfuse:w:0x54:m -U hfuse:w:0xdb:m",

@@ -535,6 +535,7 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
     TFakeTools fake;
     fake.Play("avrdude", "exclusive", "yes");
     fake.Play("avr-size", "out", "Program: 64 bytes\n");
+    fake.Play("avr-objcopy", "write-last", ":00000001FF\n");
     std::string dir = Pty.Root + "/src";
     fs::create_directories(dir);
     std::ofstream(dir + "/blink.c") << "int main(void) { return 0; }\n";

@@ -24,9 +24,11 @@
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
+#include "toolchain/build_record.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/left_processes.h"
 #include "toolchain/output_lines.h"
+#include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
 #include "tui/terminal/termination.h"
 
@@ -94,6 +96,15 @@ protected:
         });
     }
 
+    // name's program as a good Compile-Build for today's settings leaves
+    // it: its HEX file and the record of how it was made.
+    void Built(const std::string& name) const {
+        const std::string source = (Dir / name).string();
+        std::ofstream(HexOf(source)) << ":00000001FF\n";
+        const std::string mcu = *McuName(McuSettings.McuTyp);
+        WriteBuildRecord({source, TBuildKind::Single, mcu, LinkerSettings, {source}}, mcu);
+    }
+
     // The rows of the output window's interior (screen rows 15..22).
     std::string OutputRows() const {
         std::string rows;
@@ -123,8 +134,9 @@ TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
     const std::string stem = (Dir / "my prog.").string();
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0], Strings({"avr-gcc", stem + "c", "-c", "-std=c99", "-o", stem + "o", "-Os",
-                                 "-mmcu=atmega168"}));
+    EXPECT_EQ(calls[0],
+              Strings({"avr-gcc", stem + "c", "-c", "-std=c99", "-o",
+                       (Dir / ".tolve-objects/my prog.o").string(), "-Os", "-mmcu=atmega168"}));
     EXPECT_EQ(calls[3], Strings({"avr-size", "-C", stem + "elf", "--mcu=atmega168"}));
     EXPECT_EQ(
         Shown(),
@@ -147,7 +159,8 @@ TEST_F(FakeToolAppTest, ACompilerErrorEndsTheBuildWithItsMessages) {
     Fake.Play("avr-gcc", "exit", "1");
     App->CompileMake();
     EXPECT_EQ(Shown(), Strings({"Compile: bad.c   Target-Controller: atmega168",
-                                "bad.c:1:5: error: expected ';' before '}' token"}));
+                                "bad.c:1:5: error: expected ';' before '}' token",
+                                "Build failed: avr-gcc ended with exit status 1"}));
     EXPECT_EQ(Fake.Calls().size(), 1u);
     EXPECT_NE(Term.Row(16).find("error: expected ';'"), std::string::npos) << OutputRows();
 }
@@ -197,19 +210,20 @@ TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
     } Cases[] = {
         {"blink.c",
          {3, 1},
-         {"-c", "usbasp", "-p", "m328p", "-V", "-B", "20", "-U", "HEX"},
+         {"-c", "usbasp", "-p", "m328p", "-B", "20", "-U", "flash:w:HEX:i"},
          "Flashes Controller using USBasp: HEX"},
         {"notes.txt",
          {0, 0},
-         {"-c", "usbtiny", "-p", "t2313", "-V", "-U", "HEX"},
+         {"-c", "usbtiny", "-p", "t2313", "-U", "flash:w:HEX:i"},
          "Flashes Controller using USBtiny: HEX"},
         {"b.c",
          {1, 2},
-         {"-c", "ponyser", "-p", "m8", "-P", "/dev/ttyS0", "-V", "-U", "HEX"},
+         {"-c", "ponyser", "-p", "m8", "-P", "/dev/ttyS0", "-U", "flash:w:HEX:i"},
          "Flashes Controller using PonySer: HEX"},
         {"uno.c",
          {3, 3},
-         {"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyS0", "-b", "115200", "-V", "-U", "HEX"},
+         {"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyS0", "-b", "115200", "-D", "-U",
+          "flash:w:HEX:i"},
          "Flashes Controller using Bootloader: HEX"},
     };
     for (const auto& c : Cases) {
@@ -219,15 +233,27 @@ TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
         fake.Play("avrdude", "exit", "1");
         Open(c.Name);
         McuSettings = c.Mcu;
+        if (c.Name.back() == 'c') Built(c.Name);
         App->FlashMCU();
         const std::string hex =
             (Dir / c.Name).string().substr(0, (Dir / c.Name).string().size() - 1) + "hex";
         Strings argv{"avrdude"};
-        for (const std::string& a : c.Argv) argv.push_back(a == "HEX" ? hex : a);
+        for (std::string a : c.Argv) {
+            if (const size_t at = a.find("HEX"); at != std::string::npos) a.replace(at, 3, hex);
+            argv.push_back(a);
+        }
         EXPECT_EQ(fake.Calls(), std::vector<Strings>{argv});
         std::string header = c.Header;
         header.replace(header.find("HEX"), 3, hex);
-        EXPECT_EQ(Shown(), Strings({header, "avrdude: error: could not find USB device"}));
+        EXPECT_EQ(Shown(), Strings({header, "avrdude: error: could not find USB device",
+                                    "Flash failed: avrdude ended with exit status 1"}));
+        // The failure is in the title, on the status line and in the error colour.
+        App->Flush();
+        EXPECT_NE(Term.Row(14).find("Output - flash failed"), std::string::npos) << Term.Row(14);
+        EXPECT_NE(Term.Row(24).find("Flash failed: avrdude ended with exit status 1"),
+                  std::string::npos)
+            << Term.Row(24);
+        EXPECT_EQ(Term.AttrAt(1, 17), OutputErrorAttr) << OutputRows();
     }
 }
 
@@ -396,9 +422,11 @@ TEST_F(ToolAppTest, ToolsThatCannotStartAreNamedInTheOutput) {
     const Strings reset = Shown();
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(build, Strings({"Compile: blink.c   Target-Controller: atmega168",
-                              "Cannot start avr-gcc: No such file or directory"}));
+                              "Cannot start avr-gcc: No such file or directory",
+                              "Build failed: avr-gcc ended with exit status 127"}));
     EXPECT_EQ(reset, Strings({" AVRDUDE is reading signature (performs a reset)",
-                              "Cannot start avrdude: No such file or directory"}));
+                              "Cannot start avrdude: No such file or directory",
+                              "Reset failed: avrdude ended with exit status 127"}));
     EXPECT_NE(OutputRows().find("Cannot start avrdude"), std::string::npos) << OutputRows();
 }
 
@@ -510,7 +538,8 @@ TEST_F(MessageJumpTest, AFailedBuildPutsTheCursorOnTheFirstError) {
     App->CompileMake();
     EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
     EXPECT_NE(Status().find("5:3 error: 'x' undeclared"), std::string::npos) << Status();
-    EXPECT_NE(Term.Row(14).find("Output - 1 error, 1 warning"), std::string::npos) << Term.Row(14);
+    EXPECT_NE(Term.Row(14).find("Output - build failed: 1 error, 1 warning"), std::string::npos)
+        << Term.Row(14);
     // Errors and warnings in their colours, the jumped-to line marked:
     // header, context, error, source line, caret, warning, note.
     EXPECT_EQ(Term.AttrAt(1, 17), OutputCurrentAttr) << OutputRows();
@@ -631,6 +660,7 @@ protected:
 TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
     Use("avrdude", "hang-with-child");
     TEditWindow* w = Open("blink.c");
+    Built("blink.c");
     WhenShown("avrdude: waiting for the device", [](TToolTerminal& t) {
         t.PushKey('x');
         t.PushMouse(evMouseDown, {10, 5});
@@ -664,6 +694,7 @@ TEST_F(LiveToolAppTest, ASignalToEndStopsTheHangingToolBeforeTheProgramEnds) {
     GTEST_FLAG_SET(death_test_style, "fast");
     Use("avrdude", "hang-with-child");
     Open("blink.c");
+    Built("blink.c");
     WhenShown("avrdude: waiting for the device", [](TToolTerminal&) { raise(SIGTERM); });
     EXPECT_EXIT(
         {
@@ -713,14 +744,15 @@ TEST_F(LiveToolAppTest, TheFuseWarningIsGoneWhileAvrdudeRuns) {
 
 TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
     Open("blink.c");
+    Fake.Play("avr-objcopy", "write-last", ":00000001FF\n");
     Fake.Play("avr-size", "out", "Program:      64 bytes (0.4% Full)\n\n\n");
     Fake.Play("avrdude", "err", "avrdude: 64 bytes of flash written\n");
     PressKey(*App, kbCtrlF9);
     const std::string stem = (Dir / "blink.").string();
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[4],
-              Strings({"avrdude", "-c", "usbtiny", "-p", "m168", "-V", "-U", stem + "hex"}));
+    EXPECT_EQ(calls[4], Strings({"avrdude", "-c", "usbtiny", "-p", "m168", "-U",
+                                 "flash:w:" + stem + "hex:i"}));
     const Strings shown = Shown();
     ASSERT_GE(shown.size(), 4u);
     EXPECT_EQ(Strings(shown.end() - 3, shown.end()),
@@ -763,13 +795,108 @@ TEST_F(FakeToolAppTest, AnUnchangedTextTakesTheNewerFileBeforeTheBuild) {
     EXPECT_EQ(Fake.Calls().size(), 4u);
 }
 
+// Flash takes the HEX file as it stands only while it is what the sources
+// and today's settings give; else it builds first, says why, and flashes
+// only after a good build.
+TEST_F(FakeToolAppTest, FlashBuildsFirstWhenTheHexIsNotTheProgramsOfToday) {
+    const auto ageOf = [&](const std::string& name, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (Dir / name).c_str(), times, 0), 0) << name;
+    };
+    const time_t later = time(nullptr) + 3600;
+    const std::string main = (Dir / "main.c").string(), hex = (Dir / "main.hex").string();
+    const struct {
+        std::string What;
+        std::function<void()> Change;
+        std::string Why;  // the first line; empty: flashed as it stands
+        bool BuildFails = false;
+    } Cases[] = {
+        {"nothing changed", [] {}, ""},
+        {"the source is newer", [&] { ageOf("main.c", later); },
+         "main.hex is older than main.c: building first"},
+        {"another controller", [] { McuSettings.McuTyp = 3; },
+         "main.hex was built for atmega168, not for atmega328p: building first"},
+        {"another controller and a broken source", [] { McuSettings.McuTyp = 3; },
+         "main.hex was built for atmega168, not for atmega328p: building first", true},
+        // Build all made main.hex; second.c changed and was built on its
+        // own since: main.hex is not main.c's program of today.
+        {"another program's file changed",
+         [&] {
+             std::ofstream(Dir / "second.c") << "int second(void) { return 2; }\n";
+             ageOf("second.c", later);
+         },
+         "main.hex is older than second.c: building first"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.What);
+        SetDefaultSettings();
+        TFakeTools fake;
+        fake.Play("avr-objcopy", "write-last", ":00000001FF\n");
+        std::ofstream(Dir / "second.c") << "int second(void) { return 1; }\n";
+        Open("main.c");
+        App->BuildAll();
+        ASSERT_EQ(fake.Calls().size(), 5u) << "two compiles, link, copy, size";
+        c.Change();
+        if (c.BuildFails) {
+            fake.Play("avr-gcc", "err", main + ":1:5: error: expected ';'\n");
+            fake.Play("avr-gcc", "exit", "1");
+        }
+        fs::remove(fake.Dir / "calls");
+        App->FlashMCU();
+        const auto calls = fake.Calls();
+        const Strings shown = Shown();
+        ASSERT_FALSE(calls.empty());
+        ASSERT_FALSE(shown.empty());
+        const std::string part = McuSettings.McuTyp == 3 ? "m328p" : "m168";
+        const Strings flash{"avrdude", "-c", "usbtiny", "-p", part, "-U", "flash:w:" + hex + ":i"};
+        if (c.Why.empty()) {
+            EXPECT_EQ(calls, std::vector<Strings>{flash});
+            EXPECT_EQ(shown.front(), "Flashes Controller using USBtiny: " + hex);
+            continue;
+        }
+        EXPECT_EQ(shown.front(), c.Why);
+        EXPECT_EQ(calls.front().front(), "avr-gcc") << "the build comes first";
+        EXPECT_NE(std::find(calls.front().begin(), calls.front().end(),
+                            "-mmcu=" + *McuName(McuSettings.McuTyp)),
+                  calls.front().end());
+        if (c.BuildFails) {
+            EXPECT_EQ(calls.size(), 1u) << "nothing flashed after a failed build";
+            EXPECT_EQ(shown.back(), "Build failed: avr-gcc ended with exit status 1");
+        } else {
+            EXPECT_EQ(calls.back(), flash);
+            EXPECT_EQ(shown.at(1),
+                      "Build all: main.c   Target-Controller: " + *McuName(McuSettings.McuTyp))
+                << "built as it was last built";
+        }
+    }
+}
+
+TEST_F(FakeToolAppTest, TheSimulatedBoardGetsNoElfOfAnotherController) {
+    McuSettings.Flasher = FlasherSimulator;
+    Open("blink.c");
+    std::ofstream(Dir / "blink.elf") << "a program for the ATmega168";
+    const std::string source = (Dir / "blink.c").string();
+    WriteBuildRecord({source, TBuildKind::Single, "atmega168", 0, {source}}, "atmega168");
+    McuSettings.McuTyp = 1;
+    App->FlashMCU();
+    ASSERT_FALSE(Fake.Calls().empty());
+    EXPECT_EQ(Fake.Calls().front(),
+              Strings({"avr-gcc", source, "-c", "-std=c99", "-o",
+                       (Dir / ".tolve-objects/blink.o").string(), "-Os", "-mmcu=atmega8"}));
+    EXPECT_EQ(Shown().front(),
+              "blink.elf was built for atmega168, not for atmega8: building first");
+}
+
 TEST_F(FakeToolAppTest, CtrlF9DoesNotFlashAfterAFailedBuild) {
     Open("blink.c");
     Fake.Play("avr-gcc", "err", (Dir / "blink.c").string() + ":1:5: error: expected ';'\n");
     Fake.Play("avr-gcc", "exit", "1");
     App->BuildAndFlash();
     EXPECT_EQ(Fake.Calls().size(), 1u);
-    EXPECT_EQ(Shown().back(), (Dir / "blink.c").string() + ":1:5: error: expected ';'");
+    const Strings shown = Shown();
+    EXPECT_EQ(Strings(shown.end() - 2, shown.end()),
+              Strings({(Dir / "blink.c").string() + ":1:5: error: expected ';'",
+                       "Build failed: avr-gcc ended with exit status 1"}));
     EXPECT_EQ(CursorOf(*App), "1:5 blink.c");
 }
 
@@ -799,8 +926,10 @@ protected:
         ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0) << name;
     }
     Strings CompileOf(const std::string& stem) const {
-        return {"avr-gcc", Path(stem + ".c"), "-c",  "-std=c99",
-                "-o",      Path(stem + ".o"), "-Os", "-mmcu=atmega168"};
+        return {"avr-gcc", Path(stem + ".c"),
+                "-c",      "-std=c99",
+                "-o",      Path(".tolve-objects/" + stem + ".o"),
+                "-Os",     "-mmcu=atmega168"};
     }
 
     TEditWindow* Uart = nullptr;
@@ -829,8 +958,9 @@ TEST_F(BuildAllAppTest, ShiftF9SavesEveryChangedFileThenBuildsTheFolder) {
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], CompileOf("main"));
     EXPECT_EQ(calls[1], CompileOf("uart"));
-    EXPECT_EQ(calls[2], Strings({"avr-gcc", Path("main.o"), Path("uart.o"), "-o", Path("main.elf"),
-                                 "-mmcu=atmega168"}));
+    EXPECT_EQ(calls[2],
+              Strings({"avr-gcc", Path(".tolve-objects/main.o"), Path(".tolve-objects/uart.o"),
+                       "-o", Path("main.elf"), "-mmcu=atmega168"}));
     EXPECT_EQ(calls[4], Strings({"avr-size", "-C", Path("main.elf"), "--mcu=atmega168"}));
     EXPECT_EQ(
         Shown(),
@@ -839,7 +969,7 @@ TEST_F(BuildAllAppTest, ShiftF9SavesEveryChangedFileThenBuildsTheFolder) {
                  "Generate .hex file from: main.elf", "----------------", "AVR Memory Usage",
                  "----------------", "Device: atmega168", "", "Program:      64 bytes (0.4% Full)",
                  "Flash [....................]   0.4 %  64 of 16384 bytes"}));
-    EXPECT_EQ(ReadFile(Dir / ".tolve-objects"), "atmega168\n");
+    EXPECT_EQ(ReadFile(Dir / ".tolve-objects/controller"), "atmega168\n");
 }
 
 TEST_F(BuildAllAppTest, TheSavesComeBeforeTheObjectsAreCompared) {
@@ -847,12 +977,13 @@ TEST_F(BuildAllAppTest, TheSavesComeBeforeTheObjectsAreCompared) {
     // controller: only the window's changes make uart.c out of date.
     const time_t past = 1600000000;
     for (const char* name : {"main.c", "uart.c", "uart.h"}) SetAge(name, past);
-    for (const char* name : {"main.o", "uart.o"}) {
+    fs::create_directory(Dir / ".tolve-objects");
+    for (const char* name : {".tolve-objects/main.o", ".tolve-objects/uart.o"}) {
         std::ofstream(Dir / name) << "object";
         SetAge(name, past + 5);
     }
-    std::ofstream(Dir / ".tolve-objects") << "atmega168\n";
-    SetAge(".tolve-objects", past + 10);
+    std::ofstream(Dir / ".tolve-objects/controller") << "atmega168\n";
+    SetAge(".tolve-objects/controller", past + 10);
     // Ageing uart.c changed it on disk behind its window: saving asks.
     std::string question;
     Term.Then([&question](TScriptedTerminal& t) {
@@ -922,10 +1053,15 @@ TEST_F(FakeToolAppTest, BuildAllOpensTheFileOfTheFirstError) {
         EXPECT_EQ(fake.Calls().size(), c.Calls);
         if (!c.Makefile.empty()) {
             ASSERT_FALSE(fake.Calls().empty());
-            EXPECT_EQ(fake.Calls()[0], Strings({"make", "-C", folder.string(), "MCU=atmega168"}));
+            EXPECT_EQ(fake.Calls()[0], Strings({"make", "-C", folder.string(), "MCU=atmega168",
+                                                "MCU_TARGET=atmega168", "DEVICE=atmega168"}));
         }
         EXPECT_EQ(CursorOf(*App), "2:9 uart.c");
-        EXPECT_EQ(Shown().back(), file + ":2:9: error: expected expression before ';' token");
+        const Strings shown = Shown();
+        EXPECT_EQ(shown.at(shown.size() - 2),
+                  file + ":2:9: error: expected expression before ';' token");
+        EXPECT_EQ(shown.back(), "Build failed: " + c.Tool.substr(0, c.Tool.find('.')) +
+                                    " ended with exit status 2");
     }
 }
 
@@ -940,7 +1076,7 @@ TEST_F(LiveToolAppTest, EscStopsBuildAllAndNoObjectIsTrusted) {
     EXPECT_EQ(Shown(),
               Strings({"Build all: main.c   Target-Controller: atmega168", "Compile: main.c",
                        "avr-gcc: waiting for the device", "avr-gcc was cancelled"}));
-    EXPECT_FALSE(fs::exists(Dir / ".tolve-objects"));
+    EXPECT_FALSE(fs::exists(Dir / ".tolve-objects/controller"));
     const std::vector<pid_t> pids = ReadPids(Dir / "pids");
     EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
     ExpectAllGone(pids);

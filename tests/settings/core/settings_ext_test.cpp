@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ TSettingsExt Sample() {
     e.SyntaxColours = false;
     e.MonitorTimestamps = true;
     e.MonitorHexView = true;
+    e.VerifyFlash = false;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -31,6 +33,20 @@ TEST(SettingsExt, LayoutIsMagicVersionLengthFieldsAndChecksum) {
     const uint32_t crc = Crc32(fields);
     for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(crc >> (8 * i)));
     EXPECT_EQ(b, expected);
+}
+
+TEST(SettingsExt, VerifyAfterFlashingIsOnUnlessAFieldSaysOff) {
+    TSettingsExt off;
+    off.VerifyFlash = false;
+    const std::vector<uint8_t> b = EncodeSettingsExt(off);
+    const std::vector<uint8_t> field{6, 0, 1, 0, 0};
+    EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+    // A block written before the setting existed (or with it on) has no
+    // such field and reads as on.
+    TSettingsExt back;
+    back.VerifyFlash = false;
+    ASSERT_TRUE(DecodeSettingsExt(EncodeSettingsExt(TSettingsExt{}), back));
+    EXPECT_TRUE(back.VerifyFlash);
 }
 
 TEST(SettingsExt, Crc32IsTheCommonOne) {
