@@ -85,6 +85,26 @@ bool Declares(std::string_view line, std::string_view name) {
     return at > 0 && (rest.starts_with(";") || rest.starts_with("["));
 }
 
+// The documentation's inline commands read as plain words: "\c ms" as
+// "ms", "\note" as "Note:".
+std::string WithoutMarkup(std::string_view t) {
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 2 < t.size() &&
+            std::string_view("cepab").find(t[i + 1]) != std::string_view::npos && t[i + 2] == ' ') {
+            i += 2;  // the command and its blank
+            continue;
+        }
+        if (t.substr(i).starts_with("\\note")) {
+            out += "Note:";
+            i += 4;
+            continue;
+        }
+        out.push_back(t[i]);
+    }
+    return out;
+}
+
 // The comment block that ends right above line i (at most one blank line
 // between), its markers removed; empty when there is none.
 std::string CommentAbove(const std::vector<std::string_view>& lines, size_t i) {
@@ -120,7 +140,7 @@ std::string CommentAbove(const std::vector<std::string_view>& lines, size_t i) {
         if (t.starts_with("\\ingroup") || t.starts_with("\\file") || t.starts_with("\\def"))
             continue;
         if (t.empty() && (out.empty() || out.ends_with("\n\n"))) continue;
-        out.append(t);
+        out.append(WithoutMarkup(t));
         out.push_back('\n');
     }
     while (!out.empty() && out.back() == '\n') out.pop_back();

@@ -56,7 +56,9 @@ void THelpViewer::ShowTopic(std::string_view id, bool remember) {
     Found = {-1, -1};
     SetLimit(TopicWidth(*Topic), static_cast<int>(Topic->Lines.size()));
     ScrollTo(0, 0);
-    SelectLink(Topic->Links.empty() ? -1 : 0);
+    // The first link is chosen only when it is on the first page: a topic
+    // opens at its start.
+    Selected = !Topic->Links.empty() && Topic->Links.front().Line < Size.Y ? 0 : -1;
     if (Owner) Owner->DrawView();  // the title names the topic
     DrawView();
 }
@@ -193,7 +195,15 @@ void THelpViewer::HandleEvent(TEvent& event) {
         }
         switch (key) {
             case kbTab:
-                if (links) SelectLink((Selected + 1) % links);
+                if (links && Selected < 0) {
+                    // From nothing chosen: the first link from the top of the view on.
+                    int n = 0;
+                    while (n < links - 1 && Topic->Links[static_cast<size_t>(n)].Line < Delta.Y)
+                        ++n;
+                    SelectLink(n);
+                } else if (links) {
+                    SelectLink((Selected + 1) % links);
+                }
                 break;
             case kbShiftTab:
                 if (links) SelectLink(Selected <= 0 ? links - 1 : Selected - 1);

@@ -193,12 +193,6 @@ public:
     // directory.
     std::string MessageFolder;
 
-protected:
-    // Ended by a signal: every modified editor's text goes to a rescue file.
-    void SaveOnTermination(int signo) override;
-    // Leaves the terminal as a normal end does and says where the text went.
-    void AfterTermination(int signo) override;
-
     // On-line help: the topic for what is in front (a dialog, a menu, the
     // front window); the Help window shows topic id (the contents when
     // empty), in front or, while a dialog runs, as a modal window above it.
@@ -207,6 +201,12 @@ protected:
     // Help on the avr-libc name at the front editor's cursor.
     void HelpOnWord();
     THelpWindow* HelpWindow = nullptr;  // on the desktop, or null (checked before use)
+
+protected:
+    // Ended by a signal: every modified editor's text goes to a rescue file.
+    void SaveOnTermination(int signo) override;
+    // Leaves the terminal as a normal end does and says where the text went.
+    void AfterTermination(int signo) override;
 
 private:
     THelpText HelpText;

@@ -157,7 +157,6 @@ void TTOLVE::ShowHelp(const std::string& topic) {
         TRect r = DeskTop->GetExtent();
         r.Grow(-2, -1);
         auto w = std::make_unique<THelpWindow>(r, HelpText, topic);
-        w->Flags &= static_cast<uint8_t>(~wfClose);
         DeskTop->ExecView(w.get());
         return;
     }

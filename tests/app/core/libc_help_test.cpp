@@ -47,7 +47,7 @@ TEST(LibcHelp, DeclarationsCommentsAndNonDeclarations) {
         const char* Comment;
     } const cases[] = {
         {"wait_ms", true, "static inline void wait_ms(double ms);",
-         "Waits.\nFor \\c ms milliseconds."},
+         "Waits.\nFor ms milliseconds."},
         {"PORTQ", true, "#define PORTQ _SFR_IO8(0x05)", "The port."},
         {"counter", true, "extern int counter;", ""},
         {"LONG", true, "#define LONG(a) \\\n    ((a) + 1)", ""},
