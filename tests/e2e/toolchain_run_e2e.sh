@@ -52,8 +52,11 @@ e2e_expect "Enter leads to the error" "5:3" indicator
 
 # --- F8 on the broken file builds first and flashes nothing
 e2e_keys F8
-e2e_wait_for "there is no err.hex yet: building first"
 e2e_wait_for "Build failed: avr-gcc ended with exit status 1"
+# The reason came first; the build's messages may have scrolled it away.
+e2e_click 10 "$(e2e_screen | grep -n "Build failed: avr-gcc" | cut -d: -f1)"
+e2e_keys C-PPage
+e2e_wait_for "there is no err.hex yet: building first"
 e2e_check "the build failed, not avrdude" "$(e2e_screen | has 'Output - build failed')" "1"
 e2e_check "avrdude never ran" "$(test -e "$HANG_PIDS" && echo ran || echo no)" "no"
 
