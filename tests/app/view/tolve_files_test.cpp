@@ -229,6 +229,20 @@ TEST_F(FilesAppTest, TheExampleNameAsksBeforeAFileIsReplaced) {
     EXPECT_EQ(Windows().front(), "blink.c");
 }
 
+TEST_F(FilesAppTest, TheExampleDialogIsLeftWithEscOrCancelAndWritesNothing) {
+    Answer("\x1b");
+    App->NewFromExample();
+    Term.Then([this](TScriptedTerminal& t) {
+        Asked.push_back(t.Text());
+        Click(t, Find(t, " Cancel "));
+    });
+    App->NewFromExample();
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_NE(Asked[1].find("New from example"), std::string::npos) << Asked[1];
+    EXPECT_EQ(Windows(), Strings({"Untitled", "Output"}));
+    EXPECT_TRUE(fs::is_empty(Dir));
+}
+
 class FakeFilesAppTest : public FilesAppTest {
 protected:
     TFakeTools Fake;
