@@ -30,6 +30,7 @@ enum : uint16_t {
     cmRSStop = 1038,
     cmAbout = 1060,
     cmHelpContents = 1200,  // the Help window on its list of topics
+    cmNewFromExample = 1210,  // a first program for the chosen controller, saved under a name
     cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
     cmRSTimestamps = 1071,  // the time in front of each received line on or off
     cmRSHexView = 1072,     // the received bytes in hex rows, or as text

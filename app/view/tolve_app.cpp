@@ -25,6 +25,14 @@
 #include "tui/core/screen.h"
 
 namespace {
+// The framework's File menu, with the examples after "New".
+std::vector<TMenuItem> FileMenuItems() {
+    std::vector<TMenuItem> items = StdFileMenuItems();
+    items.insert(items.begin() + 1,
+                 TMenuItem("New from ~e~xample...", cmNewFromExample, kbNoKey, hcNoContext));
+    return items;
+}
+
 // Editors use message boxes and file dialogs from before the first exists.
 Terminal& InstallEditorDialog(Terminal& term) {
     EditorDialog = StdEditorDialog;
@@ -70,7 +78,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~A~scii Chart", cmAscii, kbNoKey, hcNoContext) +
             TMenuItem("~C~alculator", cmCalculator, kbAltR, hcNoContext, "Alt-R") +
             TMenuItem("Ca~l~endar", cmCalendar, kbNoKey, hcNoContext) +
-        TSubMenu("~F~ile", hcNoContext) + StdFileMenuItems() +
+        TSubMenu("~F~ile", hcNoContext) + FileMenuItems() +
         TSubMenu("~E~dit", hcNoContext) + StdEditMenuItems() + TMenuLine() +
             TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
             TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
@@ -130,6 +138,9 @@ void TTOLVE::HandleEvent(TEvent& event) {
     if (event.What != evCommand) return;
     switch (event.Message.Command) {
         case cmNew: NewEditWindow(); break;
+        case cmNewFromExample: NewFromExample(); break;
+        case cmSaveAll: SaveAll(); break;
+        case cmCloseAll: CloseAll(); break;
         case cmOpen: OpenFile(); break;
         case cmChangeDir: ChDir(); break;
         case cmCalculator: Calculator(); break;

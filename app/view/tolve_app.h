@@ -162,6 +162,20 @@ public:
     // what the user sees. An untitled text is no file of any folder and is
     // left alone.
     bool SaveModifiedEditors();
+    // File > New from example: the user picks an example, it is written
+    // for the chosen controller and the Fuses dialog's clock, saved under
+    // the name the user gives (asked before an existing file is replaced)
+    // and opened in front.
+    void NewFromExample();
+    // File > Save all: every modified text is saved, front to back; an
+    // untitled one asks for its name. A Cancel or a file that cannot be
+    // written stops it there; false then.
+    bool SaveAll();
+    // Window > Close all: every window that Alt+F3 closes is closed, front
+    // to back, each asking as Alt+F3 does; the first Cancel leaves it and
+    // the windows behind it open (false). The Output window and the hidden
+    // clipboard stay.
+    bool CloseAll();
     // The command line's files, the first in front; false when none opened.
     bool OpenStartFiles(const std::vector<TStartFile>& files);
 

@@ -62,6 +62,7 @@ std::string TopicOfDialog(TView* v) {
             t.find("line") != std::string::npos)
             return "editor-keys";
         if (t.find("fuse") != std::string::npos) return "fuses";
+        if (t.find("example") != std::string::npos) return "getting-started";
         if (t.find("save") != std::string::npos || t.find("open") != std::string::npos)
             return "files";
     }

@@ -38,9 +38,31 @@ void Send(TTOLVE& app, uint16_t what, uint16_t command) {
     app.HandleEvent(ev);
 }
 
-// The front edit window puts its file name into FocusedTitle.
+// The front edit window puts its file name into FocusedTitle; empty when
+// there is none (a name from before would be a window closed since).
 void AskFocusedTitle(TTOLVE& app) {
+    FocusedTitle.clear();
     Send(app, evBroadcast, cmSetFocusedTitle);
+}
+
+// The front edit window's untitled text asks for its name (the Save-as
+// dialog) and is saved under it; false when it was not (Cancel, or the
+// shown clipboard, which stays untitled). FocusedTitle then names it.
+bool NameUntitled(TTOLVE& app) {
+    TEditWindow* front = nullptr;
+    if (app.DeskTop)
+        app.DeskTop->FirstThat([&](TView* v) {
+            auto* w = dynamic_cast<TEditWindow*>(v);
+            // As cmSetFocusedTitle is answered: the hidden clipboard does not.
+            if (!w || (w == app.ClipboardWindow && !(w->State & sfVisible))) return false;
+            front = w;
+            return true;
+        });
+    if (!front || front == app.ClipboardWindow) return false;
+    // To the window's editor, which asks for the name and saves.
+    Message(front, evCommand, cmSaveAs, nullptr);
+    AskFocusedTitle(app);
+    return !FocusedTitle.empty() && FocusedTitle != Untitled;
 }
 
 // A two-line notice that stays on the screen while a tool runs; the buffer
@@ -128,7 +150,8 @@ void SaveFrontEditor(TTOLVE& app) {
 // whose Header is empty when there is nothing to build.
 TBuildPlan CheckedBuildPlan(TTOLVE& app) {
     AskFocusedTitle(app);
-    if (FocusedTitle == Untitled) return {};
+    if (FocusedTitle.empty()) return {};
+    if (FocusedTitle == Untitled && !NameUntitled(app)) return {};
     const std::string name = FocusedTitle;
     if (!EndsWithDotC(name)) {
         MessageBox(
@@ -277,8 +300,9 @@ void TTOLVE::BuildAll() {
 
 void TTOLVE::FlashMCU() {
     AskFocusedTitle(*this);
-    // No file editor has answered yet: there is no HEX file to name.
-    if (FocusedTitle == Untitled || FocusedTitle.empty()) return;
+    // No file editor has answered: there is no HEX file to name.
+    if (FocusedTitle.empty()) return;
+    if (FocusedTitle == Untitled && !NameUntitled(*this)) return;
     if (McuSettings.Flasher == FlasherSimulator) {
         if (!McuName(McuSettings.McuTyp)) {
             MessageBox(

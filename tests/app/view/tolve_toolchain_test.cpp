@@ -166,7 +166,8 @@ TEST_F(FakeToolAppTest, ACompilerErrorEndsTheBuildWithItsMessages) {
 }
 
 TEST_F(FakeToolAppTest, CompileBuildNeedsANamedCFile) {
-    // The untitled editor in front: nothing at all.
+    // The untitled editor in front asks for a name; cancelled (the script's
+    // Esc), nothing at all.
     App->CompileMake();
     EXPECT_EQ(FocusedTitle, "Untitled");
     EXPECT_EQ(LineCount, 299);
@@ -258,6 +259,7 @@ TEST_F(FakeToolAppTest, FlashWritesTheHexFileOfTheFrontSource) {
 }
 
 TEST_F(FakeToolAppTest, FlashWithAnUntitledEditorDoesNothing) {
+    // Asked for a name, cancelled by the script's Esc.
     App->FlashMCU();
     EXPECT_EQ(LineCount, 299);
     EXPECT_EQ(Lines[0], "Systeminformations");
