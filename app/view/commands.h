@@ -29,7 +29,7 @@ enum : uint16_t {
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,
-    cmHelpContents = 1200,  // the Help window on its list of topics
+    cmHelpContents = 1205,  // the Help window on its list of topics
     cmNewFromExample = 1210,  // a first program for the chosen controller, saved under a name
     cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
     cmRSTimestamps = 1071,  // the time in front of each received line on or off
