@@ -9,7 +9,7 @@
 #include "settings/core/user_dirs.h"
 
 void WriteFailureMessage(std::ostream& out) {
-    out << "\nUnerwarteter Fehler: Kann Datei \"" << SettingsFilePath()
+    out << "\nUnerwarteter Fehler: Kann Datei \"" << ShownSettingsFilePath()
         << "\" nicht schreiben ...\n\n";
     out.flush();
 }
@@ -24,7 +24,7 @@ bool StartupSettings(std::istream& in, std::ostream& out) {
             case TLoadResult::Moved:
                 return true;
             case TLoadResult::Created:
-                ShowFirstInfo(path, in, out);
+                ShowFirstInfo(ShownSettingsFilePath(), in, out);
                 return true;
             case TLoadResult::WriteFailed:
                 break;

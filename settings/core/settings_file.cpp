@@ -85,6 +85,10 @@ std::string SettingsFilePath() {
     return ConfigFolder() + "/" + std::string(SettingsFileName);
 }
 
+std::string ShownSettingsFilePath() {
+    return PlainConfigFolder() + "/" + std::string(SettingsFileName);
+}
+
 TLoadResult LoadSettings(const std::string& path, const std::string& formerPath) {
     if (!formerPath.empty() && NothingAt(path) && ReadRecord(formerPath, O_RDONLY)) {
         UnpackSettings();

@@ -13,6 +13,8 @@ inline constexpr std::string_view FormerSettingsFile = "/home/tolve.conf";
 
 // The settings file's path: the config folder and SettingsFileName.
 std::string SettingsFilePath();
+// The same as the notice and the messages name it: without $TOLVE_ROOT.
+std::string ShownSettingsFilePath();
 
 enum class TLoadResult {
     Loaded,       // the file held a whole record; the variables hold it

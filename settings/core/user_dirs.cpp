@@ -35,8 +35,8 @@ bool MakeFolders(const std::string& path, std::string& error) {
     return true;
 }
 
-// $<xdgName>/tolve, else $HOME/<homeDefault>/tolve, rooted.
-std::string XdgFolder(const char* xdgName, const char* homeDefault) {
+// $<xdgName>/tolve, else $HOME/<homeDefault>/tolve, not rooted.
+std::string PlainXdgFolder(const char* xdgName, const char* homeDefault) {
     std::string base;
     if (const char* xdg = XdgValue(xdgName)) {
         base = xdg;
@@ -47,7 +47,11 @@ std::string XdgFolder(const char* xdgName, const char* homeDefault) {
         base += homeDefault;
     }
     while (!base.empty() && base.back() == '/') base.pop_back();
-    return RootedPath(base + "/tolve");
+    return base + "/tolve";
+}
+
+std::string XdgFolder(const char* xdgName, const char* homeDefault) {
+    return RootedPath(PlainXdgFolder(xdgName, homeDefault));
 }
 
 }  // namespace
@@ -65,6 +69,10 @@ std::string StateFolder() {
 
 std::string ConfigFolder() {
     return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string PlainConfigFolder() {
+    return PlainXdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 bool EnsureStateFolder(std::string& path, std::string& error) {

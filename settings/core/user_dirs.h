@@ -18,6 +18,8 @@ bool EnsureStateFolder(std::string& path, std::string& error);
 
 // The config folder's path; nothing is created.
 std::string ConfigFolder();
+// The same without $TOLVE_ROOT in front: the path that messages show.
+std::string PlainConfigFolder();
 
 // The config folder, made (mode 0700, parents as needed) when missing.
 // False with a message in error when it cannot be made or is no folder.

@@ -11,13 +11,10 @@ screen=$(e2e_screen)
 # Row 5 (1-based) holds the notice's second line from column 18.
 row5=$(sed -n 5p <<<"$screen")
 e2e_check "notice line at row 5 col 18" "${row5:17:49}" "  ----------------- Hinweis -------------------  "
-# Row 18 names the file made, shortened in the middle when it is long.
+# Row 18 names the file made, as the user knows it (without TOLVE_ROOT).
 conf=$(e2e_conf)
-shown=$conf
-[ ${#conf} -gt 45 ] && shown="${conf:0:14}...${conf: -28}"
 row18=$(sed -n 18p <<<"$screen")
-e2e_check "file name line at row 18" "$(sed 's/^ *//;s/ *$//' <<<"${row18:17:49}")" "$shown"
-e2e_check "file name inside the box" "${row18:17:2}${row18:64:2}" "    "
+e2e_check "file name line at row 18" "${row18:17:49}" "            /home/user/.config/tolve/tolve.conf  "
 row22=$(sed -n 22p <<<"$screen")
 e2e_check "enter line at row 22" "${row22:17:49}" "          ENTER fuer den Start von TOLVE ...     "
 # The file is there before Enter is pressed.
@@ -102,7 +99,7 @@ echo "not a directory" >"$E2E_ROOT/home"
 e2e_start
 e2e_wait_for "Unerwarteter Fehler"
 # The message names the real file; -J joins the line the terminal wrapped.
-e2e_check "write failure message" "$(tmux -L "$E2E_SOCK" capture-pane -p -J -t main | grep -cF "Kann Datei \"$conf\" nicht schreiben")" "1"
+e2e_check "write failure message" "$(tmux -L "$E2E_SOCK" capture-pane -p -J -t main | grep -cF 'Kann Datei "/home/user/.config/tolve/tolve.conf" nicht schreiben')" "1"
 e2e_check "exit status on write failure" "$(e2e_wait_exit)" "1"
 e2e_stop
 

@@ -29,11 +29,11 @@ const std::vector<uint8_t> CustomBytes =
     LittleEndianRecord({3, 2, 1, 0, 1, 11, 10, 0, 1, 2, 3, 0, 8, 2});
 const SumSettings CustomSettings{{3, 2}, {1, 0, 1}, {11, 10, 0, 1, 2, 3, 0}, 8, 2};
 
-// The message names the file where it was to be written.
-std::string FailureMessage(const TTempRoot& root) {
-    return "\nUnerwarteter Fehler: Kann Datei \"" + root.ConfPath().string() +
-           "\" nicht schreiben ...\n\n";
-}
+// The message names the file where it was to be written, as the user knows
+// it: without the test's root in front.
+const std::string FailureMessage =
+    "\nUnerwarteter Fehler: Kann Datei \"/home/user/.config/tolve/tolve.conf\" nicht schreiben "
+    "...\n\n";
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -251,9 +251,9 @@ TEST_F(Startup, FirstRunMakesThePrivateFolderAndTheFileAndShowsTheNotice) {
     struct stat st {};
     ASSERT_EQ(stat(Root.ConfPath().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const std::string line = FirstInfoPathLine(Root.ConfPath().string());
-    EXPECT_NE(out.str().find(line), std::string::npos) << "the notice names the file made";
-    EXPECT_NE(line.find("/.config/tolve/tolve.conf"), std::string::npos) << line;
+    EXPECT_NE(out.str().find("            /home/user/.config/tolve/tolve.conf  "),
+              std::string::npos)
+        << "the notice names the file made";
     std::string rest;
     std::getline(in, rest);
     EXPECT_EQ(rest, "left for later") << "the notice reads exactly one line";
@@ -274,7 +274,7 @@ TEST_F(Startup, WriteFailureAtStartPrintsTheMessageBeforeAnyNotice) {
     std::istringstream in("\n");
     std::ostringstream out;
     EXPECT_FALSE(StartupSettings(in, out));
-    EXPECT_EQ(out.str(), FailureMessage(Root));
+    EXPECT_EQ(out.str(), FailureMessage);
 }
 
 TEST_F(Startup, EndClearsTheTerminalThenSaves) {
@@ -292,9 +292,8 @@ TEST_F(Startup, WriteFailureAtEndPrintsTheMessage) {
     std::ostringstream out;
     EXPECT_FALSE(ShutdownSettings(out));
     const std::string text = out.str();
-    const std::string message = FailureMessage(Root);
-    ASSERT_GE(text.size(), message.size());
-    EXPECT_EQ(text.substr(text.size() - message.size()), message);
+    ASSERT_GE(text.size(), FailureMessage.size());
+    EXPECT_EQ(text.substr(text.size() - FailureMessage.size()), FailureMessage);
 }
 
 TEST_F(Startup, EndMakesTheFolderAgainWhenItWentDuringTheRun) {
