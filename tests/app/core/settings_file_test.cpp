@@ -297,10 +297,12 @@ TEST_F(Startup, WriteFailureAtEndPrintsTheMessage) {
 }
 
 TEST_F(Startup, EndMakesTheFolderAgainWhenItWentDuringTheRun) {
-    ASSERT_TRUE(StartupSettings());
+    Root.WriteConf(DefaultBytes);
+    std::istringstream in;
+    std::ostringstream out;
+    ASSERT_TRUE(StartupSettings(in, out));
     std::filesystem::remove_all(Root.Root / "home");
     TermParams.Baud = 9;
-    std::ostringstream out;
     EXPECT_TRUE(ShutdownSettings(out));
     EXPECT_EQ(Root.ReadConf()[24], 9);
 }
