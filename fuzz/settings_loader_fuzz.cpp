@@ -3,11 +3,13 @@
 // is and saves back byte for byte, anything shorter gives the defaults, the
 // extension block after the record loads when it is whole and is otherwise
 // ignored, and the file always ends up as the record and a block that loads
-// back to the same settings.
+// back to the same settings. The same bytes as a former file with no file at
+// the new place move there when whole.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,9 @@ void RemoveTempDir() {
     std::filesystem::remove_all(TempDir, ignored);
 }
 
-const std::string& ConfPath() {
+// The folder of the settings file inside TempDir, as a user's config
+// folder lies below TOLVE_ROOT.
+const std::string& ConfFolder() {
     static const std::string path = [] {
         const std::string pattern =
             (std::filesystem::temp_directory_path() / "tolve-fuzz-XXXXXX").string();
@@ -38,9 +42,20 @@ const std::string& ConfPath() {
         std::strcpy(TempDir, pattern.c_str());
         if (mkdtemp(TempDir) == nullptr) abort();
         std::atexit(RemoveTempDir);
-        std::filesystem::create_directory(std::string(TempDir) + "/home");
-        return std::string(TempDir) + "/home/tolve.conf";
+        const std::string folder = std::string(TempDir) + "/home/user/.config/tolve";
+        std::filesystem::create_directories(folder);
+        return folder;
     }();
+    return path;
+}
+
+const std::string& ConfPath() {
+    static const std::string path = ConfFolder() + "/tolve.conf";
+    return path;
+}
+
+const std::string& FormerPath() {
+    static const std::string path = std::string(TempDir) + "/home/tolve.conf";
     return path;
 }
 
@@ -122,5 +137,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TSettingsExt before = SettingsExt;
     Check(LoadSettings(path) == TLoadResult::Loaded && SettingsExt == before,
           "the saved block loads back");
+
+    // The same bytes left by an earlier version, nothing at the new place.
+    const std::string& former = FormerPath();
+    WriteFile(former, data, size);
+    std::remove(path.c_str());
+    const TLoadResult moved = LoadSettings(path, former);
+    Check(moved == (whole ? TLoadResult::Moved : TLoadResult::Created), "former file result");
+    if (whole) {
+        Check(Current() == decoded && SettingsExt == ext, "the former file's settings");
+        Check(std::memcmp(ReadFile(path).data(), data, SettingsRecordSize) == 0,
+              "moved record written");
+    } else {
+        Check(Current() == DefaultSettings, "short former file gives defaults");
+    }
+    const std::vector<uint8_t> left = ReadFile(former);
+    const size_t readable = std::min(size, SettingsRecordSize + SettingsExtMaxFields + 64);
+    Check(left.size() == readable &&
+              (left.empty() || std::memcmp(left.data(), data, left.size()) == 0),
+          "the former file is left alone");
     return 0;
 }

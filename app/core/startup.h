@@ -3,8 +3,10 @@
 
 #include <iostream>
 
-// Loads the settings from /home/tolve.conf; when it had to be created with
-// the defaults, shows the first-run notice and waits for Enter on in.
+// Loads the settings from the settings file in the config folder (made when
+// missing), or once from the former /home/tolve.conf when that folder has
+// none yet; when it had to be created with the defaults, shows the
+// first-run notice and waits for Enter on in.
 // False when the file cannot be written: the message is then on out and the
 // program should end with status 1.
 bool StartupSettings(std::istream& in = std::cin, std::ostream& out = std::cout);
@@ -14,6 +16,6 @@ bool StartupSettings(std::istream& in = std::cin, std::ostream& out = std::cout)
 // file cannot be written (exit status 1).
 bool ShutdownSettings(std::ostream& out = std::cout);
 
-// Empty line, "Unerwarteter Fehler: Kann Datei "/home/tolve.conf" nicht
+// Empty line, "Unerwarteter Fehler: Kann Datei "<settings file>" nicht
 // schreiben ...", empty line.
 void WriteFailureMessage(std::ostream& out);

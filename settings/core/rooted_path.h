@@ -1,5 +1,5 @@
-// The program's one test seam: fixed absolute paths ("/home/tolve.conf",
-// "/dev/ttyS0", ...) are used as they stand, unless TOLVE_ROOT is set; then
+// The program's one test seam: fixed absolute paths ("/dev/ttyS0", the
+// per-user folders, ...) are used as they stand, unless TOLVE_ROOT is set; then
 // its value is put in front of them, so tests can run against a private tree.
 #pragma once
 

@@ -11,6 +11,7 @@
 
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
+#include "settings/core/user_dirs.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ int OpenRegular(const std::string& path, int flags) {
 // The record and, when it is there and whole, the extension block after
 // it; false when there is no usable file. A missing or damaged block leaves
 // the extension settings at their defaults and the record in use.
-bool ReadRecord(const std::string& path) {
-    // Read-write on purpose: a file the user may not write is treated as
-    // missing, so the attempt to recreate it reports the problem now rather
-    // than losing the settings at the end of the run.
-    const int fd = OpenRegular(path, O_RDWR);
+// Read-write by default on purpose: a file the user may not write is treated
+// as missing, so the attempt to recreate it reports the problem now rather
+// than losing the settings at the end of the run.
+bool ReadRecord(const std::string& path, int flags = O_RDWR) {
+    const int fd = OpenRegular(path, flags);
     if (fd < 0) return false;
     // Room for the largest block there can be, and one byte more.
     std::vector<uint8_t> bytes(SettingsRecordSize + SettingsExtMaxFields + 64);
@@ -71,7 +72,30 @@ bool ReadRecord(const std::string& path) {
     return true;
 }
 
+// True only when there is no entry of that name at all; a dangling link,
+// a pipe or a file that may not be read are all something there.
+bool NothingAt(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
+
+std::string SettingsFilePath() {
+    return ConfigFolder() + "/" + std::string(SettingsFileName);
+}
+
+std::string ShownSettingsFilePath() {
+    return PlainConfigFolder() + "/" + std::string(SettingsFileName);
+}
+
+TLoadResult LoadSettings(const std::string& path, const std::string& formerPath) {
+    if (!formerPath.empty() && NothingAt(path) && ReadRecord(formerPath, O_RDONLY)) {
+        UnpackSettings();
+        return SaveSettings(path) ? TLoadResult::Moved : TLoadResult::WriteFailed;
+    }
+    return LoadSettings(path);
+}
 
 TLoadResult LoadSettings(const std::string& path) {
     if (ReadRecord(path)) {

@@ -5,11 +5,20 @@
 #include <string>
 #include <string_view>
 
-// The name the program and its messages use; open it through RootedPath.
-inline constexpr std::string_view SettingsFileName = "/home/tolve.conf";
+// The file's name inside the config folder (user_dirs.h).
+inline constexpr std::string_view SettingsFileName = "tolve.conf";
+// Where earlier versions kept it for every user; read once when the config
+// folder has no file yet. Open it through RootedPath.
+inline constexpr std::string_view FormerSettingsFile = "/home/tolve.conf";
+
+// The settings file's path: the config folder and SettingsFileName.
+std::string SettingsFilePath();
+// The same as the notice and the messages name it: without $TOLVE_ROOT.
+std::string ShownSettingsFilePath();
 
 enum class TLoadResult {
     Loaded,       // the file held a whole record; the variables hold it
+    Moved,        // there was none, the former file held one: it is written to the path
     Created,      // no usable file: defaults set and written (show the notice)
     WriteFailed,  // no usable file, and it could not be created either
 };
@@ -22,6 +31,13 @@ enum class TLoadResult {
 // from the block after the record, or to its defaults when there is none
 // or it is damaged.
 TLoadResult LoadSettings(const std::string& path);
+
+// The same, but when nothing at all is at path (not even a broken file) and
+// the regular file formerPath can be read and holds a whole record, that is
+// loaded and written to path at once (Moved, or WriteFailed when that write
+// fails); formerPath itself is left as it is. A former file that cannot be
+// read or is short is passed over: the defaults, as above.
+TLoadResult LoadSettings(const std::string& path, const std::string& formerPath);
 
 // Packs the five variables and writes them and SettingsExt to path,
 // creating it (0666 less the umask) or truncating it first. False when that fails, and

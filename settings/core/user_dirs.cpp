@@ -35,6 +35,25 @@ bool MakeFolders(const std::string& path, std::string& error) {
     return true;
 }
 
+// $<xdgName>/tolve, else $HOME/<homeDefault>/tolve, not rooted.
+std::string PlainXdgFolder(const char* xdgName, const char* homeDefault) {
+    std::string base;
+    if (const char* xdg = XdgValue(xdgName)) {
+        base = xdg;
+    } else {
+        base = HomeFolder();
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        base += '/';
+        base += homeDefault;
+    }
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/tolve";
+}
+
+std::string XdgFolder(const char* xdgName, const char* homeDefault) {
+    return RootedPath(PlainXdgFolder(xdgName, homeDefault));
+}
+
 }  // namespace
 
 std::string HomeFolder() {
@@ -45,19 +64,23 @@ std::string HomeFolder() {
 }
 
 std::string StateFolder() {
-    std::string base;
-    if (const char* xdg = XdgValue("XDG_STATE_HOME")) {
-        base = xdg;
-    } else {
-        base = HomeFolder();
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        base += "/.local/state";
-    }
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return RootedPath(base + "/tolve");
+    return XdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string ConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string PlainConfigFolder() {
+    return PlainXdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 bool EnsureStateFolder(std::string& path, std::string& error) {
     path = StateFolder();
+    return MakeFolders(path, error);
+}
+
+bool EnsureConfigFolder(std::string& path, std::string& error) {
+    path = ConfigFolder();
     return MakeFolders(path, error);
 }

@@ -7,7 +7,8 @@
 cl_start() { e2e_start_in "$E2E_ROOT/w" "$*"; }
 
 mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/w"
-export TOLVE_ROOT=$E2E_ROOT
+export TOLVE_ROOT=$E2E_ROOT HOME=$E2E_HOME
+unset XDG_CONFIG_HOME XDG_STATE_HOME
 
 # --- Printing options: stdout, status 0. A wrong one: stderr, status 2.
 # None of them may touch the settings file (there is none: it stays so).
@@ -25,7 +26,7 @@ e2e_check "unknown option message" "$(cat "$E2E_ROOT/err")" \
     "$(printf "tolve: unknown option '--bogus'\nUsage: tolve [--help] [--version] [[+LINE] FILE]...")"
 "$TOLVE_BIN" +5 2>/dev/null
 e2e_check "+N without a file" "$?" "2"
-e2e_check "no settings file written by any of them" "$(ls "$E2E_ROOT/home")" ""
+e2e_check "no settings file written by any of them" "$(ls -A "$E2E_ROOT$E2E_HOME" 2>/dev/null)" ""
 
 # --- A terminal that cannot carry the screen: one line, status 1, before
 # the settings file is read or written.
@@ -39,15 +40,15 @@ for term in dumb no-such-terminal ""; do
         *) want="tolve: unknown terminal type '$term'; set TERM to your terminal's type, for example TERM=xterm-256color" ;;
     esac
     e2e_check "message with TERM='$term'" "$(cat "$E2E_ROOT/err")" "$want"
-    e2e_check "settings untouched with TERM='$term'" "$(ls "$E2E_ROOT/home")" ""
+    e2e_check "settings untouched with TERM='$term'" "$(ls -A "$E2E_ROOT$E2E_HOME" 2>/dev/null)" ""
 done
 
 # --- Files: each in a window, the first in front, the cursor on +N; a
 # missing one is a new file of that name. No about box, no empty window.
 printf 'one\ntwo\nthree\nfour\n' >"$E2E_ROOT/w/a.c"
 printf 'bee\n' >"$E2E_ROOT/w/b.c"
-printf '\002\0\0\0\0\0\0\0\002\0\0\0\002\0\0\0\0\0\0\0\0\0\0\0\006\0\0\0\001\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\001\0\0\0\001\0\0\0\0\0\0\0' \
-    >"$E2E_ROOT/home/tolve.conf"
+printf '\002\0\0\0\0\0\0\0\002\0\0\0\002\0\0\0\0\0\0\0\0\0\0\0\006\0\0\0\001\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\001\0\0\0\001\0\0\0\0\0\0\0' |
+    e2e_write_conf
 cl_start "'$TOLVE_BIN' +3 a.c b.c new.c"
 e2e_wait_for " $E2E_ROOT/w/a.c "
 e2e_wait_for " 3:1 "

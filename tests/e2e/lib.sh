@@ -6,6 +6,9 @@ set -u
 E2E_SOCK="tolve-e2e-$$-$RANDOM"
 E2E_ROOT=$(mktemp -d)
 E2E_FAILS=0
+# The home that every start gets, whoever runs the tests; with no XDG
+# folders set, the settings file is in its ~/.config below $E2E_ROOT.
+E2E_HOME=/home/user
 
 e2e_cleanup() {
     tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1
@@ -13,8 +16,17 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# The settings file that a start under TOLVE_ROOT=$E2E_ROOT uses.
+e2e_conf() { echo "$E2E_ROOT$E2E_HOME/.config/tolve/tolve.conf"; }
+
+# Writes standard input as that settings file, its folder made first.
+e2e_write_conf() {
+    mkdir -p "$(dirname "$(e2e_conf)")" && cat >"$(e2e_conf)"
+}
+
 # Runs a shell command line in directory $1 (the rest of the arguments)
-# inside tmux; its exit status lands in $E2E_ROOT/status.
+# inside tmux, with HOME=$E2E_HOME and no XDG folders; its exit status lands
+# in $E2E_ROOT/status.
 # Every start gets a tmux server of its own: a server just told to stop may
 # still hold its socket for a moment, and a new session there would die
 # with it.
@@ -27,7 +39,7 @@ e2e_start_in() {
     E2E_SOCK="tolve-e2e-$$-$RANDOM-$E2E_STARTS"
     rm -f "$E2E_ROOT/status"
     tmux -L "$E2E_SOCK" -f /dev/null new-session -d -x 80 -y 25 -s main \
-        "cd '$dir' && $*; echo \$? > '$E2E_ROOT/status'; sleep 60"
+        "cd '$dir' && export HOME='$E2E_HOME' && unset XDG_CONFIG_HOME XDG_STATE_HOME && $*; echo \$? > '$E2E_ROOT/status'; sleep 60"
     tmux -L "$E2E_SOCK" set-option -g status off >/dev/null
 }
 

@@ -49,7 +49,7 @@ e2e_check "port dialog closed" "$(wait_gone 'USB serial devices')" "0"
 
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
-conf="$E2E_ROOT/home/tolve.conf"
+conf="$(e2e_conf)"
 # Offsets 20 and 48 of the record: the "device" values; the paths follow.
 e2e_check "monitor port stored" "$(od -An -t d4 -j 20 -N 4 "$conf" | tr -d ' ')" "12"
 e2e_check "programmer port stored" "$(od -An -t d4 -j 48 -N 4 "$conf" | tr -d ' ')" "9"

@@ -67,8 +67,8 @@ e2e_check "dialog closed" "$(wait_gone 'RS-232 Settings')" "0"
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
 # Offsets 24 and 44 of the settings file: baud index 7 (19200), Return key 0.
-e2e_check "baud stored" "$(od -An -t d4 -j 24 -N 4 "$E2E_ROOT/home/tolve.conf" | tr -d ' ')" "7"
-e2e_check "return key stored" "$(od -An -t d4 -j 44 -N 4 "$E2E_ROOT/home/tolve.conf" | tr -d ' ')" "0"
+e2e_check "baud stored" "$(od -An -t d4 -j 24 -N 4 "$(e2e_conf)" | tr -d ' ')" "7"
+e2e_check "return key stored" "$(od -An -t d4 -j 44 -N 4 "$(e2e_conf)" | tr -d ' ')" "0"
 
 # A second run shows the stored choices and the monitor uses them.
 e2e_stop

@@ -19,8 +19,8 @@ count() { e2e_screen | grep -cF -- "$1"; }
 mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/fake"
 # The settings record: the defaults (COM1 for the monitor and for the
 # programmer), with the serial cable as the programmer.
-for v in 2 2 2 2 0 0 6 1 0 0 0 1 1 0; do printf "\\x$(printf %02x "$v")\\x00\\x00\\x00"; done \
-    >"$E2E_ROOT/home/tolve.conf"
+for v in 2 2 2 2 0 0 6 1 0 0 0 1 1 0; do printf "\\x$(printf %02x "$v")\\x00\\x00\\x00"; done |
+    e2e_write_conf
 printf 'int main(void) { return 0; }\n' >"$E2E_ROOT/blink.c"
 touch "$E2E_ROOT/fake/avrdude.exclusive"
 # F8 finds no HEX file yet and builds first; the stand-in objcopy writes one.

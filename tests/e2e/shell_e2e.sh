@@ -11,13 +11,15 @@ screen=$(e2e_screen)
 # Row 5 (1-based) holds the notice's second line from column 18.
 row5=$(sed -n 5p <<<"$screen")
 e2e_check "notice line at row 5 col 18" "${row5:17:49}" "  ----------------- Hinweis -------------------  "
+# Row 18 names the file made, as the user knows it (without TOLVE_ROOT).
+conf=$(e2e_conf)
 row18=$(sed -n 18p <<<"$screen")
-e2e_check "file name line at row 18" "${row18:17:49}" "               /home/tolve.conf                  "
+e2e_check "file name line at row 18" "${row18:17:49}" "            /home/user/.config/tolve/tolve.conf  "
 row22=$(sed -n 22p <<<"$screen")
 e2e_check "enter line at row 22" "${row22:17:49}" "          ENTER fuer den Start von TOLVE ...     "
 # The file is there before Enter is pressed.
-e2e_check "settings file created at once" "$(od -An -t d4 -N 56 "$E2E_ROOT/home/tolve.conf" 2>/dev/null | tr -s ' \n' ' ')" " 2 0 2 2 0 0 6 1 0 0 0 1 1 0 "
-e2e_check "extension block after the record" "$(od -An -c -j 56 -N 4 "$E2E_ROOT/home/tolve.conf" 2>/dev/null | tr -d ' ')" "TLVX"
+e2e_check "settings file created at once" "$(od -An -t d4 -N 56 "$conf" 2>/dev/null | tr -s ' \n' ' ')" " 2 0 2 2 0 0 6 1 0 0 0 1 1 0 "
+e2e_check "extension block after the record" "$(od -An -c -j 56 -N 4 "$conf" 2>/dev/null | tr -d ' ')" "TLVX"
 sleep 0.5
 e2e_check "notice waits for Enter" "$(e2e_screen | grep -c 'AVR-Programming')" "0"
 e2e_keys Enter
@@ -77,7 +79,8 @@ sleep 0.3
 # Alt+X ends with status 0 and the defaults in the file.
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
-e2e_check "settings bytes" "$(od -An -v -t d4 -N 56 "$E2E_ROOT/home/tolve.conf" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
+e2e_check "config folder private" "$(stat -c %a "$(dirname "$conf")")" "700"
+e2e_check "settings bytes" "$(od -An -v -t d4 -N 56 "$conf" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')" \
     "2 0 2 2 0 0 6 1 0 0 0 1 1 0"
 e2e_stop
 
@@ -95,7 +98,8 @@ rm -rf "$E2E_ROOT/home"
 echo "not a directory" >"$E2E_ROOT/home"
 e2e_start
 e2e_wait_for "Unerwarteter Fehler"
-e2e_check "write failure message" "$(e2e_screen | grep -c 'Kann Datei "/home/tolve.conf" nicht schreiben')" "1"
+# The message names the real file; -J joins the line the terminal wrapped.
+e2e_check "write failure message" "$(tmux -L "$E2E_SOCK" capture-pane -p -J -t main | grep -cF 'Kann Datei "/home/user/.config/tolve/tolve.conf" nicht schreiben')" "1"
 e2e_check "exit status on write failure" "$(e2e_wait_exit)" "1"
 e2e_stop
 

@@ -14,9 +14,9 @@ pane() { tmux -L "$E2E_SOCK" display -p -t main "$1"; }
 
 mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/w"
 # A settings record that is not the defaults: its bytes must stay.
-printf '\001\0\0\0\001\0\0\0\003\0\0\0\001\0\0\0\001\0\0\0\002\0\0\0\011\0\0\0\001\0\0\0\001\0\0\0\002\0\0\0\003\0\0\0\0\0\0\0\003\0\0\0\002\0\0\0' \
-    >"$E2E_ROOT/home/tolve.conf"
-cp "$E2E_ROOT/home/tolve.conf" "$E2E_ROOT/conf.before"
+printf '\001\0\0\0\001\0\0\0\003\0\0\0\001\0\0\0\001\0\0\0\002\0\0\0\011\0\0\0\001\0\0\0\001\0\0\0\002\0\0\0\003\0\0\0\0\0\0\0\003\0\0\0\002\0\0\0' |
+    e2e_write_conf
+cp "$(e2e_conf)" "$E2E_ROOT/conf.before"
 printf 'int main(void)\n{\n}\n' >"$E2E_ROOT/w/blink.c"
 
 # Requests to end raised back to back, as a closing terminal sends them.
@@ -45,7 +45,7 @@ for sigs in "TERM" "HUP HUP" "TERM HUP" "INT TERM" "USR1" "ALRM"; do
     e2e_check "cursor shown ($sig)" "$(pane '#{cursor_flag}')" "1"
     e2e_wait_for "tolve: ended by signal"
     e2e_wait_for "tolve: unsaved untitled text written to $E2E_ROOT/w/tolve.save"
-    cmp -s "$E2E_ROOT/home/tolve.conf" "$E2E_ROOT/conf.before" ||
+    cmp -s "$(e2e_conf)" "$E2E_ROOT/conf.before" ||
         { echo "FAIL: settings file changed after SIG$sig"; E2E_FAILS=$((E2E_FAILS + 1)); }
 done
 
@@ -58,7 +58,7 @@ e2e_keys M-x
 e2e_check "normal end after the notice" "$(e2e_wait_exit)" "0"
 # That normal end saved the settings (with their extension block): what a
 # signal must leave alone is the file as it is now.
-cp "$E2E_ROOT/home/tolve.conf" "$E2E_ROOT/conf.before"
+cp "$(e2e_conf)" "$E2E_ROOT/conf.before"
 
 # SIGINT from outside (Ctrl+C typed in TOLVE is a key, not a signal) and
 # crash signals: the terminal comes back, and a crash still writes the text
@@ -84,7 +84,7 @@ for sig in INT SEGV ABRT; do
     e2e_check "mouse reporting off ($sig)" "$(pane '#{mouse_any_flag}')" "0"
     e2e_check "normal screen ($sig)" "$(pane '#{alternate_on}')" "0"
     e2e_check "cursor shown ($sig)" "$(pane '#{cursor_flag}')" "1"
-    cmp -s "$E2E_ROOT/home/tolve.conf" "$E2E_ROOT/conf.before" ||
+    cmp -s "$(e2e_conf)" "$E2E_ROOT/conf.before" ||
         { echo "FAIL: settings file changed after SIG$sig"; E2E_FAILS=$((E2E_FAILS + 1)); }
 done
 

@@ -71,7 +71,7 @@ e2e_keys Down Enter
 sleep 0.3
 e2e_keys M-x
 e2e_check "exit status" "$(e2e_wait_exit)" "0"
-e2e_check "controller stored" "$(od -An -tu4 -N4 "$E2E_ROOT/home/tolve.conf" | tr -d ' ')" "3"
+e2e_check "controller stored" "$(od -An -tu4 -N4 "$(e2e_conf)" | tr -d ' ')" "3"
 e2e_stop
 e2e_start
 e2e_wait_for "AVR-Programming v0.002"

@@ -75,7 +75,7 @@ TEST(CommandLine, HelpVersionAndMistakes) {
 TEST(CommandLine, TextsNameTheProgramAndItsOptions) {
     EXPECT_EQ(UsageLine().rfind("Usage: tolve ", 0), 0u);
     EXPECT_EQ(HelpText().rfind(UsageLine() + "\n", 0), 0u);
-    for (const char* option : {"--help", "--version", "+LINE"})
+    for (const char* option : {"--help", "--version", "+LINE", "~/.config/tolve/tolve.conf"})
         EXPECT_NE(HelpText().find(option), std::string::npos) << option;
     EXPECT_EQ(VersionText().rfind("tolve 0.", 0), 0u);
     EXPECT_NE(VersionText().find("GPL-3.0-or-later"), std::string::npos);

@@ -29,8 +29,22 @@ const std::vector<uint8_t> CustomBytes =
     LittleEndianRecord({3, 2, 1, 0, 1, 11, 10, 0, 1, 2, 3, 0, 8, 2});
 const SumSettings CustomSettings{{3, 2}, {1, 0, 1}, {11, 10, 0, 1, 2, 3, 0}, 8, 2};
 
+// The message names the file where it was to be written, as the user knows
+// it: without the test's root in front.
 const std::string FailureMessage =
-    "\nUnerwarteter Fehler: Kann Datei \"/home/tolve.conf\" nicht schreiben ...\n\n";
+    "\nUnerwarteter Fehler: Kann Datei \"/home/user/.config/tolve/tolve.conf\" nicht schreiben "
+    "...\n\n";
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 SumSettings CurrentSettings() {
     return {McuSettings, FuseSettings, TermParams, ProgPortSetting, LinkerSettings};
@@ -224,15 +238,22 @@ TEST_F(SettingsFile, ReadOnlyFileCountsAsMissing) {
     EXPECT_EQ(Root.ReadConf(), CustomBytes);
 }
 
-// Start-up and end as main runs them, against $TOLVE_ROOT/home/tolve.conf.
+// Start-up and end as main runs them, against the config folder below
+// $TOLVE_ROOT.
 class Startup : public SettingsFile {};
 
-TEST_F(Startup, FirstRunCreatesTheFileAndShowsTheNotice) {
+TEST_F(Startup, FirstRunMakesThePrivateFolderAndTheFileAndShowsTheNotice) {
+    std::filesystem::remove_all(Root.Root / "home");
     std::istringstream in("\nleft for later");
     std::ostringstream out;
     EXPECT_TRUE(StartupSettings(in, out));
     EXPECT_EQ(Root.ReadRecordPart(), DefaultBytes);
-    EXPECT_NE(out.str().find(std::string(FirstInfo[14])), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(Root.ConfPath().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(out.str().find("            /home/user/.config/tolve/tolve.conf  "),
+              std::string::npos)
+        << "the notice names the file made";
     std::string rest;
     std::getline(in, rest);
     EXPECT_EQ(rest, "left for later") << "the notice reads exactly one line";
@@ -273,6 +294,112 @@ TEST_F(Startup, WriteFailureAtEndPrintsTheMessage) {
     const std::string text = out.str();
     ASSERT_GE(text.size(), FailureMessage.size());
     EXPECT_EQ(text.substr(text.size() - FailureMessage.size()), FailureMessage);
+}
+
+TEST_F(Startup, EndMakesTheFolderAgainWhenItWentDuringTheRun) {
+    Root.WriteConf(DefaultBytes);
+    std::istringstream in;
+    std::ostringstream out;
+    ASSERT_TRUE(StartupSettings(in, out));
+    std::filesystem::remove_all(Root.Root / "home");
+    TermParams.Baud = 9;
+    EXPECT_TRUE(ShutdownSettings(out));
+    EXPECT_EQ(Root.ReadConf()[24], 9);
+}
+
+// A settings file that earlier versions left in /home: read once, written to
+// the new place, and never changed.
+TEST_F(Startup, TheFormerFileIsReadOnceWhenTheNewPlaceHasNone) {
+    TSettingsExt ext;
+    ext.MonitorDevice = "/dev/ttyACM0";
+    const std::vector<uint8_t> former = WithBlock(CustomBytes, ext);
+    WriteFile(Root.FormerConfPath(), former);
+    std::filesystem::permissions(Root.FormerConfPath(), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+    std::filesystem::remove_all(Root.ConfPath().parent_path());
+    SetCurrentSettings(DefaultSettings);
+
+    std::istringstream in("typed ahead\n");
+    std::ostringstream out;
+    ASSERT_TRUE(StartupSettings(in, out));
+    EXPECT_EQ(out.str(), "") << "the settings were found: no first-run notice";
+    EXPECT_EQ(in.tellg(), 0);
+    EXPECT_EQ(CurrentSettings(), CustomSettings);
+    EXPECT_EQ(SettingsExt, ext);
+    EXPECT_EQ(Root.ReadConf(), former) << "written to the new place at once";
+    EXPECT_EQ(ReadFile(Root.FormerConfPath()), former);
+
+    // From now on the new file is the one: the former one is not read again.
+    McuSettings.McuTyp = 1;
+    ASSERT_TRUE(ShutdownSettings(out));
+    SetCurrentSettings(DefaultSettings);
+    ASSERT_TRUE(StartupSettings(in, out));
+    EXPECT_EQ(McuSettings.McuTyp, 1);
+    EXPECT_EQ(ReadFile(Root.FormerConfPath()), former) << "the former file is left as it is";
+}
+
+TEST_F(Startup, AnythingAtTheNewPlaceWinsOverTheFormerFile) {
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> New;
+        TLoadResult Want;
+    } cases[] = {
+        {"a whole record", DefaultBytes, TLoadResult::Loaded},
+        {"a short file", {1, 2, 3}, TLoadResult::Created},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Root.FormerConfPath(), CustomBytes);
+        Root.WriteConf(c.New);
+        SetCurrentSettings(CustomSettings);
+        EXPECT_EQ(LoadSettings(Root.ConfPath(), Root.FormerConfPath()), c.Want);
+        EXPECT_EQ(CurrentSettings(), DefaultSettings);
+        EXPECT_EQ(Root.ReadRecordPart(), DefaultBytes);
+        EXPECT_EQ(ReadFile(Root.FormerConfPath()), CustomBytes);
+    }
+}
+
+TEST_F(Startup, AFormerFileThatCannotBeUsedGivesTheDefaultsWithTheNotice) {
+    const struct {
+        const char* Name;
+        void (*Make)(const std::filesystem::path&);
+        bool NeedsNonRoot;  // root reads any file
+    } cases[] = {
+        {"short",
+         [](const std::filesystem::path& p) {
+             WriteFile(p, {1, 2, 3, 4});
+         },
+         false},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         false},
+        {"a pipe", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         false},
+        {"not readable",
+         [](const std::filesystem::path& p) {
+             WriteFile(p, CustomBytes);
+             std::filesystem::permissions(p, std::filesystem::perms::owner_write);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.NeedsNonRoot && geteuid() == 0) continue;
+        std::filesystem::remove_all(Root.FormerConfPath());
+        std::filesystem::remove(Root.ConfPath());
+        c.Make(Root.FormerConfPath());
+        SetCurrentSettings(CustomSettings);
+        std::istringstream in("\n");
+        std::ostringstream out;
+        {
+            TBlockGuard guard(10);
+            ASSERT_TRUE(StartupSettings(in, out));
+        }
+        EXPECT_EQ(CurrentSettings(), DefaultSettings);
+        EXPECT_EQ(Root.ReadRecordPart(), DefaultBytes);
+        EXPECT_NE(out.str().find("Hinweis"), std::string::npos) << "the first-run notice";
+        EXPECT_TRUE(std::filesystem::exists(Root.FormerConfPath())) << "left where it was";
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A private TOLVE_ROOT for one test: a fresh directory with "home" in it,
+// A private TOLVE_ROOT for one test: a fresh directory with the config folder
+// of HOME=/home/user in it (no XDG folders set, whoever runs the tests),
 // removed again afterwards, with the old environment restored.
 #pragma once
 
@@ -19,15 +20,21 @@ public:
             (std::filesystem::temp_directory_path() / "tolve-app-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         Root = pattern;
-        std::filesystem::create_directory(Root / "home");
-        if (const char* old = getenv("TOLVE_ROOT")) OldRoot = old;
+        std::filesystem::create_directories(ConfPath().parent_path());
+        for (std::size_t i = 0; i < std::size(Vars); ++i)
+            if (const char* old = getenv(Vars[i])) Old[i] = old;
         setenv("TOLVE_ROOT", Root.c_str(), 1);
+        setenv("HOME", "/home/user", 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_STATE_HOME");
     }
     ~TTempRoot() {
-        if (OldRoot) {
-            setenv("TOLVE_ROOT", OldRoot->c_str(), 1);
-        } else {
-            unsetenv("TOLVE_ROOT");
+        for (std::size_t i = 0; i < std::size(Vars); ++i) {
+            if (Old[i]) {
+                setenv(Vars[i], Old[i]->c_str(), 1);
+            } else {
+                unsetenv(Vars[i]);
+            }
         }
         std::error_code ignored;
         std::filesystem::remove_all(Root, ignored);
@@ -35,7 +42,9 @@ public:
     TTempRoot(const TTempRoot&) = delete;
     TTempRoot& operator=(const TTempRoot&) = delete;
 
-    std::filesystem::path ConfPath() const { return Root / "home/tolve.conf"; }
+    std::filesystem::path ConfPath() const { return Root / "home/user/.config/tolve/tolve.conf"; }
+    // Where earlier versions kept the file.
+    std::filesystem::path FormerConfPath() const { return Root / "home/tolve.conf"; }
 
     std::vector<uint8_t> ReadConf() const {
         std::ifstream f(ConfPath(), std::ios::binary);
@@ -56,7 +65,9 @@ public:
     std::filesystem::path Root;
 
 private:
-    std::optional<std::string> OldRoot;
+    static constexpr const char* Vars[] = {"TOLVE_ROOT", "HOME", "XDG_CONFIG_HOME",
+                                           "XDG_STATE_HOME"};
+    std::optional<std::string> Old[std::size(Vars)];
 };
 
 // Fourteen values as the file stores them: little-endian 32-bit.
