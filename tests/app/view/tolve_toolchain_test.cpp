@@ -144,7 +144,7 @@ TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
                  "my prog.c:1: warning: something", "Generate .elf file from: my prog.o",
                  "Generate .hex file from: my prog.elf", "----------------", "AVR Memory Usage",
                  "----------------", "Device: atmega168", "", "Program: 64 bytes",
-                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
+                 "Flash [....................]   0.4 %  64 of 16,384 bytes"}));
     // The window is scrolled to the end: the last eight lines fill it.
     EXPECT_NE(Term.Row(15).find("Generate .hex file from: my prog.elf"), std::string::npos)
         << OutputRows();
@@ -756,7 +756,7 @@ TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
     const Strings shown = Shown();
     ASSERT_GE(shown.size(), 4u);
     EXPECT_EQ(Strings(shown.end() - 3, shown.end()),
-              Strings({"Flash [....................]   0.4 %  64 of 16384 bytes",
+              Strings({"Flash [....................]   0.4 %  64 of 16,384 bytes",
                        "Flashes Controller using USBtiny: " + stem + "hex",
                        "avrdude: 64 bytes of flash written"}));
 }
@@ -968,7 +968,7 @@ TEST_F(BuildAllAppTest, ShiftF9SavesEveryChangedFileThenBuildsTheFolder) {
                  "Compile: uart.c", "Generate .elf file from: main.o uart.o",
                  "Generate .hex file from: main.elf", "----------------", "AVR Memory Usage",
                  "----------------", "Device: atmega168", "", "Program:      64 bytes (0.4% Full)",
-                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
+                 "Flash [....................]   0.4 %  64 of 16,384 bytes"}));
     EXPECT_EQ(ReadFile(Dir / ".tolve-objects/controller"), "atmega168\n");
 }
 
