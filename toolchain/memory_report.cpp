@@ -10,6 +10,9 @@ namespace {
 constexpr int BarWidth = 20;
 // ld puts data space at this offset in the address space it links into.
 constexpr int64_t DataSpaceOffset = 0x800000;
+// No memory of these controllers comes near this; a larger figure is no
+// size (and would overflow the arithmetic below).
+constexpr int64_t MaxBytes = int64_t{1} << 40;
 
 // "Program:    8572 bytes (52.3% Full)" -> 8572.
 std::optional<int64_t> ReportedBytes(const std::vector<std::string>& report,
@@ -22,7 +25,7 @@ std::optional<int64_t> ReportedBytes(const std::vector<std::string>& report,
         int64_t bytes = 0;
         const auto [end, ec] =
             std::from_chars(line.data() + digits, line.data() + line.size(), bytes);
-        if (ec != std::errc() || bytes < 0 ||
+        if (ec != std::errc() || bytes < 0 || bytes > MaxBytes ||
             !std::string_view(end, line.data() + line.size()).starts_with(" bytes"))
             continue;
         return bytes;
@@ -67,7 +70,8 @@ std::optional<int64_t> HexAt(std::string_view text) {
     if (!text.starts_with("0x")) return std::nullopt;
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end == text.data() + 2) return std::nullopt;
+    if (ec != std::errc() || end == text.data() + 2 || value > DataSpaceOffset + MaxBytes)
+        return std::nullopt;
     return value;
 }
 
@@ -75,7 +79,7 @@ std::optional<int64_t> HexAt(std::string_view text) {
 std::optional<int64_t> DecimalAt(std::string_view text) {
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || value < 0) return std::nullopt;
+    if (ec != std::errc() || value < 0 || value > MaxBytes) return std::nullopt;
     return value;
 }
 
