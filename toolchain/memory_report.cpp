@@ -70,7 +70,8 @@ std::optional<int64_t> HexAt(std::string_view text) {
     if (!text.starts_with("0x")) return std::nullopt;
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end == text.data() + 2 || value > DataSpaceOffset + MaxBytes)
+    if (ec != std::errc() || end == text.data() + 2 || value < 0 ||
+        value > DataSpaceOffset + MaxBytes)
         return std::nullopt;
     return value;
 }

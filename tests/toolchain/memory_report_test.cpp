@@ -347,7 +347,9 @@ TEST(MemoryReport, ProgramBytesFromTheLinkersMap) {
         ".bss            0x000000000080007a      0x44c\n"
         ".eeprom         0x0000000000810000        0x0\n";
     EXPECT_EQ(MapProgramBytes(map), 0x942 + 0x1a);
-    EXPECT_EQ(MapProgramBytes("no map at all\n.text\n.text  junk\n"), std::nullopt);
+    EXPECT_EQ(MapProgramBytes("no map at all\n.text\n.text  junk\n"
+                              ".text  0x0  0x-942\n"),
+              std::nullopt);
 }
 
 // Programs too big for the ATtiny2313, built with the installed tools: ld
