@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     const int32_t mcu = size > 0 ? static_cast<int32_t>(data[0] % 6) - 1 : 0;
-    for (const TMemoryLine& bar : MemoryReportLines(lines, mcu))
-        if (bar.Text.size() > 100) std::abort();
+    const int32_t flasher = size > 1 ? static_cast<int32_t>(data[1] % 8) - 1 : -1;
+    for (const TMemoryLine& bar : MemoryReportLines(lines, mcu, flasher))
+        if (bar.Text.size() > 120) std::abort();
+    // The same lines as a failed link's messages, and the input as its map.
+    for (const TMemoryLine& line : OverflowLines(ReadLinkOverflow(lines, mcu), mcu, flasher))
+        if (line.Text.size() > 120 || line.Kind != TMessageKind::Error) std::abort();
+    if (const auto bytes = MapProgramBytes(input); bytes && *bytes < 0) std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "toolchain/command_runner.h"
 #include "toolchain/memory_report.h"
@@ -16,6 +17,39 @@
 namespace {
 // avr-size -C prints about a dozen lines; more is not a size report.
 constexpr size_t MaxSizeLines = 64;
+// A map of a program for these controllers is some ten kilobytes.
+constexpr std::streamsize MaxMapBytes = 4 << 20;
+
+constexpr std::string_view MapOption = "-Wl,-Map=";
+
+std::optional<int64_t> ProgramBytesOfMap(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(static_cast<size_t>(MaxMapBytes), '\0');
+    in.read(text.data(), MaxMapBytes);
+    text.resize(static_cast<size_t>(in.gcount()));
+    return MapProgramBytes(text);
+}
+
+// The program's size when ld said only that it did not fit: from the map
+// the link wrote, else from a second link that writes one.
+std::optional<int64_t> LinkedProgramBytes(const TToolCommand& link, const std::string& objectFolder,
+                                          TRunWatch* watch) {
+    for (const std::string& arg : link.Argv)
+        if (arg.starts_with(MapOption)) return ProgramBytesOfMap(arg.substr(MapOption.size()));
+    const auto out = std::find(link.Argv.begin(), link.Argv.end(), "-o");
+    if (out == link.Argv.end() || out + 1 == link.Argv.end()) return std::nullopt;
+    const std::string map = (objectFolder.empty() ? std::string(".") : objectFolder) + "/" +
+                            GetRawFileName(*(out + 1)) + ".map";
+    TToolCommand mapped = link;
+    mapped.Argv.push_back(std::string(MapOption) + map);
+    const TStepStatus r = RunToolStep(
+        mapped, TToolStream::StdErr, [](std::string_view) {}, watch);
+    std::optional<int64_t> bytes;
+    if (!r.Cancelled) bytes = ProgramBytesOfMap(map);
+    unlink(map.c_str());
+    return bytes;
+}
 }  // namespace
 
 std::string ObjectFolderOf(const std::string& source) {
@@ -128,6 +162,17 @@ TRunEnd RunSizeStep(const TToolCommand& size, TToolReport& report, TRunWatch* wa
     return TRunEnd::Done;
 }
 
+void ReportLinkOverflow(const TToolCommand& link, const std::string& objectFolder,
+                        const std::vector<std::string>& linkLines, int32_t mcuTyp, int32_t flasher,
+                        TToolReport& report, TRunWatch* watch) {
+    TLinkOverflow overflow = ReadLinkOverflow(linkLines, mcuTyp);
+    if (!overflow.Any()) return;
+    if (overflow.Text && !overflow.TextBytes)
+        overflow.TextBytes = LinkedProgramBytes(link, objectFolder, watch);
+    for (const TMemoryLine& line : OverflowLines(overflow, mcuTyp, flasher))
+        report.Add(line.Text, line.Kind);
+}
+
 TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch) {
     report.Add(plan.Header);
     if (std::string problem; !MakeObjectFolder(plan.ObjectFolder, problem)) {
@@ -138,11 +183,24 @@ TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch) 
     const TBuildStep steps[] = {{"", plan.Compile, TToolStream::StdErr, plan.ElfLine},
                                 {"", plan.Link, TToolStream::StdErr, plan.HexLine},
                                 {"", plan.Copy, TToolStream::StdErr, SizeSeparator}};
-    if (const TRunEnd end = RunBuildSteps(steps, report, watch); end != TRunEnd::Done) return end;
+    size_t wentWell = 0;
+    if (const TRunEnd end =
+            RunBuildSteps(steps, report, watch, [&wentWell](size_t i) { wentWell = i + 1; });
+        end != TRunEnd::Done) {
+        if (end == TRunEnd::Failed && wentWell == 1) {
+            // The link failed: its lines are those after the ELF line.
+            std::vector<std::string> texts = report.Texts();
+            const auto elfLine = std::find(texts.rbegin(), texts.rend(), plan.ElfLine);
+            if (elfLine != texts.rend()) texts.erase(texts.begin(), elfLine.base());
+            ReportLinkOverflow(plan.Link, plan.ObjectFolder, texts, plan.McuTyp, plan.Flasher,
+                               report, watch);
+        }
+        return end;
+    }
     std::vector<std::string> sizeLines;
     if (const TRunEnd end = RunSizeStep(plan.Size, report, watch, &sizeLines); end != TRunEnd::Done)
         return end;
-    for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp))
+    for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp, plan.Flasher))
         report.Add(line.Text, line.Kind);
     return TRunEnd::Done;
 }

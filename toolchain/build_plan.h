@@ -55,6 +55,9 @@ struct TBuildPlan {
     std::string HexLine;       // "Generate .hex file from: blink.elf"
     int32_t McuTyp = 0;        // for the memory sizes under the size report
     std::string ObjectFolder;  // made before the compile
+    // McuSettings.Flasher: a boot loader keeps the top of the flash. The
+    // caller sets it; -1 (none) counts the whole flash.
+    int32_t Flasher = -1;
 };
 
 // The link line of a linker option (0 to 2) over objects, into stem + "elf"
@@ -67,10 +70,20 @@ TToolCommand MakeLinkCommand(const std::vector<std::string>& objects, const std:
 // object into the folder's object folder.
 TBuildPlan MakeBuildPlan(const std::string& source, int32_t mcuTyp, int32_t linker);
 
+// After a link that failed: when linkLines (what the link printed) say
+// that the program or its data did not fit, adds the lines that say by how
+// much (see OverflowLines). When ld gave no figure for the program, the
+// figure comes from the map the link wrote or, for a link that writes
+// none, from a second link into a map in objectFolder that is then removed.
+void ReportLinkOverflow(const TToolCommand& link, const std::string& objectFolder,
+                        const std::vector<std::string>& linkLines, int32_t mcuTyp, int32_t flasher,
+                        TToolReport& report, TRunWatch* watch);
+
 // Runs the plan's steps until one fails or the watch stops one, adding to
 // report: the header, each tool's messages with the progress lines between
 // them and, after a good build, the size report without the two empty
-// lines it ends with, followed by the memory bar.
+// lines it ends with, followed by the memory bar; after a link that the
+// program or its data did not fit, the lines that say by how much.
 TRunEnd RunBuild(const TBuildPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);
 
 inline constexpr const char* SizeSeparator = "----------------";

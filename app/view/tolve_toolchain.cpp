@@ -161,6 +161,7 @@ TBuildPlan CheckedBuildPlan(TTOLVE& app) {
         return {};
     }
     TBuildPlan plan = MakeBuildPlan(name, McuSettings.McuTyp, LinkerSettings);
+    plan.Flasher = McuSettings.Flasher;
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return {};
@@ -193,7 +194,8 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
     if (program.Kind == TBuildKind::Single) {
         SaveFrontEditor(*this);
         MessageFolder.clear();
-        const TBuildPlan plan = MakeBuildPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+        TBuildPlan plan = MakeBuildPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+        plan.Flasher = McuSettings.Flasher;
         end = RunBuild(plan, run.Report, &run);
         if (end == TRunEnd::Done) WriteBuildRecord(program, program.Mcu);
         return true;

@@ -240,7 +240,7 @@ TEST_F(RunBuildAllTest, ShowsEachCompiledFileThenLinkAndSizeAsCompileBuildDoes) 
                  "Generate .elf file from: main.o uart.o", "Generate .hex file from: main.elf",
                  "----------------", "AVR Memory Usage", "----------------", "Device: atmega8", "",
                  "Program:     100 bytes (1.2% Full)",
-                 "Flash [....................]   1.2 %  100 of 8192 bytes"}));
+                 "Flash [....................]   1.2 %  100 of 8,192 bytes"}));
     std::vector<Strings> want;
     for (const TBuildStep& step : Plan.Steps) want.push_back(step.Command.Argv);
     EXPECT_EQ(Fake.Calls(), want);

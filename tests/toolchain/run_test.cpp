@@ -47,8 +47,8 @@ TEST_F(RunBuildTest, AGoodBuildShowsEveryStepAndTheSizeReportWithoutItsLastTwoLi
                        "----------------", "Device: atmega8", "",
                        "Program:     100 bytes (1.2% Full)", "(.text + .data + .bootloader)", "",
                        "Data:          0 bytes (0.0% Full)", "(.data + .bss + .noinit)",
-                       "Flash [....................]   1.2 %  100 of 8192 bytes",
-                       "RAM   [....................]   0.0 %  0 of 1024 bytes"}));
+                       "Flash [....................]   1.2 %  100 of 8,192 bytes",
+                       "RAM   [....................]   0.0 %  0 of 1,024 bytes"}));
     const auto calls = Fake.Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], Plan.Compile.Argv);

@@ -144,13 +144,54 @@ TEST_F(FakeToolAppTest, CompileBuildSavesTheFrontFileAndShowsTheReport) {
                  "my prog.c:1: warning: something", "Generate .elf file from: my prog.o",
                  "Generate .hex file from: my prog.elf", "----------------", "AVR Memory Usage",
                  "----------------", "Device: atmega168", "", "Program: 64 bytes",
-                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
+                 "Flash [....................]   0.4 %  64 of 16,384 bytes"}));
     // The window is scrolled to the end: the last eight lines fill it.
     EXPECT_NE(Term.Row(15).find("Generate .hex file from: my prog.elf"), std::string::npos)
         << OutputRows();
     EXPECT_NE(Term.Row(22).find("Flash [....................]   0.4 %"), std::string::npos)
         << OutputRows();
     EXPECT_NE(Term.Row(14).find("Output - 1 warning"), std::string::npos) << Term.Row(14);
+}
+
+// With a boot loader on the board, F9's size report counts only the flash
+// it leaves; a link that the program does not fit says by how much.
+TEST_F(FakeToolAppTest, SizeReportCountsTheBootLoadersShareOfTheFlash) {
+    McuSettings.McuTyp = 3;
+    McuSettings.Flasher = FlasherBootLoader115200;
+    Open("blink.c");
+    Fake.Play("avr-size", "out",
+              "AVR Memory Usage\n----------------\nDevice: atmega328p\n\n"
+              "Program:   19700 bytes (60.1% Full)\n(.text + .data + .bootloader)\n\n"
+              "Data:        100 bytes (4.9% Full)\n(.data + .bss + .noinit)\n\n\n");
+    App->CompileMake();
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2],
+              "Flash [############........]  61.1 %  19,700 of 32,256 bytes (the boot loader "
+              "keeps 512)");
+    EXPECT_EQ(shown.back(), "RAM   [....................]   4.9 %  100 of 2,048 bytes");
+}
+
+TEST_F(FakeToolAppTest, ALinkTheProgramDoesNotFitSaysByHowMuch) {
+    McuSettings.McuTyp = 3;
+    McuSettings.Flasher = FlasherBootLoader57600;
+    Open("big.c");
+    Fake.Play("avr-gcc.2", "err",
+              "/usr/bin/avr-ld: big.elf section `.text' will not fit in region `text'\n"
+              "/usr/bin/avr-ld: region `text' overflowed by 100 bytes\n"
+              "collect2: error: ld returned 1 exit status\n");
+    Fake.Play("avr-gcc.2", "exit", "1");
+    App->CompileMake();
+    // ld gave the figure: no second link, and avr-size never runs.
+    EXPECT_EQ(Fake.Calls().size(), 2u);
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2],
+              "Program: 32,868 bytes, 2,148 more than the ATmega328P's 30,720 (the boot loader "
+              "keeps 2,048)");
+    EXPECT_EQ(shown.back(), "Build failed: avr-gcc ended with exit status 1");
+    EXPECT_NE(OutputRows().find("Program: 32,868 bytes, 2,148 more"), std::string::npos)
+        << OutputRows();
 }
 
 TEST_F(FakeToolAppTest, ACompilerErrorEndsTheBuildWithItsMessages) {
@@ -758,7 +799,7 @@ TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
     const Strings shown = Shown();
     ASSERT_GE(shown.size(), 4u);
     EXPECT_EQ(Strings(shown.end() - 3, shown.end()),
-              Strings({"Flash [....................]   0.4 %  64 of 16384 bytes",
+              Strings({"Flash [....................]   0.4 %  64 of 16,384 bytes",
                        "Flashes Controller using USBtiny: " + stem + "hex",
                        "avrdude: 64 bytes of flash written"}));
 }
@@ -970,7 +1011,7 @@ TEST_F(BuildAllAppTest, ShiftF9SavesEveryChangedFileThenBuildsTheFolder) {
                  "Compile: uart.c", "Generate .elf file from: main.o uart.o",
                  "Generate .hex file from: main.elf", "----------------", "AVR Memory Usage",
                  "----------------", "Device: atmega168", "", "Program:      64 bytes (0.4% Full)",
-                 "Flash [....................]   0.4 %  64 of 16384 bytes"}));
+                 "Flash [....................]   0.4 %  64 of 16,384 bytes"}));
     EXPECT_EQ(ReadFile(Dir / ".tolve-objects/controller"), "atmega168\n");
 }
 
