@@ -115,14 +115,14 @@ TEST(ProjectFile, AWrongLineIsOneMessageNamingIt) {
         {"libraries = -lm",
          "tolve.project:2: libraries must be names like m (for -lm), not \"-lm\""},
         {"include = -Iinc", "tolve.project:2: include names folders, not options like \"-Iinc\""},
-        {"cflags = -DX='a", "tolve.project:2: cflags: a ' is not closed"},
+        {"ldflags = -Wl,'a", "tolve.project:2: ldflags: a ' is not closed"},
         {"just words", "tolve.project:2: expected key = value, not \"just words\""},
         {"= 5", "tolve.project:2: expected key = value, not \"= 5\""},
-        {"name = b", "tolve.project:2: name is set twice (first on line 1)"},
+        {"cflags = -O1", "tolve.project:2: cflags is set twice (first on line 1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
-        const TProjectLoad load = Parse(std::string("name = a\n") + c.Line + "\nstd = c11\n");
+        const TProjectLoad load = Parse(std::string("cflags = -O2\n") + c.Line + "\nstd = c11\n");
         EXPECT_FALSE(load.Project);
         EXPECT_EQ(load.Message, c.Message);
     }
