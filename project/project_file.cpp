@@ -416,3 +416,10 @@ std::string SetProjectValue(std::string_view text, std::string_view key, std::st
     }
     return result;
 }
+
+std::string ProjectValue(std::string_view text, std::string_view key) {
+    for (std::string_view line : SplitLines(text))
+        if (KeyOf(line) == key)
+            return std::string(Trim(Trim(line).substr(Trim(line).find('=') + 1)));
+    return {};
+}

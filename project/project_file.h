@@ -72,5 +72,9 @@ bool InProject(const TProject& project, const std::string& file);
 // they are), or a line is added at the end. An empty value removes the key.
 std::string SetProjectValue(std::string_view text, std::string_view key, std::string_view value);
 
+// The value of key's first line in a project file's text, as it stands
+// there; empty when no line sets it.
+std::string ProjectValue(std::string_view text, std::string_view key);
+
 // The words of a list as a value that SplitWords reads back the same.
 std::string JoinWords(const std::vector<std::string>& words);
