@@ -60,7 +60,7 @@ public:
 
 // "Project": the keys of a tolve.project, each as the file's text has it
 // (empty: the default), in the order of ProjectDialogKeys.
-inline constexpr int ProjectFieldLength = 120;
+inline constexpr int ProjectFieldLength = 255;
 inline constexpr const char* ProjectDialogKeys[] = {
     "name",    "controller", "clock",    "programmer", "port",   "baud",
     "std",     "cxxstd",     "optimize", "warnings",   "debug",  "defines",

@@ -242,14 +242,19 @@ void TTOLVE::EditProject() {
     for (size_t i = 0; i < ProjectDialogFields; ++i)
         std::snprintf(data.Value[i], sizeof data.Value[i], "%s",
                       ProjectValue(text, ProjectDialogKeys[i]).c_str());
+    const TProjectDialogData shown = data;
     const std::string ioHeader = ReadText(fs::path(LibcIncludeDir) / "avr" / "io.h");
     // Until the values are right or the user gives up: a wrong value is
     // said and the dialog comes back with what was typed.
     for (;;) {
         if (ExecuteDialog(std::make_unique<TProjectDialog>(folder), &data) != cmOK) return;
+        // Only the values the user changed are written: a line left alone
+        // keeps its own spelling, and a value longer than its field keeps
+        // the part the field could not show.
         std::string edited = text;
         for (size_t i = 0; i < ProjectDialogFields; ++i)
-            edited = SetProjectValue(edited, ProjectDialogKeys[i], data.Value[i]);
+            if (std::strcmp(data.Value[i], shown.Value[i]) != 0)
+                edited = SetProjectValue(edited, ProjectDialogKeys[i], data.Value[i]);
         const TProjectLoad load = ParseProject(edited, folder, ioHeader);
         if (!load.Project) {
             MessageBox(Boxed(load.Message), mfError | mfOKButton);

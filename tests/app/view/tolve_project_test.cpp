@@ -206,7 +206,11 @@ TEST_F(ProjectAppTest, ProjectDialogMakesTheFileFromTodaysSettings) {
 }
 
 TEST_F(ProjectAppTest, ProjectDialogKeepsCommentsAndUnknownKeysAndRefusesWrongValues) {
-    Write("lamp/tolve.project", std::string(LampProject) + "shade = green\n");
+    // A line of another spelling and a value longer than its field stay
+    // as they are unless they are edited.
+    const std::string kept =
+        std::string(LampProject) + "shade = green\ncflags=-DLONG=" + std::string(300, 'x') + "\n";
+    Write("lamp/tolve.project", kept);
     Open("lamp/src/main.c");
     // The clock field (the third) gets a wrong value: the message, then
     // the dialog again with what was typed; Esc leaves the file as it was.
@@ -223,7 +227,7 @@ TEST_F(ProjectAppTest, ProjectDialogKeepsCommentsAndUnknownKeysAndRefusesWrongVa
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEsc); });
     App->EditProject();
     EXPECT_NE(box.find("tolve.project:4: clock must be a"), std::string::npos) << box;
-    EXPECT_EQ(ReadFile(Dir / "lamp/tolve.project"), std::string(LampProject) + "shade = green\n");
+    EXPECT_EQ(ReadFile(Dir / "lamp/tolve.project"), kept);
 
     // The debug field (the eleventh) gets "no": only that line is new.
     Term.Then([](TScriptedTerminal& t) {
@@ -232,8 +236,7 @@ TEST_F(ProjectAppTest, ProjectDialogKeepsCommentsAndUnknownKeysAndRefusesWrongVa
         t.PushKey(kbEnter);
     });
     App->EditProject();
-    EXPECT_EQ(ReadFile(Dir / "lamp/tolve.project"),
-              std::string(LampProject) + "shade = green\ndebug = no\n");
+    EXPECT_EQ(ReadFile(Dir / "lamp/tolve.project"), kept + "debug = no\n");
 }
 
 }  // namespace
