@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -384,6 +385,11 @@ std::string FindProject(const std::string& file, const std::string& home) {
         if (parent == dir || parent.empty()) return {};
         dir = parent;
     }
+}
+
+std::string FindProject(const std::string& file) {
+    const char* home = std::getenv("HOME");
+    return FindProject(file, home && home[0] == '/' ? home : "");
 }
 
 bool InProject(const TProject& project, const std::string& file) {

@@ -63,6 +63,8 @@ TProjectLoad LoadProject(const std::string& folder, std::string_view libcInclude
 // above it, up to the file system root or home (when home is one of them,
 // the search ends there). Empty when there is none.
 std::string FindProject(const std::string& file, const std::string& home);
+// The same, up to $HOME (when it is an absolute path).
+std::string FindProject(const std::string& file);
 
 // True when file lies in the project's folder or below it.
 bool InProject(const TProject& project, const std::string& file);

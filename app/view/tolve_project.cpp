@@ -1,7 +1,5 @@
 // Programs with a project file: F9, Shift+F9, Ctrl+F9 and F8 for a file of
 // a project, and Compile > Project... that edits the file.
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,11 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* Untitled = "Untitled";
-
-std::string Home() {
-    const char* home = getenv("HOME");
-    return home && home[0] == '/' ? home : "";
-}
 
 void AskFocusedTitle(TTOLVE& app) {
     TEvent ev;
@@ -120,7 +113,7 @@ TTOLVE::TProjectFound TTOLVE::FindFileProject(TProject& project, const std::stri
         name = FocusedTitle;
     }
     if (name.empty() || name == Untitled) return TProjectFound::None;
-    const std::string folder = FindProject(name, Home());
+    const std::string folder = FindProject(name);
     if (folder.empty()) return TProjectFound::None;
     TProjectLoad load = LoadProject(folder);
     if (!load.Project) {
@@ -136,7 +129,7 @@ TTOLVE::TProjectFound TTOLVE::OnlyOpenProject(TProject& project) {
     DeskTop->FirstThat([&](TView* v) {
         auto* w = dynamic_cast<TEditWindow*>(v);
         if (!w || w == ClipboardWindow || !w->Editor || w->Editor->FileName.empty()) return false;
-        if (std::string folder = FindProject(w->Editor->FileName, Home()); !folder.empty())
+        if (std::string folder = FindProject(w->Editor->FileName); !folder.empty())
             folders.insert(std::move(folder));
         return false;
     });
@@ -230,7 +223,7 @@ void TTOLVE::EditProject() {
             mfInformation | mfOKButton);
         return;
     }
-    std::string folder = FindProject(FocusedTitle, Home());
+    std::string folder = FindProject(FocusedTitle);
     const bool isNew = folder.empty();
     if (isNew) {
         std::error_code ec;
