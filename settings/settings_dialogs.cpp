@@ -9,6 +9,7 @@
 #include "settings/port_buttons.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/check_boxes.h"
+#include "tui/widgets/input_line.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
 #include "tui/widgets/static_text.h"
@@ -40,7 +41,8 @@ static_assert(sizeof(TMcuDialogData) == 12 && sizeof(FuseDatVal) == 12,
 TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 14), "Controller & Programmers") {
     AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
     AddCluster(*this, TRect(22, 3, 44, 9), Programmers, TRect(21, 2, 32, 3), "Programmer");
-    Insert(std::make_unique<TCheckBoxes>(TRect(3, 9, 29, 10), Items{"Verify after flashing"}));
+    Insert(std::make_unique<TCheckBoxes>(TRect(3, 9, 29, 11),
+                                         Items{"Verify after flashing", "Show command lines"}));
     Insert(std::make_unique<TButton>(TRect(31, 9, 41, 11), "O~K~", cmOK, bfDefault));
     SelectNext(false);
 }
@@ -79,4 +81,35 @@ TFuseDialog::TFuseDialog() : TDialog(TRect(16, 2, 63, 17), "Fuses") {
     AddCluster(*this, TRect(23, 3, 45, 9), Programmers, TRect(22, 2, 33, 3), "Programmer");
     Insert(std::make_unique<TButton>(TRect(30, 10, 42, 12), "~F~lash", cmCancel, bfNormal));
     Insert(std::make_unique<TButton>(TRect(30, 12, 42, 14), "E~x~it", cmOK, bfNormal));
+}
+
+namespace {
+
+// The label of each project key, as the dialog shows it.
+constexpr const char* ProjectLabels[] = {
+    "~N~ame",       "~C~ontroller",   "C~l~ock (Hz)", "~P~rogrammer", "Po~r~t",    "~B~aud",
+    "C ~s~tandard", "C++ s~t~andard", "~O~ptimize",   "~W~arnings",   "~D~ebug",   "D~e~fines",
+    "~I~nclude",    "So~u~rces",      "E~x~clude",    "Librar~i~es",  "C ~f~lags", "Lin~k~ flags"};
+static_assert(std::size(ProjectLabels) == ProjectDialogFields);
+
+}  // namespace
+
+TProjectDialog::TProjectDialog(const std::string& folder)
+    : TDialog(TRect(1, 2, 79, 19),
+              "Project " + folder.substr(folder.size() > 60 ? folder.size() - 60 : 0)) {
+    constexpr int Rows = 9;
+    for (size_t i = 0; i < ProjectDialogFields; ++i) {
+        const int column = static_cast<int>(i) / Rows, row = 2 + static_cast<int>(i) % Rows;
+        const int x = column == 0 ? 2 : 39;
+        TView* input = Insert(
+            std::make_unique<TInputLine>(TRect(x + 15, row, x + 37, row + 1), ProjectFieldLength));
+        Insert(std::make_unique<TLabel>(TRect(x, row, x + 15, row + 1), ProjectLabels[i], input));
+    }
+    Insert(std::make_unique<TStaticText>(
+        TRect(2, 11, 76, 13),
+        "Empty: the default, or the global setting for controller, programmer, port and "
+        "baud. Optimize: 0 1 2 3 s g; warnings: none all extra; debug: yes no."));
+    Insert(std::make_unique<TButton>(TRect(26, 13, 38, 15), "O~K~", cmOK, bfDefault));
+    Insert(std::make_unique<TButton>(TRect(40, 13, 52, 15), "Cancel", cmCancel, bfNormal));
+    SelectNext(false);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@
 #include "tui/widgets/dialog.h"
 
 // The data record of "Controller & Programmers": McuDataVal, then the
-// check box "Verify after flashing" (bit 0 set: on), which is kept in the
-// settings' extension block.
+// check boxes "Verify after flashing" (bit 0 set: on) and "Show command
+// lines" (bit 1), which are kept in the settings' extension block.
 struct TMcuDialogData {
     McuDataVal Mcu;
     int32_t Verify = 1;
@@ -22,7 +23,7 @@ struct TMcuDialogData {
 };
 
 // "Controller & Programmers": TMcuDialogData (controller, programmer,
-// verify). Opens with the focus on the controller list.
+// verify, show command lines). Opens with the focus on the controller list.
 class TMcuDialog : public TDialog {
 public:
     TMcuDialog();
@@ -55,4 +56,23 @@ public:
 class TFuseDialog : public TDialog {
 public:
     TFuseDialog();
+};
+
+// "Project": the keys of a tolve.project, each as the file's text has it
+// (empty: the default), in the order of ProjectDialogKeys.
+inline constexpr int ProjectFieldLength = 255;
+inline constexpr const char* ProjectDialogKeys[] = {
+    "name",    "controller", "clock",    "programmer", "port",   "baud",
+    "std",     "cxxstd",     "optimize", "warnings",   "debug",  "defines",
+    "include", "sources",    "exclude",  "libraries",  "cflags", "ldflags"};
+inline constexpr size_t ProjectDialogFields = std::size(ProjectDialogKeys);
+struct TProjectDialogData {
+    char Value[ProjectDialogFields][ProjectFieldLength + 1] = {};
+};
+
+// The project file of folder in two columns of input lines, with OK and
+// Cancel; title names the folder.
+class TProjectDialog : public TDialog {
+public:
+    explicit TProjectDialog(const std::string& folder);
 };

@@ -42,6 +42,9 @@ struct TBuildAllPlan {
     std::string RecordPath, RecordText;
     // Where the objects go; made before the compiles. Empty for make.
     std::string ObjectFolder;
+    // Folders below it that a project's objects go to (they mirror its
+    // source folders); made, with their parents, before the compiles.
+    std::vector<std::string> ObjectFolders;
     // The program's C files, the front one first (also for make: what a
     // flash compares with the record of the last build).
     std::vector<std::string> Sources;

@@ -1,8 +1,10 @@
 #include "toolchain/build_all_run.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <span>
+#include <system_error>
 
 #include "toolchain/elf_info.h"
 #include "toolchain/memory_report.h"
@@ -66,6 +68,14 @@ TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* w
         !plan.ObjectFolder.empty() && !MakeObjectFolder(plan.ObjectFolder, problem)) {
         report.Add(problem);
         return TRunEnd::Failed;
+    }
+    for (const std::string& folder : plan.ObjectFolders) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            report.Add("Cannot make the folder " + folder + " for the objects: " + ec.message());
+            return TRunEnd::Failed;
+        }
     }
     // With a size report, the last step is avr-size, run as Compile-Build runs it.
     std::span<const TBuildStep> steps(plan.Steps);

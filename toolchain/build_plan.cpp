@@ -134,6 +134,7 @@ TRunEnd RunBuildSteps(std::span<const TBuildStep> steps, TToolReport& report, TR
     for (size_t i = 0; i < steps.size(); ++i) {
         const TBuildStep& step = steps[i];
         if (!step.Before.empty()) report.Add(step.Before);
+        report.AddCommand(step.Command);
         const TStepStatus r = RunToolStep(step.Command, step.Stream, toReport, watch);
         if (r.Cancelled) return TRunEnd::Cancelled;
         if (r.Status != 0) return TRunEnd::Failed;
@@ -145,6 +146,7 @@ TRunEnd RunBuildSteps(std::span<const TBuildStep> steps, TToolReport& report, TR
 
 TRunEnd RunSizeStep(const TToolCommand& size, TToolReport& report, TRunWatch* watch,
                     std::vector<std::string>* kept) {
+    report.AddCommand(size);
     size_t count = 0;
     const TStepStatus r = RunToolStep(
         size, TToolStream::StdOut,

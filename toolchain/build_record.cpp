@@ -17,7 +17,7 @@ constexpr std::string_view Magic = "tolve-build 1";
 // A record is a few lines per source; more is damage.
 constexpr size_t MaxRecordBytes = 1024 * 1024;
 
-constexpr std::array<std::string_view, 3> KindNames{"single", "all", "make"};
+constexpr std::array<std::string_view, 4> KindNames{"single", "all", "make", "project"};
 
 std::string Stem(const std::string& front) {
     return front.size() >= 2 && front.compare(front.size() - 2, 2, ".c") == 0
@@ -49,6 +49,8 @@ std::string KindTitle(TBuildKind kind) {
             return "Build all";
         case TBuildKind::Make:
             return "make";
+        case TBuildKind::Project:
+            return "the project build";
     }
     return "";
 }
@@ -78,6 +80,7 @@ std::string EncodeBuildRecord(const TBuildRecord& record) {
         << "mcu " << record.Mcu << "\n"
         << "linker " << record.Linker << "\n"
         << "kind " << KindNames[static_cast<size_t>(record.Kind)] << "\n";
+    if (!record.Flags.empty()) out << "flags " << record.Flags << "\n";
     for (const auto& [path, time] : record.Outputs) out << "output " << time << " " << path << "\n";
     for (const auto& [path, time] : record.Inputs) out << "input " << time << " " << path << "\n";
     return out.str();
@@ -113,6 +116,8 @@ std::optional<TBuildRecord> DecodeBuildRecord(std::string_view text) {
             if (it == KindNames.end()) return std::nullopt;
             record.Kind = static_cast<TBuildKind>(it - KindNames.begin());
             hasKind = true;
+        } else if (key == "flags") {
+            record.Flags = std::string(rest);
         } else if (key == "output" || key == "input") {
             const auto file = TimedFile(rest);
             if (!file) return std::nullopt;
@@ -150,6 +155,7 @@ TBuildRecord CurrentRecord(const TProgramBuild& program, const std::string& mcu)
     record.Mcu = mcu;
     record.Linker = program.Linker;
     record.Kind = program.Kind;
+    record.Flags = program.Flags;
     record.Outputs = Outputs(program.Front);
     TSourceInputs inputs;
     std::map<std::string, TFileTime> seen;
@@ -185,6 +191,7 @@ std::string WhyNotCurrent(const TProgramBuild& program, const std::string& outpu
         return name + " was built by " + KindTitle(record->Kind) + ", not by " +
                KindTitle(program.Kind);
     if (record->Linker != program.Linker) return name + " was built with other linker options";
+    if (record->Flags != program.Flags) return name + " was built with other flags";
     const auto recorded = std::find_if(record->Outputs.begin(), record->Outputs.end(),
                                        [&](const auto& f) { return f.first == output; });
     if (recorded == record->Outputs.end() || recorded->second != *outputTime)

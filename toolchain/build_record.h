@@ -10,7 +10,8 @@
 //   tolve-build 1
 //   mcu atmega8
 //   linker 0
-//   kind single|all|make
+//   kind single|all|make|project
+//   flags <text>            a project's flags; no line when there are none
 //   output <time> <path>    the HEX, then the ELF; time -1: there was none
 //   input <time> <path>     sources and headers
 #pragma once
@@ -25,8 +26,8 @@
 #include "toolchain/source_inputs.h"
 
 // How a program is built: Compile-Build for one file, Build all for the
-// folder, or make for a folder with a makefile.
-enum class TBuildKind { Single, All, Make };
+// folder, make for a folder with a makefile, or from a project file.
+enum class TBuildKind { Single, All, Make, Project };
 
 using TTimedFiles = std::vector<std::pair<std::string, TFileTime>>;
 
@@ -36,6 +37,7 @@ struct TBuildRecord {
     TBuildKind Kind = TBuildKind::Single;
     TTimedFiles Outputs;  // HEX, ELF; a time of -1 for one that is missing
     TTimedFiles Inputs;
+    std::string Flags = {};  // one line; empty without a project
 
     friend bool operator==(const TBuildRecord&, const TBuildRecord&) = default;
 };
@@ -52,6 +54,7 @@ struct TProgramBuild {
     std::string Mcu;
     int32_t Linker = 0;
     std::vector<std::string> Sources;  // Front for Single
+    std::string Flags = {};            // a project's flags, one line
 };
 
 // "dir/.tolve-objects/blink.build" for "dir/blink.c".
@@ -74,7 +77,7 @@ void WriteBuildRecord(const TProgramBuild& program, const std::string& mcu);
 
 // Empty when output (front's HEX or ELF) is the one the last good build of
 // program made, unchanged, from sources that have not changed since, for
-// its controller and linker option; else why not, as one line:
+// its controller, linker option and flags; else why not, as one line:
 // "blink.hex is older than blink.c", "blink.hex was built for atmega8,
 // not for atmega328p".
 std::string WhyNotCurrent(const TProgramBuild& program, const std::string& output);

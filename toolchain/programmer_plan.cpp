@@ -106,6 +106,53 @@ TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu,
     return plan;
 }
 
+TProgrammerPlan MakeProjectFlashPlan(const std::string& hexFile, const TProjectTarget& target,
+                                     const McuDataVal& mcuSettings, int32_t port, bool verify) {
+    TProgrammerPlan plan;
+    std::vector<std::string> argv;
+    const bool ownProgrammer = !target.Programmer.empty();
+    const std::string programmer =
+        ownProgrammer ? target.Programmer : ProgrammerName(mcuSettings.Flasher).value_or("");
+    if (programmer.empty()) {
+        plan.Problem = SettingProblem("programmer", mcuSettings.Flasher, McuDialog);
+        return plan;
+    }
+    // The four controllers have avrdude's short part names; avrdude knows
+    // every other one by the compiler's name too.
+    std::string part = target.Mcu;
+    for (int32_t i = 0; McuName(i); ++i)
+        if (*McuName(i) == target.Mcu) part = *PartName(i);
+    argv = {"avrdude", "-c", programmer, "-p", part};
+    const auto bootBaud = ownProgrammer ? std::nullopt : BootLoaderBaud(mcuSettings.Flasher);
+    if (!target.Port.empty()) {
+        argv.insert(argv.end(), {"-P", target.Port});
+    } else if (!ownProgrammer && (mcuSettings.Flasher == FlasherSerialCable || bootBaud)) {
+        if (port == 0) {
+            plan.PortIsUSB = true;
+            if (bootBaud) plan.UsbMessage = BootLoaderPortIsUSBMessage;
+            return plan;
+        }
+        const auto device = SerialDevice(port);
+        if (!device) {
+            plan.Problem = SettingProblem("port", port, PortDialog);
+            return plan;
+        }
+        argv.insert(argv.end(), {"-P", *device});
+    }
+    if (target.Baud != 0)
+        argv.insert(argv.end(), {"-b", std::to_string(target.Baud)});
+    else if (bootBaud)
+        argv.insert(argv.end(), {"-b", *bootBaud});
+    if (!verify) argv.push_back("-V");
+    // As for the global settings: a boot loader is not erased with the chip.
+    if (bootBaud || programmer == "arduino") argv.push_back("-D");
+    if (programmer == "usbasp") argv.insert(argv.end(), {"-B", "20"});
+    argv.insert(argv.end(), {"-U", "flash:w:" + hexFile + ":i"});
+    plan.Command.Argv = std::move(argv);
+    plan.Header = {"Flashes Controller using " + programmer + ": " + hexFile};
+    return plan;
+}
+
 TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port) {
     TProgrammerPlan plan;
     std::vector<std::string> argv;
@@ -154,6 +201,7 @@ TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TF
 
 TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatch* watch) {
     for (const std::string& line : plan.Header) report.Add(line);
+    report.AddCommand(plan.Command);
     const TStepStatus r = RunToolStep(
         plan.Command, TToolStream::StdErr, [&report](std::string_view line) { report.Add(line); },
         watch);

@@ -51,6 +51,16 @@ std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock
 // verify: avrdude reads the flash back after writing (else "-V").
 TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu, int32_t port,
                               bool verify);
+// A project's flash: mcu is the compiler's controller name; programmer,
+// port and baud are the project's, each empty (0) for the global setting's
+// (the programmer of mcuSettings, the port of port). A project's port is
+// used as it stands, "usb" included.
+struct TProjectTarget {
+    std::string Mcu, Programmer, Port;
+    uint32_t Baud = 0;
+};
+TProgrammerPlan MakeProjectFlashPlan(const std::string& hexFile, const TProjectTarget& target,
+                                     const McuDataVal& mcuSettings, int32_t port, bool verify);
 TProgrammerPlan MakeResetPlan(const McuDataVal& mcu, int32_t port);
 // The header is two lines: "Set fuses using ..." and the command line.
 // The preset's whole bytes; what is written on a chip comes from

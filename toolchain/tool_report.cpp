@@ -57,3 +57,8 @@ std::vector<std::string> TToolReport::Texts() const {
     for (TReportLine& line : Lines()) texts.push_back(std::move(line.Text));
     return texts;
 }
+
+void TToolReport::AddCommand(const TToolCommand& command) {
+    // Known to be no message: a file name in it must not read as one.
+    if (ShowCommands) Add(command.Text(), TMessageKind::None);
+}

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolchain/tool_command.h"
 #include "toolchain/tool_message.h"
 
 struct TReportLine {
@@ -41,6 +42,11 @@ public:
     std::vector<TReportLine> Lines() const;
     std::vector<std::string> Texts() const;
     size_t LeftOut() const { return Skipped; }
+    // Each tool's command line is added before the tool runs.
+    bool ShowCommands = false;
+    // Adds command's text when ShowCommands is on.
+    void AddCommand(const TToolCommand& command);
+
     // Changes with every Add and DropLast: a view redraws when it moved.
     uint64_t Version() const { return Changes; }
 

@@ -25,6 +25,7 @@ enum : uint16_t {
     cmOutputUpdate = 1020,
     cmBuildAll = 1021,       // every C file of the front file's folder, linked into one program
     cmReadFuses = 1026,      // read the fuses and show them decoded
+    cmProject = 1027,        // the front file's project file in a dialog
     cmSyntaxColours = 1022,  // syntax colours in C sources on or off
     cmRSStart = 1037,
     cmRSStop = 1038,

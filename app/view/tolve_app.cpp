@@ -94,6 +94,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("Build and Fla~s~h", cmBuildFlash, kbCtrlF9, hcNoContext, "Ctrl+F9") +
             TMenuItem("~N~ext message", cmNextMessage, kbAltF8, hcNoContext, "Alt+F8") +
             TMenuItem("Pre~v~ious message", cmPrevMessage, kbAltF7, hcNoContext, "Alt+F7") + TMenuLine() +
+            TMenuItem("Pro~j~ect...", cmProject, kbNoKey, hcNoContext) +
             TMenuItem("~L~inker", cmLinkOption, kbNoKey, hcNoContext) +
             TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
             TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
@@ -158,6 +159,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmReadFuses: ReadFuses(); break;
         case cmBuildFlash: BuildAndFlash(); break;
         case cmBuildAll: BuildAll(); break;
+        case cmProject: EditProject(); break;
         case cmNextMessage: NextMessage(1); break;
         case cmPrevMessage: NextMessage(-1); break;
         case cmGoToMessage: GoToMessage(static_cast<int>(event.Message.InfoLong)); break;

@@ -24,6 +24,7 @@ class TOutputWindow;
 struct TProgrammerPlan;
 struct TFuseEdit;
 struct TProgramBuild;
+struct TProject;
 class TToolRun;
 enum class TRunEnd;
 class THeapView;
@@ -110,7 +111,9 @@ public:
     // The simulated board: Flash with the "Simulator" programmer starts
     // tolve-sim on the ELF file and shows the Board window; Reset resets it.
     // With append, its lines follow what the Output window shows.
-    void FlashSimulator(const std::string& elf, bool append = false);
+    // A project's controller and clock take the global settings' place.
+    void FlashSimulator(const std::string& elf, bool append = false,
+                        const TProject* project = nullptr);
     void ResetSimulator();
     void OpenBoardWindow();
     void EndSimulation();
@@ -133,12 +136,16 @@ public:
     // options; else, and always with build, the program is built first,
     // as it was last built, and flashed only when that went well. banner
     // shows while avrdude runs without a build.
+    // A project's program (project given) is the one built and flashed.
     void FlashProgram(const std::string& output, bool build, std::vector<std::string> banner,
-                      const TProgrammerPlan* flash);
+                      const TProgrammerPlan* flash, const TProject* project = nullptr);
     // Saves what the build reads and runs it into run; end says how it
     // went. False when nothing was built (a file could not be saved, the
     // folder cannot be read: said in a message box).
-    bool BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& end);
+    bool BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& end,
+                      const TProject* project = nullptr);
+    // A project's whole build into run, noting what it made when it went well.
+    bool RunProjectBuild(const TProject& project, TToolRun& run, TRunEnd& end);
     // Opens the file that output line n names (or brings its window to the
     // front) with the cursor on the line and column, and shows the message
     // on the status line; says so there when the file is not to be had.
@@ -176,6 +183,28 @@ public:
     // the windows behind it open (false). The Output window and the hidden
     // clipboard stay.
     bool CloseAll();
+    // Saves the front edit window's text when it has changed (else takes a
+    // newer version from the disk).
+    void SaveFrontEditor();
+
+    // --- Projects (tolve_project.cpp): a tolve.project in the front file's
+    // folder or above it builds that file's program with its own flags.
+    enum class TProjectFound { None, Loaded, Wrong };
+    // The project of file (the front file when empty); Wrong when its file
+    // has a wrong line, which a message box has shown.
+    TProjectFound FindFileProject(TProject& project, const std::string& file = {});
+    // F8 with no edit window in front: the project of the open files, when
+    // they belong to exactly one.
+    TProjectFound OnlyOpenProject(TProject& project);
+    // F9: the front file compiled with the project's flags.
+    void CompileProject(const TProject& project);
+    // Shift+F9: every source compiled and linked into the project's program.
+    void BuildProject(const TProject& project);
+    // F8 (build false) and Ctrl+F9 (build true) for the project's program.
+    void FlashProject(const TProject& project, bool build);
+    // Compile > Project...: edits the front file's tolve.project in a
+    // dialog; makes one, filled from today's settings, when there is none.
+    void EditProject();
     // The command line's files, the first in front; false when none opened.
     bool OpenStartFiles(const std::vector<TStartFile>& files);
 

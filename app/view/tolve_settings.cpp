@@ -14,10 +14,12 @@
 #include "tui/app/desktop.h"
 
 void TTOLVE::SetMCU() {
-    TMcuDialogData data{McuSettings, SettingsExt.VerifyFlash ? 1 : 0};
+    TMcuDialogData data{McuSettings,
+                        (SettingsExt.VerifyFlash ? 1 : 0) | (SettingsExt.ShowCommandLines ? 2 : 0)};
     if (ExecuteDialog(std::make_unique<TMcuDialog>(), &data) == cmOK) {
         McuSettings = data.Mcu;
         SettingsExt.VerifyFlash = (data.Verify & 1) != 0;
+        SettingsExt.ShowCommandLines = (data.Verify & 2) != 0;
         ApplyEditorSettings();
     }
 }

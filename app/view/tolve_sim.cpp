@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/view/tolve_app.h"
+#include "project/project_file.h"
 #include "serial/port_params.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
@@ -85,9 +87,11 @@ std::string TTOLVE::SimulatorUart() const {
     return Sim && Sim->Active() ? Sim->State().UartPath : std::string();
 }
 
-void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
-    const auto mcu = McuName(McuSettings.McuTyp);
+void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject* project) {
+    const auto mcu = project && !project->Controller.empty() ? std::optional(project->Controller)
+                                                             : McuName(McuSettings.McuTyp);
     if (!mcu) return;  // the caller checked the controller
+    const uint64_t clockHz = project ? project->Clock : SimulatorClock(FuseSettings.Clock);
     std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};
     std::error_code ec;
     if (!std::filesystem::exists(elf, ec)) {
@@ -101,8 +105,7 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
     // Paused until the monitor has the board's terminal open, so the
     // program's first words are not lost.
     const bool started =
-        Sim->Start(FindSimProgram(), elf, *mcu, SimulatorClock(FuseSettings.Clock), error, true) &&
-        Sim->WaitUntilUp(5000);
+        Sim->Start(FindSimProgram(), elf, *mcu, clockHz, error, true) && Sim->WaitUntilUp(5000);
     if (!started) {
         if (error.empty()) error = Sim->State().Reason;
         if (error.empty()) error = Sim->State().LastError;
@@ -115,7 +118,9 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append) {
     }
     const TBoardState& s = Sim->State();
     lines.push_back("Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
-                    (s.ClockFromElf ? " (named by the program)" : " (clock setting in Fuses)") +
+                    (s.ClockFromElf ? " (named by the program)"
+                     : project      ? " (clock in tolve.project)"
+                                    : " (clock setting in Fuses)") +
                     ", UART 0 on " + s.UartPath);
     ShowLines(*this, lines, append);
     OpenBoardWindow();

@@ -11,6 +11,7 @@
 #include "app/view/tool_run.h"
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
+#include "project/project_file.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "toolchain/build_all_plan.h"
@@ -20,6 +21,7 @@
 #include "toolchain/fuse_read.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
+#include "toolchain/project_build.h"
 #include "toolchain/settings_check.h"
 #include "toolchain/tool_output.h"
 #include "tui/app/desktop.h"
@@ -132,20 +134,6 @@ TProgramBuild SingleProgram(const std::string& front) {
 constexpr const char* BuildWord = "build";
 constexpr const char* FlashWord = "flash";
 
-// The focused file editor saves its file, if its text has changed: saving
-// an unchanged text would only put that same text into its backup, and the
-// backup would no longer hold the version before the last save. An
-// unchanged text takes the file's newer version, if another program wrote
-// one, so that the messages fit the text the user sees.
-void SaveFrontEditor(TTOLVE& app) {
-    auto* front = dynamic_cast<TEditWindow*>(app.DeskTop ? app.DeskTop->Current : nullptr);
-    if (front && !front->TextModified()) {
-        front->CheckDisk();
-        return;
-    }
-    Send(app, evCommand, cmSave);
-}
-
 // The checks Compile-Build makes before anything runs; the plan, or one
 // whose Header is empty when there is nothing to build.
 TBuildPlan CheckedBuildPlan(TTOLVE& app) {
@@ -174,11 +162,30 @@ constexpr const char* ResetBanner = " AVRDUDE is reading signature (performs a r
 
 }  // namespace
 
+// The focused file editor saves its file, if its text has changed: saving
+// an unchanged text would only put that same text into its backup, and the
+// backup would no longer hold the version before the last save. An
+// unchanged text takes the file's newer version, if another program wrote
+// one, so that the messages fit the text the user sees.
+void TTOLVE::SaveFrontEditor() {
+    auto* front = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
+    if (front && !front->TextModified()) {
+        front->CheckDisk();
+        return;
+    }
+    Send(*this, evCommand, cmSave);
+}
+
 void TTOLVE::CompileMake() {
+    TProject project;
+    if (const TProjectFound found = FindFileProject(project); found != TProjectFound::None) {
+        if (found == TProjectFound::Loaded) CompileProject(project);
+        return;
+    }
     const TBuildPlan plan = CheckedBuildPlan(*this);
     if (plan.Header.empty()) return;
     const std::string front = FocusedTitle;
-    SaveFrontEditor(*this);
+    SaveFrontEditor();
     MessageFolder.clear();
     TToolRun run(*this);
     const TRunEnd end = RunBuild(plan, run.Report, &run);
@@ -190,9 +197,11 @@ void TTOLVE::CompileMake() {
 // Saves what the program's build reads and runs that build into run,
 // noting what it made when it went well. False when a file could not be
 // saved (the editor said so): nothing was built then.
-bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& end) {
+bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& end,
+                          const TProject* project) {
+    if (project) return RunProjectBuild(*project, run, end);
     if (program.Kind == TBuildKind::Single) {
-        SaveFrontEditor(*this);
+        SaveFrontEditor();
         MessageFolder.clear();
         TBuildPlan plan = MakeBuildPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
         plan.Flasher = McuSettings.Flasher;
@@ -219,16 +228,17 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
 // (Ctrl+F9). flash runs the programmer into run; the simulator's start
 // comes after the run is finished (it shows lines of its own).
 void TTOLVE::FlashProgram(const std::string& output, bool build, std::vector<std::string> banner,
-                          const TProgrammerPlan* flash) {
+                          const TProgrammerPlan* flash, const TProject* project) {
     const std::string front = FocusedTitle;
-    const TProgramBuild program = ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
+    const TProgramBuild program = project ? ProjectProgram(*project, McuSettings.McuTyp)
+                                          : ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
     std::string why = build ? "" : WhyNotCurrent(program, output);
     const bool building = build || !why.empty();
     TToolRun run(*this, building ? std::vector<std::string>{} : std::move(banner));
     if (building) {
         if (!why.empty()) run.Report.Add(why + ": building first");
         TRunEnd end = TRunEnd::Done;
-        if (!BuildProgram(program, run, end)) {
+        if (!BuildProgram(program, run, end, project)) {
             run.Finish(TRunEnd::Cancelled, BuildWord);
             return;
         }
@@ -245,7 +255,7 @@ void TTOLVE::FlashProgram(const std::string& output, bool build, std::vector<std
     }
     if (!flash) {
         run.Finish();
-        FlashSimulator(output, true);
+        FlashSimulator(output, true, project);
         return;
     }
     TPortHandOver handOver(flash->Command);
@@ -253,6 +263,11 @@ void TTOLVE::FlashProgram(const std::string& output, bool build, std::vector<std
 }
 
 void TTOLVE::BuildAndFlash() {
+    TProject project;
+    if (const TProjectFound found = FindFileProject(project); found != TProjectFound::None) {
+        if (found == TProjectFound::Loaded) FlashProject(project, true);
+        return;
+    }
     const TBuildPlan build = CheckedBuildPlan(*this);
     if (build.Header.empty()) return;
     if (McuSettings.Flasher == FlasherSimulator) {
@@ -275,6 +290,11 @@ void TTOLVE::BuildAndFlash() {
 }
 
 void TTOLVE::BuildAll() {
+    TProject project;
+    if (const TProjectFound found = FindFileProject(project); found != TProjectFound::None) {
+        if (found == TProjectFound::Loaded) BuildProject(project);
+        return;
+    }
     // The front file passes Compile-Build's checks, with its messages.
     if (CheckedBuildPlan(*this).Header.empty()) return;
     const std::string front = FocusedTitle;
@@ -301,6 +321,14 @@ void TTOLVE::BuildAll() {
 }
 
 void TTOLVE::FlashMCU() {
+    TProject project;
+    TProjectFound found = FindFileProject(project);
+    if (found == TProjectFound::None && (FocusedTitle == Untitled || FocusedTitle.empty()))
+        found = OnlyOpenProject(project);
+    if (found != TProjectFound::None) {
+        if (found == TProjectFound::Loaded) FlashProject(project, false);
+        return;
+    }
     AskFocusedTitle(*this);
     // No file editor has answered: there is no HEX file to name.
     if (FocusedTitle.empty()) return;

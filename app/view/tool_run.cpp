@@ -6,6 +6,7 @@
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/tool_output.h"
 #include "tui/app/clock_view.h"
@@ -31,6 +32,7 @@ bool IsCancelKey(const TEvent& ev) {
 
 TToolRun::TToolRun(TTOLVE& app, std::vector<std::string> preamble)
     : Report(static_cast<size_t>(MaxLines)), App(app), Preamble(std::move(preamble)) {
+    Report.ShowCommands = SettingsExt.ShowCommandLines;
     App.Flush();
 }
 

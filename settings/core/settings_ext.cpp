@@ -54,6 +54,10 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             if (value.size() != 1 || value[0] > 1) return false;
             ext.SyntaxColours = value[0] == 1;
             return true;
+        case TExtField::ShowCommandLines:
+            if (value.size() != 1 || value[0] > 1) return false;
+            ext.ShowCommandLines = value[0] == 1;
+            return true;
         case TExtField::MonitorTimestamps:
         case TExtField::MonitorHexView:
             if (value.size() != 1 || value[0] > 1) return false;
@@ -99,6 +103,8 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorTimestamps), std::span(&on, 1));
     if (ext.MonitorHexView)
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorHexView), std::span(&on, 1));
+    if (ext.ShowCommandLines)
+        PutField(fields, static_cast<uint16_t>(TExtField::ShowCommandLines), std::span(&on, 1));
     // On is the default: only off is stored.
     const uint8_t off = 0;
     if (!ext.VerifyFlash)

@@ -35,6 +35,7 @@ enum class TExtField : uint16_t {
     MonitorTimestamps = 4,  // one byte: 1 on; absent is off
     MonitorHexView = 5,     // one byte: 1 on; absent is off
     VerifyFlash = 6,        // one byte: 0 off; absent is on
+    ShowCommandLines = 7,   // one byte: 1 on; absent is off
 };
 
 struct TRawExtField {
@@ -56,6 +57,9 @@ struct TSettingsExt {
     // avrdude reads the flash back after writing it ("Verify after
     // flashing" in "Microcontroller & Programmer").
     bool VerifyFlash = true;
+    // Each tool's command line goes into the Output window before it runs
+    // ("Show command lines" in "Linker").
+    bool ShowCommandLines = false;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 

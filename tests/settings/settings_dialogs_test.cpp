@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +219,44 @@ TEST_F(SettingsDialogTest, AValueOutsideTheListMarksNothingAndStays) {
     TMcuDialogData out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDialogTest, ShowCommandLinesIsTheSecondCheckBoxOfTheProgrammerDialog) {
+    auto* d = Root.Insert(std::make_unique<TMcuDialog>());
+    const TMcuDialogData in{{3, 1}, 2};
+    d->SetData(&in);
+    ExpectShown(*d, "Controller & Programmers",
+                {{3, 9, " [ ] Verify after flashing"}, {3, 10, " [X] Show command lines"}});
+    TMcuDialogData out{};
+    d->GetData(&out);
+    EXPECT_EQ(out, in);
+}
+
+TEST_F(SettingsDialogTest, ProjectDialogShowsEveryKeyAndKeepsTheValues) {
+    auto* d = Root.Insert(std::make_unique<TProjectDialog>("/home/u/lamp"));
+    EXPECT_EQ(d->DataSize(), sizeof(TProjectDialogData));
+    TProjectDialogData in;
+    for (size_t i = 0; i < ProjectDialogFields; ++i)
+        std::snprintf(in.Value[i], sizeof in.Value[i], "v%zu", i);
+    d->SetData(&in);
+    ExpectShown(*d, "Project /home/u/lamp",
+                {{3, 2, "Name"},
+                 {17, 2, " v0"},
+                 {3, 4, "Clock (Hz)"},
+                 {17, 4, " v2"},
+                 {3, 10, "Optimize"},
+                 {40, 2, "Warnings"},
+                 {54, 2, " v9"},
+                 {40, 10, "Link flags"},
+                 {54, 10, " v17"}});
+    TProjectDialogData out;
+    d->GetData(&out);
+    for (size_t i = 0; i < ProjectDialogFields; ++i)
+        EXPECT_STREQ(out.Value[i], in.Value[i]) << ProjectDialogKeys[i];
 }
 
 }  // namespace

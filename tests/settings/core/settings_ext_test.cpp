@@ -17,6 +17,7 @@ TSettingsExt Sample() {
     e.MonitorTimestamps = true;
     e.MonitorHexView = true;
     e.VerifyFlash = false;
+    e.ShowCommandLines = true;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -47,6 +48,18 @@ TEST(SettingsExt, VerifyAfterFlashingIsOnUnlessAFieldSaysOff) {
     back.VerifyFlash = false;
     ASSERT_TRUE(DecodeSettingsExt(EncodeSettingsExt(TSettingsExt{}), back));
     EXPECT_TRUE(back.VerifyFlash);
+}
+
+TEST(SettingsExt, ShowCommandLinesIsOffUnlessAFieldSaysOn) {
+    TSettingsExt on;
+    on.ShowCommandLines = true;
+    const std::vector<uint8_t> b = EncodeSettingsExt(on);
+    const std::vector<uint8_t> field{7, 0, 1, 0, 1};
+    EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+    TSettingsExt back;
+    back.ShowCommandLines = true;
+    ASSERT_TRUE(DecodeSettingsExt(EncodeSettingsExt(TSettingsExt{}), back));
+    EXPECT_FALSE(back.ShowCommandLines);
 }
 
 TEST(SettingsExt, Crc32IsTheCommonOne) {
