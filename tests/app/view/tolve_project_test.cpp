@@ -136,7 +136,7 @@ TEST_F(ProjectAppTest, ShiftF9BuildsTheProgramFromEverySource) {
     EXPECT_EQ(shown.front(), "Build: lamp   Target-Controller: atmega8");
     EXPECT_TRUE(HasLine(shown, "Compile: src/led.c")) << Joined(shown);
     EXPECT_TRUE(HasLine(shown, "Generate lamp.elf from 2 object files")) << Joined(shown);
-    EXPECT_EQ(shown.back(), "Flash [....................]   0.8 %  64 of 8192 bytes");
+    EXPECT_EQ(shown.back(), "Flash [....................]   0.8 %  64 of 8,192 bytes");
 }
 
 TEST_F(ProjectAppTest, F8BuildsWhenNeededAndFlashesWithTheProjectsProgrammer) {
