@@ -37,6 +37,13 @@ std::string FindSimProgram() {
     return "tolve-sim";
 }
 
+std::vector<std::string> SimProgramHint(const std::string& reason) {
+    if (!reason.starts_with("cannot run ")) return {};
+    // Cut to the Output window's width.
+    return {"  tolve-sim is built beside tolve by \"cmake --build build\" and installed",
+            "  beside it by \"cmake --install build\"; TOLVE_SIM may name another one."};
+}
+
 bool TSimClient::Start(const std::string& program, const std::string& elf, const std::string& mcu,
                        uint64_t clockHz, std::string& error, bool paused) {
     Stop();
@@ -60,12 +67,6 @@ bool TSimClient::Start(const std::string& program, const std::string& elf, const
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // Written by the child when the exec fails; made here, as the child
-    // should not allocate. The tail says where the helper comes from.
-    const std::string cannotRun = "error cannot run " + program + ": ";
-    const std::string howToGet =
-        "; tolve-sim is built beside tolve by \"cmake --build build\" and installed beside it "
-        "by \"cmake --install build\", or TOLVE_SIM names it\n";
     const pid_t parent = getpid();
     Pid = fork();
     if (Pid < 0) {
@@ -90,10 +91,8 @@ bool TSimClient::Start(const std::string& program, const std::string& elf, const
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDERR_FILENO);
         execvp(argv[0], argv.data());
-        const char* reason = std::strerror(errno);
-        (void)!write(STDOUT_FILENO, cannotRun.data(), cannotRun.size());
-        (void)!write(STDOUT_FILENO, reason, std::strlen(reason));
-        (void)!write(STDOUT_FILENO, howToGet.data(), howToGet.size());
+        const std::string line = "error cannot run " + program + ": " + std::strerror(errno) + "\n";
+        (void)!write(STDOUT_FILENO, line.data(), line.size());
         _exit(127);
     }
     close(in[0]);

@@ -282,10 +282,7 @@ TEST_F(SimClientTest, AProgramThatCannotRunEndsWithItsReason) {
         {TOLVE_SIM_PATH, (Dir.Path / "junk.elf").string(),
          (Dir.Path / "junk.elf").string() + " is not an ELF file (build the program first: F9)"},
         {(Dir.Path / "no-such-sim").string(), (Dir.Path / "junk.elf").string(),
-         "cannot run " + (Dir.Path / "no-such-sim").string() +
-             ": No such file or directory; tolve-sim is built beside tolve by \"cmake --build "
-             "build\" and installed beside it by \"cmake --install build\", or TOLVE_SIM names "
-             "it"},
+         "cannot run " + (Dir.Path / "no-such-sim").string() + ": No such file or directory"},
     };
     for (const TCase& c : cases) {
         TSimClient client;
