@@ -4,12 +4,13 @@
 // tools read on their behalf).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "docs/doc_source.h"
 
@@ -17,19 +18,79 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+size_t SkipBlanks(const std::string& s, size_t i) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+
+struct TCall {
+    std::string Callee, Argument;
+};
+
+// Every call with one string literal for its argument: Callee("Argument").
+std::vector<TCall> LiteralCalls(const std::string& text) {
+    std::vector<TCall> calls;
+    for (size_t paren = text.find('('); paren != std::string::npos;
+         paren = text.find('(', paren + 1)) {
+        size_t open = SkipBlanks(text, paren + 1);
+        if (open >= text.size() || text[open] != '"') continue;
+        const size_t close = text.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const size_t after = SkipBlanks(text, close + 1);
+        if (after >= text.size() || text[after] != ')') continue;
+        size_t end = paren;
+        while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+        size_t begin = end;
+        while (begin > 0 && IsWordChar(text[begin - 1])) --begin;
+        calls.push_back({text.substr(begin, end - begin), text.substr(open + 1, close - open - 1)});
+    }
+    return calls;
+}
+
+// A getenv whose argument is a variable: the file has a helper that reads
+// the environment for its callers.
+bool HasGetenvHelper(const std::string& text) {
+    for (size_t at = text.find("getenv"); at != std::string::npos;
+         at = text.find("getenv", at + 1)) {
+        const size_t paren = SkipBlanks(text, at + 6);
+        if (paren >= text.size() || text[paren] != '(') continue;
+        const size_t arg = SkipBlanks(text, paren + 1);
+        if (arg < text.size() &&
+            (std::isalpha(static_cast<unsigned char>(text[arg])) || text[arg] == '_'))
+            return true;
+    }
+    return false;
+}
+
+// PATH, TOLVE_ROOT: a capital letter, then capitals, digits and underscores.
+bool IsCapitalWord(const std::string& s) {
+    if (s.empty() || !std::isupper(static_cast<unsigned char>(s[0]))) return false;
+    for (char c : s)
+        if (!std::isupper(static_cast<unsigned char>(c)) &&
+            !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+// What a helper's literal argument must look like to count as a variable
+// name: a capital word with an underscore (TOLVE_ROOT, XDG_STATE_HOME).
+bool LooksLikeVariable(const std::string& s) {
+    return IsCapitalWord(s) && s.find('_') != std::string::npos;
+}
+
 // Names read through getenv("NAME"), or through a helper of the file that
 // hands its argument on to getenv: then Helper("NAME") counts as well.
 std::set<std::string> NamesReadIn(const std::string& text) {
-    static const std::regex direct(R"re(getenv\s*\(\s*"([A-Za-z_][A-Za-z0-9_]*)"\s*\))re");
-    static const std::regex byHelper(R"re(getenv\s*\(\s*[A-Za-z_])re");
-    static const std::regex helperCall(
-        R"re(\b[A-Za-z_]\w*\s*\(\s*"([A-Z][A-Z0-9]*_[A-Z0-9_]+)"\s*\))re");
+    const bool helper = HasGetenvHelper(text);
     std::set<std::string> names;
-    for (std::sregex_iterator i(text.begin(), text.end(), direct), end; i != end; ++i)
-        names.insert((*i)[1]);
-    if (std::regex_search(text, byHelper))
-        for (std::sregex_iterator i(text.begin(), text.end(), helperCall), end; i != end; ++i)
-            names.insert((*i)[1]);
+    for (const TCall& c : LiteralCalls(text))
+        if (c.Callee.ends_with("getenv") ||
+            (helper && !c.Callee.empty() && LooksLikeVariable(c.Argument)))
+            names.insert(c.Argument);
     return names;
 }
 
@@ -59,13 +120,22 @@ TProgramNames NamesReadBySources() {
 // ".B NAME", or ".BR NAME1 ", " NAME2" for several.
 std::set<std::string> DocumentedNames(const std::string& page) {
     const std::string section = ManSection(page, "ENVIRONMENT");
-    static const std::regex entry(R"re(\.TP\n\.BR? ([^\n]*)\n)re");
-    static const std::regex name(R"re(\b[A-Z][A-Z0-9_]*\b)re");
     std::set<std::string> names;
-    for (std::sregex_iterator i(section.begin(), section.end(), entry), end; i != end; ++i) {
-        const std::string head = (*i)[1];
-        for (std::sregex_iterator j(head.begin(), head.end(), name); j != end; ++j)
-            names.insert(j->str());
+    for (size_t tp = section.find(".TP\n"); tp != std::string::npos;
+         tp = section.find(".TP\n", tp + 1)) {
+        const size_t from = tp + 4, to = section.find('\n', from);
+        const std::string head = section.substr(from, to == std::string::npos ? to : to - from);
+        if (!head.starts_with(".B ") && !head.starts_with(".BR ")) continue;
+        // The words of the head after the macro: LANG, LC_ALL but not ", ".
+        std::string word;
+        for (size_t i = head.find(' '); i <= head.size(); ++i) {
+            if (i < head.size() && IsWordChar(head[i])) {
+                word += head[i];
+                continue;
+            }
+            if (IsCapitalWord(word)) names.insert(word);
+            word.clear();
+        }
     }
     return names;
 }

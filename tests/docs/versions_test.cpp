@@ -3,7 +3,6 @@
 // notice and the about box, the simulator's protocol version.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "docs/doc_source.h"
@@ -11,11 +10,12 @@
 namespace {
 
 std::string ProjectVersion() {
-    std::smatch m;
     const std::string cmake = ReadSource("CMakeLists.txt");
-    return std::regex_search(cmake, m, std::regex(R"(project\(tolve VERSION ([0-9.]+))"))
-               ? m[1].str()
-               : std::string();
+    const std::string key = "project(tolve VERSION ";
+    const size_t at = cmake.find(key);
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size();
+    return cmake.substr(from, cmake.find_first_not_of("0123456789.", from) - from);
 }
 
 TEST(Versions, TheManualPagesCarryTheRelease) {

@@ -2,7 +2,7 @@
 // ("Compile" > "Programmer-Port") are the program's real menus.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,17 +31,28 @@ void CollectPaths(const TMenu& menu, const std::string& prefix, std::set<std::st
 }
 
 // The quoted menu paths of a text: "A" > "B" (> "C" ...), also across lines.
-std::vector<std::string> PathsNamedIn(std::string text) {
-    text = std::regex_replace(text, std::regex(R"(\s+)"), " ");
-    static const std::regex path(R"re("([^"]+)"((?: > "[^"]+")+))re");
+std::vector<std::string> PathsNamedIn(const std::string& raw) {
+    std::string text;
+    for (char c : raw) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!blank)
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    const std::string sep = "\" > \"";
     std::vector<std::string> found;
-    for (std::sregex_iterator i(text.begin(), text.end(), path), end; i != end; ++i) {
-        std::string joined = (*i)[1];
-        const std::string rest = (*i)[2];
-        static const std::regex next(R"re( > "([^"]+)")re");
-        for (std::sregex_iterator j(rest.begin(), rest.end(), next); j != end; ++j)
-            joined += " > " + (*j)[1].str();
-        found.push_back(joined);
+    for (size_t at = text.find(sep); at != std::string::npos && at > 0; at = text.find(sep, at)) {
+        const size_t open = text.rfind('"', at - 1);
+        if (open == std::string::npos) break;
+        std::string path = text.substr(open + 1, at - open - 1);
+        while (text.compare(at, sep.size(), sep) == 0) {
+            const size_t start = at + sep.size(), close = text.find('"', start);
+            if (close == std::string::npos) return found;
+            path += " > " + text.substr(start, close - start);
+            at = close;
+        }
+        found.push_back(path);
     }
     return found;
 }
