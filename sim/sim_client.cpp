@@ -37,6 +37,13 @@ std::string FindSimProgram() {
     return "tolve-sim";
 }
 
+std::vector<std::string> SimProgramHint(const std::string& reason) {
+    if (!reason.starts_with("cannot run ")) return {};
+    // Cut to the Output window's width.
+    return {"  tolve-sim is built beside tolve by \"cmake --build build\" and installed",
+            "  beside it by \"cmake --install build\"; TOLVE_SIM may name another one."};
+}
+
 bool TSimClient::Start(const std::string& program, const std::string& elf, const std::string& mcu,
                        uint64_t clockHz, std::string& error, bool paused) {
     Stop();

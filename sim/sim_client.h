@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/board_state.h"
 #include "sim/sim_protocol.h"
@@ -15,6 +16,10 @@
 // (installed), or in the build tree's sim/ beside its app/; else "tolve-sim"
 // for the search path.
 std::string FindSimProgram();
+
+// The lines that follow a reason of the form "cannot run PROGRAM: ...",
+// telling where tolve-sim comes from; none for any other reason.
+std::vector<std::string> SimProgramHint(const std::string& reason);
 
 class TSimClient {
 public:

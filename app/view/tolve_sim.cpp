@@ -111,6 +111,7 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
         if (error.empty()) error = Sim->State().LastError;
         if (error.empty()) error = "the simulator did not start";
         lines.push_back("Simulator: " + error);
+        for (std::string& l : SimProgramHint(error)) lines.push_back(std::move(l));
         EndSimulation();
         ShowLines(*this, lines, append);
         if (Board) Board->DrawView();
