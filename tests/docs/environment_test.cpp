@@ -31,7 +31,8 @@ struct TCall {
     std::string Callee, Argument;
 };
 
-// Every call with one string literal for its argument: Callee("Argument").
+// Every call with a string literal for its first argument:
+// Callee("Argument") or Callee("Argument", ...).
 std::vector<TCall> LiteralCalls(const std::string& text) {
     std::vector<TCall> calls;
     for (size_t paren = text.find('('); paren != std::string::npos;
@@ -41,7 +42,7 @@ std::vector<TCall> LiteralCalls(const std::string& text) {
         const size_t close = text.find('"', open + 1);
         if (close == std::string::npos) break;
         const size_t after = SkipBlanks(text, close + 1);
-        if (after >= text.size() || text[after] != ')') continue;
+        if (after >= text.size() || (text[after] != ')' && text[after] != ',')) continue;
         size_t end = paren;
         while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
         size_t begin = end;
