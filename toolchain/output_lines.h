@@ -12,7 +12,8 @@
 inline constexpr int MaxLines = 300;
 
 // The buffer owns its strings; an empty string is an empty entry, shown as a
-// blank row.
+// blank row. Tool lines are UTF-8 (see tool_output.h); the program's own
+// lines are plain ASCII.
 extern std::array<std::string, MaxLines> Lines;
 // Lines[0] .. Lines[LineCount - 1] are shown; always 0..MaxLines.
 extern int16_t LineCount;
