@@ -19,7 +19,8 @@ extern std::array<std::string, MaxLines> Lines;
 extern int16_t LineCount;
 // What the tool chain made of each line: the value of its message kind
 // (0 = a plain line, 1 = error, 2 = warning, 3 = note, 4 = context). The
-// output window colours and counts by it.
+// output window colours by it, and counts by it lines that come with no
+// report (a report counts its own, left-out lines included).
 extern std::array<uint8_t, MaxLines> LineKinds;
 
 // Empties every entry and frees its memory, and makes every line plain;

@@ -26,6 +26,8 @@ struct TToolMessage {
     int Line = 0;      // 1-based; 0 when the line names none
     int Column = 0;    // 1-based; 0 when none
     std::string Text;  // the message without location and kind: "expected ';' before '}' token"
+
+    friend bool operator==(const TToolMessage&, const TToolMessage&) = default;
 };
 
 // Lines that are no message (the size report, avrdude's chatter, our own

@@ -23,7 +23,7 @@ class TToolReport;
 struct TReportLine;
 
 // Kill_Lines, then the report into Lines[0..] and LineKinds[0..],
-// LineCount set. Lines without a known kind get ParseToolLine's. The
+// LineCount set. Lines without a known kind get their message's. The
 // caller announces the change (SendOutputUpdate).
 void PublishToolLines(const std::vector<std::string>& report);
 void PublishToolLines(const TToolReport& report);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolchain/build_all_plan.h"
+#include "toolchain/build_all_run.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/real_tools.h"
@@ -382,6 +384,37 @@ TEST_F(RealTools, EveryLineOfEachBuildParsesToTheKindInTheTable) {
                 EXPECT_EQ(Normalised(m.Text, Dir.string()), Normalised(std::string(e.Text), ""));
             }
         }
+    }
+}
+
+// The real make running itself in lib/ and the real compiler there: the
+// error's name is lib's lcd.c, not the top folder's file of that name.
+TEST_F(RealTools, ARecursiveMakeNamesTheFilesOfItsSubfolder) {
+    REQUIRE_REAL_TOOL("make");
+    std::filesystem::create_directories(Dir / "lib");
+    std::ofstream(Dir / "main.c") << "int main(void) { return 0; }\n";
+    std::ofstream(Dir / "lcd.c") << "int top;\n";
+    std::ofstream(Dir / "Makefile") << "all:\n\t$(MAKE) -C lib\n";
+    std::ofstream(Dir / "lib/Makefile")
+        << "lcd.o: lcd.c\n\tavr-gcc -mmcu=$(MCU) -c lcd.c -o lcd.o\n";
+    std::ofstream(Dir / "lib/lcd.c") << "int a;\nint b;\nint c = ;\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        const TBuildAllPlan plan = MakeBuildAllPlan((Dir / "main.c").string(), 1, 0);
+        ASSERT_TRUE(plan.UsesMake) << plan.Problem;
+        TToolReport report(MaxLines);
+        RunBuildAll(plan, report);
+        std::string printed;
+        std::optional<TToolMessage> error;
+        for (const TReportLine& line : report.Lines()) {
+            printed += line.Text + "\n";
+            if (!error && line.Message.Kind == K::Error) error = line.Message;
+        }
+        ASSERT_TRUE(error.has_value()) << printed;
+        EXPECT_TRUE(SameFile(error->File, (Dir / "lib/lcd.c").string())) << printed;
+        EXPECT_EQ(error->Line, 3);
+        EXPECT_EQ(report.Errors(), 1u) << printed;
     }
 }
 
