@@ -670,6 +670,7 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     if (!IsClipboard()) Modified = true;
     ++Changes;
     SetBufSize(BufLen + DelCount);
+    Marks.Edited(Start, SelLen, Length);
     TextEdited(Start, SelLen, Length);
     Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
     return true;
@@ -760,6 +761,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     InsCount = 0;
     Modified = false;
     ++Changes;
+    Marks.DropAll();
     TextReplaced();
     Update(ufView);
 }

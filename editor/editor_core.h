@@ -21,6 +21,7 @@
 #include <string>
 
 #include "editor/edit_buffer.h"
+#include "editor/text_marks.h"
 #include "editor/utf8_text.h"
 #include "tui/core/geometry.h"
 
@@ -182,6 +183,8 @@ public:
     // Free for the application, to tell its editors apart: a new editor
     // starts with 0 even where a closed one lived.
     uint64_t AppTag = 0;
+    // Places others keep in this text; every edit moves them.
+    TTextMarks Marks;
     bool Selecting = false;
     bool Overwrite = false;
     bool AutoIndent = true;

@@ -1,6 +1,7 @@
-// Arbitrary tool output, one line at a time, through the message parser and
-// the memory bar: neither may crash, a line that is no message carries
-// nothing, and what a message names comes from its own line.
+// Arbitrary tool output, one line at a time, through the message parser, the
+// reader that follows make's folders, and the memory bar: none may crash, a
+// line that is no message carries nothing, and what a message names comes
+// from its own line (joined to a folder make named before).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
+    TMessageReader reader;
     size_t start = 0;
     for (size_t i = 0; i <= input.size(); ++i) {
         if (i < input.size() && input[i] != '\n') continue;
@@ -27,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (m.Line < 0 || m.Column < 0) std::abort();
         if (line.find(m.File) == std::string_view::npos) std::abort();
         if (m.Kind != TMessageKind::Context && line.find(m.Text) == std::string_view::npos)
+            std::abort();
+
+        const TToolMessage r = reader.Read(line);
+        if (r.Kind != m.Kind && r.Kind != TMessageKind::None) std::abort();
+        if (r.Kind != TMessageKind::None &&
+            (r.Line != m.Line || r.Column != m.Column || r.Text != m.Text ||
+             !std::string_view(r.File).ends_with(m.File)))
+            std::abort();
+        if (r.Kind != TMessageKind::None && r.File != m.File &&
+            (m.File.empty() || m.File.front() == '/' ||
+             r.File.size() > reader.Folder().size() + 1 + m.File.size()))
             std::abort();
     }
     const int32_t mcu = size > 0 ? static_cast<int32_t>(data[0] % 6) - 1 : 0;

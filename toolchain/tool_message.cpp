@@ -182,6 +182,10 @@ std::optional<TToolMessage> ToolPrefixed(string_view line) {
     string_view rest = line.substr(colon + 2);
     if (const auto k = KindWord(rest)) return Message(k->Kind, {}, 0, 0, rest);
     if (!IsBinutils(tool) || rest.empty()) return TToolMessage{};
+    // avr-objcopy's notice about a section option that found no such
+    // section ("--change-section-lma .eeprom=0 never used") is a note.
+    if (tool == "avr-objcopy" && rest.starts_with("--"))
+        return Message(TMessageKind::Note, {}, 0, 0, rest);
     if (auto m = ParseLocatedForms(rest)) return m;
     return Message(TMessageKind::Error, {}, 0, 0, rest);
 }
@@ -242,4 +246,71 @@ TToolMessage ParseToolLine(string_view line) {
     if (auto m = FileWithoutLine(line)) return *m;
     if (IsLinkerFailure(line)) return Message(TMessageKind::Error, {}, 0, 0, line);
     return {};
+}
+
+namespace {
+
+// make's own name: "make", "gmake", "/usr/bin/make", each maybe with its
+// level ("make[2]").
+bool IsMakeName(string_view name) {
+    if (name.ends_with(']')) {
+        const size_t open = name.rfind('[');
+        if (open == string_view::npos || open + 2 > name.size() - 1) return false;
+        for (char c : name.substr(open + 1, name.size() - open - 2))
+            if (c < '0' || c > '9') return false;
+        name = name.substr(0, open);
+    }
+    name = BaseName(name);
+    return name == "make" || name == "gmake";
+}
+
+// The folder make quotes: '/x', `/x' (older makes) or ‘/x’ (a UTF-8
+// locale). Empty when the quotes are not there.
+string_view Unquoted(string_view text) {
+    for (string_view open : {"'", "`", "\u2018"}) {
+        if (!text.starts_with(open)) continue;
+        text.remove_prefix(open.size());
+        for (string_view close : {"'", "\u2019"})
+            if (text.ends_with(close)) return text.substr(0, text.size() - close.size());
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+bool TMessageReader::FolderLine(string_view line) {
+    const size_t colon = line.find(": ");
+    if (colon == string_view::npos || !IsMakeName(line.substr(0, colon))) return false;
+    string_view rest = line.substr(colon + 2);
+    if (rest.starts_with("Leaving directory ")) {
+        if (Untracked > 0)
+            --Untracked;
+        else if (!Folders.empty())
+            Folders.pop_back();
+        return true;
+    }
+    if (!rest.starts_with("Entering directory ")) return false;
+    const string_view folder = Unquoted(rest.substr(19));
+    if (Folders.size() == MaxDepth) {
+        ++Untracked;
+    } else if (!folder.empty() && folder.front() == '/') {
+        Folders.emplace_back(folder);
+    } else {
+        // A folder make could not name as a whole path tells nothing; the
+        // names go on as printed until it is left.
+        Folders.push_back(Folder());
+    }
+    return true;
+}
+
+TToolMessage TMessageReader::Read(string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (FolderLine(line)) return {};
+    TToolMessage m = ParseToolLine(line);
+    if (!m.File.empty() && m.File.front() != '/' && !Folders.empty() && !Folders.back().empty()) {
+        const std::string& folder = Folders.back();
+        m.File = folder + (folder.back() == '/' ? "" : "/") + m.File;
+    }
+    return m;
 }

@@ -1,64 +1,26 @@
 #include "toolchain/tool_output.h"
 
+#include <algorithm>
+
 #include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
 #include "toolchain/tool_report.h"
-#include "tui/terminal/cp437.h"
 
-namespace {
-
-// Length of the UTF-8 sequence at text[i] and its code point; 0 when the
-// bytes there are no well-formed sequence.
-size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
-    if (len == 0 || i + len > text.size()) return 0;
-    cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-    return cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF) ? len : 0;
-}
-
-char ScreenChar(char32_t cp) {
-    switch (cp) {
-        case U'\u2018':
-        case U'\u2019':
-        case U'\u201A':
-        case U'\u201B':
-            return '\'';
-        case U'\u201C':
-        case U'\u201D':
-        case U'\u201E':
-            return '"';
-        case U'\u2010':
-        case U'\u2011':
-        case U'\u2012':
-        case U'\u2013':
-        case U'\u2014':
-            return '-';
-        default:
-            return static_cast<char>(UnicodeToCp437(cp));
-    }
-}
-
-}  // namespace
-
-std::string ToolTextForScreen(std::string_view text) {
+std::string ToolLineText(std::string_view line) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const size_t len = static_cast<unsigned char>(text[i]) < 0x80 ? 0 : DecodeUtf8(text, i, cp);
-        if (len == 0) {
-            out += text[i++];
-        } else {
-            out += ScreenChar(cp);
-            i += len;
+    size_t column = 0;
+    for (size_t i = 0; i < line.size() && column < MaxLineLength;) {
+        if (line[i] == '\t') {
+            const size_t next = std::min((column / 8 + 1) * 8, MaxLineLength);
+            out.append(next - column, ' ');
+            column = next;
+            ++i;
+            continue;
         }
+        const size_t len = ToolCharAt(line, i).Length;
+        out.append(line.substr(i, len));
+        i += len;
+        ++column;
     }
     return out;
 }
@@ -75,14 +37,14 @@ void Publish(const std::vector<std::string>& preamble, const std::vector<TReport
     size_t n = 0;
     for (const std::string& line : preamble) {
         if (n == slots) break;
-        Lines[n++] = ToolTextForScreen(line).substr(0, MaxLineLength);
+        Lines[n++] = ToolLineText(line);
     }
     // Were there more lines than slots, the first ones give way.
     const size_t room = slots - n;
     const size_t first = lines.size() > room ? lines.size() - room : 0;
     for (size_t i = first; i < lines.size(); ++i, ++n) {
         Lines[n] = lines[i].Text;
-        const TMessageKind kind = lines[i].Kind ? *lines[i].Kind : ParseToolLine(Lines[n]).Kind;
+        const TMessageKind kind = lines[i].Kind ? *lines[i].Kind : lines[i].Message.Kind;
         LineKinds[n] = static_cast<uint8_t>(kind);
     }
     LineCount = static_cast<int16_t>(n);

@@ -5,15 +5,17 @@
 // cut to MaxLineLength characters.
 //
 // The tools write UTF-8 when the locale says so (GCC quotes names in
-// typographic quotes); the output window shows code page 437. Characters
-// are turned into their code page 437 byte, typographic quotes and dashes
-// into their ASCII look-alikes, anything else into "?". Bytes that are not
-// UTF-8 are kept as they are.
+// typographic quotes), and file names are UTF-8 whatever the locale: the
+// buffer keeps it, so that a name read back from a line names the file.
+// Only drawing turns it into what the screen shows (tool_text.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "toolchain/tool_text.h"
 
 inline constexpr size_t MaxLineLength = 255;
 
@@ -21,7 +23,7 @@ class TToolReport;
 struct TReportLine;
 
 // Kill_Lines, then the report into Lines[0..] and LineKinds[0..],
-// LineCount set. Lines without a known kind get ParseToolLine's. The
+// LineCount set. Lines without a known kind get their message's. The
 // caller announces the change (SendOutputUpdate).
 void PublishToolLines(const std::vector<std::string>& report);
 void PublishToolLines(const TToolReport& report);
@@ -29,7 +31,9 @@ void PublishToolLines(const TToolReport& report);
 // report's lines as fit, its last ones kept.
 void PublishToolLines(const std::vector<std::string>& preamble, const TToolReport& report);
 
-std::string ToolTextForScreen(std::string_view text);
+// A line as the buffer keeps it: tabs expanded to the next multiple of 8
+// columns, cut to MaxLineLength characters (never inside one), UTF-8 kept.
+std::string ToolLineText(std::string_view line);
 
 // The line in place of n lines that were left out.
 std::string LeftOutLine(size_t n);

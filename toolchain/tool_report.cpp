@@ -4,24 +4,12 @@
 
 #include "toolchain/tool_output.h"
 
-namespace {
-
-std::string ScreenLine(std::string_view line) {
-    // Plain ASCII, the usual case, needs no conversion.
-    const bool ascii = std::all_of(line.begin(), line.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::string text = ascii ? std::string(line.substr(0, MaxLineLength)) : ToolTextForScreen(line);
-    if (text.size() > MaxLineLength) text.resize(MaxLineLength);
-    return text;
-}
-
-}  // namespace
-
 TToolReport::TToolReport(size_t capacity) : Capacity(std::max(capacity, HeadLines + 3)) {}
 
 void TToolReport::Add(std::string_view line, std::optional<TMessageKind> kind) {
     ++Changes;
-    TReportLine entry{ScreenLine(line), kind};
+    TReportLine entry{ToolLineText(line), kind, Reader.Read(line)};
+    Count(entry, true);
     if (Head.size() < HeadLines) {
         Head.push_back(std::move(entry));
         return;
@@ -41,13 +29,24 @@ void TToolReport::Add(std::string_view line, std::optional<TMessageKind> kind) {
 void TToolReport::DropLast(size_t n) {
     ++Changes;
     const size_t fromTail = std::min(n, Tail.size());
+    for (size_t i = Tail.size() - fromTail; i < Tail.size(); ++i) Count(Tail[i], false);
+    const size_t fromHead = Skipped == 0 ? std::min(n - fromTail, Head.size()) : 0;
+    for (size_t i = Head.size() - fromHead; i < Head.size(); ++i) Count(Head[i], false);
     Tail.erase(Tail.end() - static_cast<std::ptrdiff_t>(fromTail), Tail.end());
-    if (Skipped == 0) Head.resize(Head.size() - std::min(n - fromTail, Head.size()));
+    Head.resize(Head.size() - fromHead);
+}
+
+void TToolReport::Count(const TReportLine& line, bool added) {
+    const TMessageKind kind = line.Kind ? *line.Kind : line.Message.Kind;
+    size_t* counter = kind == TMessageKind::Error     ? &ErrorCount
+                      : kind == TMessageKind::Warning ? &WarningCount
+                                                      : nullptr;
+    if (counter) *counter = added ? *counter + 1 : *counter - 1;
 }
 
 std::vector<TReportLine> TToolReport::Lines() const {
     std::vector<TReportLine> lines(Head.begin(), Head.end());
-    if (Skipped > 0) lines.push_back({LeftOutLine(Skipped), TMessageKind::None});
+    if (Skipped > 0) lines.push_back({LeftOutLine(Skipped), TMessageKind::None, {}});
     lines.insert(lines.end(), Tail.begin(), Tail.end());
     return lines;
 }

@@ -2,8 +2,10 @@
 // progress lines. Its memory stays bounded however much the tools print:
 // it keeps the first HeadLines lines and the last lines up to its
 // capacity, and counts what lies between; Lines() puts one line in their
-// place that says how many were left out. Every line is turned into the
-// screen's code page and cut to MaxLineLength when it is added.
+// place that says how many were left out. Every line keeps the UTF-8 the
+// tools wrote, its tabs expanded, cut to MaxLineLength characters when it
+// is added; its message is read then, in the order the tools printed, and
+// counted however many lines are left out later.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,9 @@ struct TReportLine {
     // Set for lines whose kind is known from where they come from (the
     // memory bar); the others are read by ParseToolLine when shown.
     std::optional<TMessageKind> Kind;
+    // What the line says as a message, names joined to the folder make was
+    // in (see TMessageReader); Kind None for the other lines.
+    TToolMessage Message;
 
     friend bool operator==(const TReportLine&, const TReportLine&) = default;
 };
@@ -46,7 +51,10 @@ public:
     bool ShowCommands = false;
     // Adds command's text when ShowCommands is on.
     void AddCommand(const TToolCommand& command);
-
+    // Every error and warning added (a given kind counts as given),
+    // whether its line is still held or not.
+    size_t Errors() const { return ErrorCount; }
+    size_t Warnings() const { return WarningCount; }
     // Changes with every Add and DropLast: a view redraws when it moved.
     uint64_t Version() const { return Changes; }
 
@@ -56,4 +64,9 @@ private:
     std::deque<TReportLine> Tail;
     size_t Skipped = 0;
     uint64_t Changes = 0;
+    TMessageReader Reader;
+    size_t ErrorCount = 0;
+    size_t WarningCount = 0;
+
+    void Count(const TReportLine& line, bool added);
 };

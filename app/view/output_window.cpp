@@ -1,10 +1,14 @@
 #include "app/view/output_window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/view/commands.h"
+#include "editor/utf8_text.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
+#include "toolchain/tool_output.h"
+#include "toolchain/tool_report.h"
 #include "tui/widgets/frame.h"
 #include "tui/widgets/scroll_bar.h"
 
@@ -26,6 +30,29 @@ std::string Count(int n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+// The UTF-8 line from its column skip on, as far as width cells reach.
+void DrawToolText(TDrawBuffer& b, std::string_view text, int skip, int width, uint8_t attr) {
+    int column = 0;
+    int cell = 0;
+    for (size_t i = 0; i < text.size() && cell < width;) {
+        const TToolChar c = ToolCharAt(text, i);
+        i += c.Length;
+        const int cells = c.CodePoint == 0 ? 1 : Utf8CharWidth(c.CodePoint);
+        if (cells == 0) continue;
+        const int at = column;
+        column += cells;
+        if (at < skip) continue;
+        if (c.CodePoint == 0) {
+            b[cell++] = MakeCell(c.Cp437, attr);
+        } else if (cells == 2 && cell + 1 < width) {
+            b[cell++] = MakeCodeCell(c.CodePoint, c.Cp437, attr);
+            b[cell++] = MakeTrailerCell(attr);
+        } else {
+            b[cell++] = cells == 2 ? MakeCell(' ', attr) : MakeCodeCell(c.CodePoint, c.Cp437, attr);
+        }
+    }
+}
+
 }  // namespace
 
 TOutInterior::TOutInterior(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar* vScrollBar)
@@ -42,14 +69,7 @@ void TOutInterior::Draw() {
         const bool shown = n >= 0 && n < LineCount && n < MaxLines;
         const uint8_t attr = !shown ? OutputAttr : n == Current ? OutputCurrentAttr : LineAttr(n);
         b.MoveChar(0, ' ', attr, Size.X);
-        if (shown) {
-            const std::string& s = Lines[static_cast<size_t>(n)];
-            if (Delta.X < static_cast<int>(s.size()))
-                b.MoveStr(0,
-                          std::string_view(s).substr(static_cast<size_t>(Delta.X),
-                                                     static_cast<size_t>(Size.X)),
-                          attr);
-        }
+        if (shown) DrawToolText(b, Lines[static_cast<size_t>(n)], Delta.X, Size.X, attr);
         WriteLine(0, y, Size.X, 1, b);
     }
 }
@@ -143,6 +163,7 @@ std::string TOutputWindow::GetTitle(int maxSize) {
         if (Errors > 0 && Warnings > 0) title += ", ";
         if (Warnings > 0) title += Count(Warnings, "warning");
     }
+    if (LeftOutLines > 0) title += " (" + std::to_string(LineCount) + " lines kept)";
     if (maxSize >= 0 && static_cast<int>(title.size()) > maxSize)
         title.resize(static_cast<size_t>(maxSize));
     return title;
@@ -162,11 +183,19 @@ void TOutputWindow::HandleEvent(TEvent& event) {
     TWindow::HandleEvent(event);
     if (event.What == evBroadcast && event.Message.Command == cmOutputUpdate) {
         Errors = Warnings = 0;
+        LeftOutLines = 0;
         RunOutcome.clear();
-        for (int n = 0; n < LineCount && n < MaxLines; ++n) {
-            const auto kind = static_cast<TMessageKind>(LineKinds[static_cast<size_t>(n)]);
-            Errors += kind == TMessageKind::Error;
-            Warnings += kind == TMessageKind::Warning;
+        if (const auto* report = static_cast<const TToolReport*>(event.Message.InfoPtr)) {
+            // Lines left out of a long report still count.
+            Errors = static_cast<int>(std::min<size_t>(report->Errors(), INT32_MAX));
+            Warnings = static_cast<int>(std::min<size_t>(report->Warnings(), INT32_MAX));
+            LeftOutLines = report->LeftOut();
+        } else {
+            for (int n = 0; n < LineCount && n < MaxLines; ++n) {
+                const auto kind = static_cast<TMessageKind>(LineKinds[static_cast<size_t>(n)]);
+                Errors += kind == TMessageKind::Error;
+                Warnings += kind == TMessageKind::Warning;
+            }
         }
         // The whole output can be scrolled through, down to its last line.
         Interior->Current = -1;

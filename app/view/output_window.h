@@ -1,7 +1,9 @@
 // The fixed "Output" window below the editors and the scroller that shows
 // the output line buffer in it. Errors and warnings have colours of their
 // own, the title counts them, and a message line leads to its source: Enter
-// or a double click on it asks the application to go there.
+// or a double click on it asks the application to go there. The lines come
+// with cmOutputUpdate, whose info pointer is the tool report they are of
+// (its counts include the lines left out), or null for other lines.
 #pragma once
 
 #include <string>
@@ -29,7 +31,8 @@ public:
     TOutputWindow(const TRect& bounds, std::string_view title);
     void MakeInterior(const TRect& bounds);
     void HandleEvent(TEvent& event) override;
-    // "Output - 2 errors, 1 warning", or what runs.
+    // "Output - 2 errors, 1 warning", or what runs; "(300 lines kept)"
+    // after it when lines of a long report were left out.
     std::string GetTitle(int maxSize) override;
 
     // What the frame says while a tool runs ("avr-gcc running - Esc
@@ -45,6 +48,7 @@ public:
     int Warnings = 0;
 
 private:
+    size_t LeftOutLines = 0;  // lines left out of the report shown
     std::string Activity;
     std::string RunOutcome;
 };

@@ -278,10 +278,11 @@ void TTOLVE::ShowAboutBox() {
     MessageBox("\x03" "AVR-Programming v0.002\r\x03with ISP for beginners", mfInformation | mfOKButton);
 }
 
-void TTOLVE::SendOutputUpdate() {
+void TTOLVE::SendOutputUpdate(const TToolReport* report) {
     TEvent ev;
     ev.What = evBroadcast;
     ev.Message.Command = cmOutputUpdate;
+    ev.Message.InfoPtr = const_cast<TToolReport*>(report);
     HandleEvent(ev);
     // The tools block the loop next: what the window shows must be out now.
     Flush();

@@ -11,11 +11,14 @@
 
 #include "app/core/command_line.h"
 #include "app/core/help_text.h"
+#include "app/view/message_targets.h"
 #include "app/view/recovery_work.h"
 #include "sim/sim_client.h"
 #include "tui/app/program.h"
 
 class TASCIIChart;
+class TToolReport;
+class TFileEditor;
 class TBoardWindow;
 struct TermSetPara;
 class TClockView;
@@ -93,7 +96,8 @@ public:
     void FlashMCU();
     void ResetMCU();
     void LinkerOptions();
-    void SendOutputUpdate();
+    // report: the tool report the output lines are of (for its counts).
+    void SendOutputUpdate(const TToolReport* report = nullptr);
     void RS232Window();
     void RS232WindowClose();
     // Starts the open monitor's log file (asking for its name) or ends it.
@@ -154,6 +158,15 @@ public:
     void NextMessage(int dir);
     // After a failed build: to its first error, when one names a place.
     void GoToFirstError();
+    // The finished run's report is in the output lines: its messages become
+    // the jump targets, with marks in the editors that hold their files.
+    void SetMessageTargets(const TToolReport& report);
+    TMessageTargets MessageTargets;
+    // Output line n's target: the run's, or what the line names by itself
+    // when another writer put it there; Message.File empty when none.
+    TMessageTarget MessageTargetAt(int n) const;
+    // A mark for t in editor, at the line and column t names.
+    void MarkTarget(TMessageTarget& t, TFileEditor& editor);
 
     // Where New and Open put editor windows: above the output window.
     TRect EditWindowBounds();

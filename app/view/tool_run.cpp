@@ -79,7 +79,7 @@ void TToolRun::ReadInput() {
 
 void TToolRun::ShowLines() {
     PublishToolLines(Preamble, Report);
-    App.SendOutputUpdate();
+    App.SendOutputUpdate(&Report);
     ShownVersion = Report.Version();
     LastShown = LastFlush = NowMs();
 }
@@ -94,7 +94,8 @@ void TToolRun::Finish() {
     ReadInput();
     if (App.OutWindow) App.OutWindow->SetActivity("");
     PublishToolLines(Report);
-    App.SendOutputUpdate();
+    App.SetMessageTargets(Report);
+    App.SendOutputUpdate(&Report);
 }
 
 void TToolRun::Finish(TRunEnd end, const std::string& what, const std::string& reason) {

@@ -135,29 +135,30 @@ TEST(PublishToolLines, KeepsEveryLineThatFitsCutTo255) {
     EXPECT_EQ(Lines[3], "");
 }
 
-TEST(PublishToolLines, ShowsUtf8OutputInTheScreensCodePage) {
+TEST(PublishToolLines, KeepsTheToolsUtf8AndTheScreenShowsItsCodePage) {
     const struct {
-        std::string In, Out;
+        std::string In, Screen;
     } Cases[] = {
         {"b.c:4:1: error: expected \u2018;\u2019 before \u2018}\u2019 token",
          "b.c:4:1: error: expected ';' before '}' token"},
         {"\u201Cx\u201D \u2013 Gr\u00FC\u00DFe",
          "\"x\" - Gr\x81\xE1"
          "e"},
-        {"\u20AC 5", "? 5"},
+        {"\u20AC 5 w\u0142/e.c", "? 5 w?/e.c"},
         // Not UTF-8: kept byte for byte.
         {"\xFF\xFE \xE2\x80 \xC0\xAF", "\xFF\xFE \xE2\x80 \xC0\xAF"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.In);
         PublishToolLines({c.In});
-        EXPECT_EQ(Lines[0], c.Out);
+        EXPECT_EQ(Lines[0], c.In);
+        EXPECT_EQ(ToolTextForScreen(Lines[0]), c.Screen);
     }
-    // The cut counts screen characters, not UTF-8 bytes.
+    // The cut counts characters, not UTF-8 bytes, and never splits one.
     std::string quotes;
     for (int i = 0; i < 300; ++i) quotes += "\u2019";
     PublishToolLines({quotes});
-    EXPECT_EQ(Lines[0], std::string(255, '\''));
+    EXPECT_EQ(Lines[0], quotes.substr(0, 255 * 3));
 }
 
 TEST(PublishToolLines, KeepsTheFirstAndTheLastLinesOfALongReport) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolchain/build_all_plan.h"
+#include "toolchain/build_all_run.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/real_tools.h"
@@ -246,6 +248,11 @@ const TPrinted OtherLines[] = {
     {"avrdude without a programmer", "avrdude OS error: /dev/nonexist: No such file or directory",
      K::None, "", 0, 0, ""},
     {"avrdude without a programmer", "avrdude done.  Thank you.", K::None, "", 0, 0, ""},
+    {"EEPROM image of a program without EEPROM data",
+     "avr-objcopy: --change-section-lma .eeprom=0x0000000000000000 never used", K::Note, "", 0, 0,
+     "--change-section-lma .eeprom=0x0000000000000000 never used"},
+    {"HEX file of a missing ELF file", "avr-objcopy: 'nosuch.elf': No such file", K::Error, "", 0,
+     0, "'nosuch.elf': No such file"},
 };
 
 // Shapes no installed tool printed here but that a line may take: later
@@ -378,6 +385,89 @@ TEST_F(RealTools, EveryLineOfEachBuildParsesToTheKindInTheTable) {
             }
         }
     }
+}
+
+// The real make running itself in lib/ and the real compiler there: the
+// error's name is lib's lcd.c, not the top folder's file of that name.
+TEST_F(RealTools, ARecursiveMakeNamesTheFilesOfItsSubfolder) {
+    REQUIRE_REAL_TOOL("make");
+    std::filesystem::create_directories(Dir / "lib");
+    std::ofstream(Dir / "main.c") << "int main(void) { return 0; }\n";
+    std::ofstream(Dir / "lcd.c") << "int top;\n";
+    std::ofstream(Dir / "Makefile") << "all:\n\t$(MAKE) -C lib\n";
+    std::ofstream(Dir / "lib/Makefile")
+        << "lcd.o: lcd.c\n\tavr-gcc -mmcu=$(MCU) -c lcd.c -o lcd.o\n";
+    std::ofstream(Dir / "lib/lcd.c") << "int a;\nint b;\nint c = ;\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        const TBuildAllPlan plan = MakeBuildAllPlan((Dir / "main.c").string(), 1, 0);
+        ASSERT_TRUE(plan.UsesMake) << plan.Problem;
+        TToolReport report(MaxLines);
+        RunBuildAll(plan, report);
+        std::string printed;
+        std::optional<TToolMessage> error;
+        for (const TReportLine& line : report.Lines()) {
+            printed += line.Text + "\n";
+            if (!error && line.Message.Kind == K::Error) error = line.Message;
+        }
+        ASSERT_TRUE(error.has_value()) << printed;
+        EXPECT_TRUE(SameFile(error->File, (Dir / "lib/lcd.c").string())) << printed;
+        EXPECT_EQ(error->Line, 3);
+        EXPECT_EQ(report.Errors(), 1u) << printed;
+    }
+}
+
+// make -C lib (or -w) says where it runs the tools; the names they print
+// are that folder's until make leaves it again.
+TEST(TMessageReader, MakeFoldersSetWhatNamesAreRelativeTo) {
+    const struct {
+        std::string_view Line;
+        std::string_view File;  // of the message read; empty: no message
+    } Cases[] = {
+        {"main.c:1:1: error: a", "main.c"},
+        {"make[1]: Entering directory '/x/lib'", ""},
+        {"lcd.c:3:1: error: b", "/x/lib/lcd.c"},
+        {"/abs/inc.h:2:1: warning: c", "/abs/inc.h"},
+        {"make[2]: Entering directory \u2018/x/lib/sub folder/\u2019", ""},
+        {"w\u0142/e.c:4:2: error: d", "/x/lib/sub folder/w\u0142/e.c"},
+        {"make[2]: Leaving directory \u2018/x/lib/sub folder/\u2019", ""},
+        {"In file included from lcd.h:1:0,", "/x/lib/lcd.h"},
+        {"gmake[1]: Leaving directory `/x/lib'", ""},
+        {"lcd.c:3:1: error: e", "lcd.c"},
+        {"/usr/bin/make: Entering directory '/y'", ""},
+        {"a.c:1:1: error: f", "/y/a.c"},
+        // Not make's, or not about a folder: read as they are.
+        {"maker: Entering directory '/z'", ""},
+        {"a.c:2:1: error: g", "/y/a.c"},
+        {"make[1]: *** [Makefile:3: lcd.o] Error 1", ""},
+        {"make: Leaving directory '/y'", ""},
+        {"make: Leaving directory '/never/entered'", ""},
+        {"a.c:3:1: error: h", "a.c"},
+    };
+    TMessageReader reader;
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Line);
+        const TToolMessage m = reader.Read(c.Line);
+        EXPECT_EQ(m.File, c.File);
+        EXPECT_EQ(m.Kind == K::None, c.File.empty());
+    }
+    EXPECT_EQ(reader.Folder(), "");
+}
+
+TEST(TMessageReader, DeepNestingStillPairsEveryLeavingWithItsEntering) {
+    TMessageReader reader;
+    const size_t depth = TMessageReader::MaxDepth + 10;
+    for (size_t i = 0; i < depth; ++i)
+        reader.Read("make[" + std::to_string(i) + "]: Entering directory '/d" + std::to_string(i) +
+                    "'");
+    EXPECT_EQ(reader.Folder(), "/d" + std::to_string(TMessageReader::MaxDepth - 1));
+    for (size_t i = 0; i < 10; ++i) reader.Read("make[1]: Leaving directory '/x'");
+    EXPECT_EQ(reader.Read("a.c:1:1: error: x").File,
+              "/d" + std::to_string(TMessageReader::MaxDepth - 1) + "/a.c");
+    for (size_t i = 0; i < TMessageReader::MaxDepth; ++i)
+        reader.Read("make[1]: Leaving directory '/x'");
+    EXPECT_EQ(reader.Read("a.c:1:1: error: x").File, "a.c");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ToolReport, KeepsHeadAndTailAroundOneLeftOutLine) {
     }
 }
 
-TEST(ToolReport, LinesAreScreenTextCutTo255AndKeepAGivenKind) {
+TEST(ToolReport, LinesKeepUtf8CutTo255AndAGivenKind) {
     TToolReport report(300);
     report.Add(std::string(300, 'x'));
     report.Add("b.c:1:2: error: expected \u2018;\u2019");
@@ -50,9 +50,49 @@ TEST(ToolReport, LinesAreScreenTextCutTo255AndKeepAGivenKind) {
     const std::vector<TReportLine> lines = report.Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].Text, std::string(255, 'x'));
-    EXPECT_EQ(lines[1].Text, "b.c:1:2: error: expected ';'");
+    EXPECT_EQ(lines[1].Text, "b.c:1:2: error: expected \u2018;\u2019");
     EXPECT_FALSE(lines[1].Kind.has_value());
+    EXPECT_EQ(lines[1].Message.Kind, TMessageKind::Error);
+    EXPECT_EQ(lines[1].Message.Line, 1);
     EXPECT_EQ(lines[2].Kind, TMessageKind::Error);
+}
+
+TEST(ToolReport, TabsBecomeBlanksToTheNextEighthColumn) {
+    const struct {
+        std::string In, Out;
+    } Cases[] = {
+        {"\tx", "        x"},
+        {"ab\tc", "ab      c"},
+        {"12345678\tx", "12345678        x"},
+        // Columns count characters, not bytes.
+        {"\u00FC\tx", "\u00FC       x"},
+        {"    5 |\tx = 1;", "    5 | x = 1;"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.In);
+        EXPECT_EQ(ToolLineText(c.In), c.Out);
+    }
+    // A tab at the end of a long line stops at the cut.
+    EXPECT_EQ(ToolLineText(std::string(250, 'x') + "\tyz"), std::string(250, 'x') + "     ");
+}
+
+TEST(ToolReport, CountsEveryMessageAddedEvenWhenItsLineIsLeftOut) {
+    TToolReport report(300);
+    for (int i = 0; i < 600; ++i) {
+        report.Add("lib/lcd.c:" + std::to_string(i + 1) + ":1: error: boom");
+        report.Add("   x = 2;");
+        report.Add("   ^");
+    }
+    report.Add("a.c:1:1: warning: careful");
+    report.Add("Build failed: avr-gcc ended with exit status 1", TMessageKind::Failure);
+    EXPECT_EQ(report.Errors(), 600u);
+    EXPECT_EQ(report.Warnings(), 1u);
+    EXPECT_GT(report.LeftOut(), 0u);
+    // Taking lines back takes back their counts.
+    report.DropLast(2);
+    EXPECT_EQ(report.Warnings(), 0u);
+    report.Add("a.c:1:1: warning: careful", TMessageKind::Note);
+    EXPECT_EQ(report.Warnings(), 0u) << "a given kind counts as given";
 }
 
 TEST(ToolReport, DropLastTakesBackOnlyWhatIsHeld) {

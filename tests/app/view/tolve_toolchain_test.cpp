@@ -641,6 +641,182 @@ TEST_F(MessageJumpTest, EnterOrADoubleClickOnAMessageLineOpensItsPlace) {
     EXPECT_EQ(CursorOf(*App), "5:3 bad.c");
 }
 
+// Replaces deleted lines from line (1-based) on by text, as typing would.
+void EditLines(TFileEditor& e, int line, int deleted, const std::string& text) {
+    const uint32_t from = e.LineMove(0, line - 1);
+    e.SetSelect(from, e.LineMove(from, deleted), true);
+    e.InsertText(text.data(), static_cast<uint32_t>(text.size()), false);
+}
+
+TEST_F(MessageJumpTest, AJumpLandsWhereTheTextOfTheMessageWentSinceTheBuild) {
+    const struct {
+        const char* Name;
+        int Line, Deleted;
+        std::string Text;
+        std::string Cursor;
+    } Cases[] = {
+        {"two lines inserted above", 3, 0, "  int a;\n  int b;\n", "7:3 bad.c"},
+        {"a line deleted above", 3, 1, "", "4:3 bad.c"},
+        {"an edit below", 6, 0, "  y++;\n", "5:3 bad.c"},
+        {"blanks typed before the column", 5, 0, "  ", "5:5 bad.c"},
+    };
+    TEditWindow* bad = nullptr;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (!bad) bad = dynamic_cast<TEditWindow*>(v);
+    });
+    ASSERT_NE(bad, nullptr);
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        bad->Editor->SetSelect(0, bad->Editor->BufLen, true);
+        bad->Editor->InsertText(Source.data(), static_cast<uint32_t>(Source.size()), false);
+        App->CompileMake();
+        ASSERT_EQ(CursorOf(*App), "5:3 bad.c");
+        EditLines(*bad->Editor, c.Line, c.Deleted, c.Text);
+        App->GoToMessage(2);
+        EXPECT_EQ(CursorOf(*App), c.Cursor);
+        EXPECT_NE(Status().find("5:3 error: 'x' undeclared"), std::string::npos) << Status();
+    }
+    // Lines written by another command since are no jump targets of the build.
+    Kill_Lines();
+    Lines[0] = "Flash fuses was canceld";
+    LineCount = 1;
+    App->SendOutputUpdate();
+    PressKey(*App, kbAltF8);
+    EXPECT_NE(Status().find("No further message"), std::string::npos) << Status();
+}
+
+TEST_F(FakeToolAppTest, AFileOpenedByAJumpStartsFromThePrintedLineAndFollowsItsEdits) {
+    std::ofstream(Dir / "lib.c") << "int a;\nint b;\nint c = ;\n";
+    Open("main.c");
+    Fake.Play("avr-gcc", "err", (Dir / "lib.c").string() + ":3:9: error: expected expression\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->CompileMake();
+    ASSERT_EQ(CursorOf(*App), "3:9 lib.c");
+    TEditWindow* lib = nullptr;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (!lib) lib = dynamic_cast<TEditWindow*>(v);
+    });
+    ASSERT_NE(lib, nullptr);
+    EditLines(*lib->Editor, 1, 0, "// one\n// two\n");
+    App->GoToMessage(1);
+    EXPECT_EQ(CursorOf(*App), "5:9 lib.c");
+}
+
+TEST_F(FakeToolAppTest, AMessageForAModifiedOpenHeaderSaysItsLinesAreOfTheSavedFile) {
+    TEditWindow* header = Open("lib.h", "int a;\nint b\n");
+    EditLines(*header->Editor, 1, 0, "// not saved\n");
+    Open("main.c", "#include \"lib.h\"\nint main(void) { return 0; }\n");
+    Fake.Play("avr-gcc", "err",
+              "In file included from " + (Dir / "main.c").string() + ":1:0:\n" +
+                  (Dir / "lib.h").string() + ":2:6: error: expected ';' at end of input\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->CompileMake();
+    EXPECT_TRUE(header->Editor->Modified) << "Compile-Build saves the front file only";
+    App->GoToMessage(2);
+    EXPECT_EQ(CursorOf(*App), "2:6 lib.h");
+    App->Flush();
+    const std::string status = Term.Row(24);
+    EXPECT_NE(status.find("2:6 error: expected ';' at end of input (line numbers of the saved"),
+              std::string::npos)
+        << status;
+    // A message in an unmodified file says nothing of the kind.
+    App->GoToMessage(1);
+    App->Flush();
+    EXPECT_EQ(Term.Row(24).find("saved"), std::string::npos) << Term.Row(24);
+}
+
+// A Makefile that runs make -C lib: make says when it enters and leaves the
+// folder, and the names in between are that folder's.
+TEST_F(FakeToolAppTest, NamesPrintedWithinARecursiveMakeAreOfItsFolder) {
+    fs::create_directories(Dir / "lib");
+    std::ofstream(Dir / "lcd.c") << "int top;\n";
+    std::ofstream(Dir / "lib/lcd.c") << "int a;\nint b;\nint c = ;\n";
+    std::ofstream(Dir / "Makefile") << "all:\n\t$(MAKE) -C lib\n";
+    Open("main.c");
+    const std::string lib = (Dir / "lib").string();
+    Fake.Play("make", "err",
+              "make[1]: Entering directory '" + lib + "'\n" +
+                  "lcd.c:3:9: error: expected expression before ';' token\n" +
+                  "make[1]: Leaving directory '" + lib + "'\n" +
+                  "lcd.c:1:5: warning: the top folder's\n");
+    Fake.Play("make", "exit", "2");
+    PressKey(*App, kbShiftF9);
+    EXPECT_EQ(CursorOf(*App), "3:9 lcd.c");
+    TEditWindow* front = nullptr;
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (!front) front = dynamic_cast<TEditWindow*>(v);
+    });
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->Editor->FileName, (Dir / "lib/lcd.c").string());
+    PressKey(*App, kbAltF8);
+    EXPECT_EQ(CursorOf(*App), "1:5 lcd.c");
+    TProgram::DeskTop->ForEach([&](TView* v) {
+        if (auto* w = dynamic_cast<TEditWindow*>(v); w && (w->State & sfSelected)) {
+            EXPECT_EQ(w->Editor->FileName, (Dir / "lcd.c").string());
+        }
+    });
+}
+
+// The output window keeps the first 100 and the last lines of a long run,
+// but the title counts every message of it.
+TEST_F(FakeToolAppTest, SixHundredErrorsAreCountedAllThoughFewerLinesAreKept) {
+    Open("bad.c");
+    std::string errors;
+    for (int i = 1; i <= 600; ++i)
+        errors += "bad.c:" + std::to_string(i) + ":1: error: boom\n   boom;\n   ^\n";
+    Fake.Play("avr-gcc", "err", errors + "bad.c:1:1: warning: and this\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    App->CompileMake();
+    EXPECT_EQ(LineCount, 300);
+    App->Flush();
+    EXPECT_NE(Term.Row(14).find("Output - build failed: 600 errors, 1 warning (300 lines kept)"),
+              std::string::npos)
+        << Term.Row(14);
+}
+
+// Tool output reaches the screen as the tools wrote it: a UTF-8 file name
+// names its file, tabs take the columns they stand for, and avr-objcopy's
+// notice about a missing section is no error.
+TEST_F(FakeToolAppTest, ToolOutputIsShownAndFollowedAsPrinted) {
+    fs::create_directories(Dir / "w\u0142");
+    std::ofstream(Dir / "w\u0142/e.c") << "int a;\nint b = ;\n";
+    Open("main.c");
+    Fake.Play("avr-gcc", "err",
+              "w\u0142/e.c:2:9: error: expected expression\n    2 |\tint b = ;\n");
+    Fake.Play("avr-gcc", "exit", "1");
+    // A relative name, as make prints it, from the working folder.
+    struct TInFolder {
+        explicit TInFolder(const fs::path& dir) : Before(fs::current_path()) {
+            fs::current_path(dir);
+        }
+        ~TInFolder() { fs::current_path(Before); }
+        fs::path Before;
+    } inDir(Dir);
+    App->CompileMake();
+    EXPECT_EQ(CursorOf(*App), "2:9 e.c");
+    App->Flush();
+    EXPECT_TRUE(Term.RowUtf8(16).starts_with("\u2502w\u0142/e.c:2:9: error: expected expression "))
+        << OutputRows();
+    EXPECT_TRUE(Term.RowUtf8(17).starts_with("\u2502    2 | int b = ;    ")) << OutputRows();
+    EXPECT_NE(Term.RowUtf8(24).find("2:9 error: expected expression"), std::string::npos);
+
+    TFakeTools fake;
+    fake.Play("avr-objcopy", "err",
+              "avr-objcopy: --change-section-lma .eeprom=0x0000000000000000 never used\n");
+    fake.Play("avr-size", "out", "AVR Memory Usage\n\nProgram: 64 bytes\n");
+    Open("good.c");
+    App->CompileMake();
+    App->Flush();
+    EXPECT_EQ(Term.Row(14).find("error"), std::string::npos) << Term.Row(14);
+    const Strings shown = Shown();
+    const auto note = std::find(shown.begin(), shown.end(),
+                                "avr-objcopy: --change-section-lma .eeprom=0x0000000000000000 "
+                                "never used");
+    ASSERT_NE(note, shown.end());
+    EXPECT_EQ(static_cast<TMessageKind>(LineKinds[static_cast<size_t>(note - shown.begin())]),
+              TMessageKind::Note);
+}
+
 TEST_F(FakeToolAppTest, AMessageJumpAfterTheWorkingFolderWasRemovedSaysSoAndGoesOn) {
     const fs::path start = fs::current_path();
     fs::create_directory(Dir / "gone");
