@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "toolchain/elf_info.h"
+#include "toolchain/job_runner.h"
 #include "toolchain/memory_report.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
@@ -49,6 +51,36 @@ TRunEnd ReportMadeElf(const TBuildAllPlan& plan, TToolReport& report, TRunWatch*
     return TRunEnd::Done;
 }
 
+// The compiles, jobs at once. Each compile's block (its line before and its
+// messages) goes into the report in source order, as soon as it and every
+// compile before it have ended, so the report reads the same however the
+// compiles happened to overlap.
+TRunEnd RunCompiles(std::span<const TBuildStep> compiles, TToolReport& report, TRunWatch* watch,
+                    unsigned jobs) {
+    std::vector<TToolCommand> commands;
+    for (const TBuildStep& step : compiles) commands.push_back(step.Command);
+    std::vector<std::optional<TJobResult>> done(compiles.size());
+    size_t shown = 0;
+    auto showReady = [&](bool all) {
+        for (; shown < done.size() && (all || done[shown]); ++shown) {
+            if (!done[shown]) continue;
+            const TBuildStep& step = compiles[shown];
+            if (!step.Before.empty()) report.Add(step.Before);
+            for (const std::string& line : done[shown]->Lines) report.Add(line);
+            if (done[shown]->Status == 0 && !step.After.empty()) report.Add(step.After);
+        }
+    };
+    const TRunEnd end =
+        RunJobs(commands, compiles.front().Stream, jobs, watch, [&](size_t i, TJobResult&& result) {
+            done[i] = std::move(result);
+            showReady(false);
+        });
+    showReady(true);
+    if (end == TRunEnd::Cancelled)
+        report.Add(compiles.front().Command.Program() + " was cancelled");
+    return end;
+}
+
 }  // namespace
 
 std::string MadeElfController(const TBuildAllPlan& plan) {
@@ -59,7 +91,8 @@ std::string MadeElfController(const TBuildAllPlan& plan) {
     return ElfFitsController(*info, plan.Mcu) ? plan.Mcu : ElfArchName(info->Arch());
 }
 
-TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch) {
+TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch,
+                    unsigned jobs) {
     if (!plan.Problem.empty()) return TRunEnd::Failed;
     for (const std::string& line : plan.Header) report.Add(line);
     if (std::string problem;
@@ -70,11 +103,18 @@ TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* w
     // With a size report, the last step is avr-size, run as Compile-Build runs it.
     std::span<const TBuildStep> steps(plan.Steps);
     if (plan.TrimSizeReport && !steps.empty()) steps = steps.first(steps.size() - 1);
-    const TRunEnd end = RunBuildSteps(steps, report, watch, [&plan](size_t i) {
-        if (i + 1 == plan.Compiles) WriteObjectRecord(plan);
+    const bool parallel = jobs > 1 && !plan.UsesMake && plan.Compiles > 0;
+    if (parallel) {
+        const TRunEnd compiled = RunCompiles(steps.first(plan.Compiles), report, watch, jobs);
+        if (compiled != TRunEnd::Done) return compiled;
+        WriteObjectRecord(plan);
+        steps = steps.subspan(plan.Compiles);
+    }
+    const TRunEnd end = RunBuildSteps(steps, report, watch, [&plan, parallel](size_t i) {
+        if (!parallel && i + 1 == plan.Compiles) WriteObjectRecord(plan);
     });
     if (end == TRunEnd::Done && plan.UsesMake) return ReportMadeElf(plan, report, watch);
-    if (end != TRunEnd::Done || steps.size() == plan.Steps.size()) return end;
+    if (end != TRunEnd::Done || !plan.TrimSizeReport || plan.Steps.empty()) return end;
     const TBuildStep& size = plan.Steps.back();
     if (!size.Before.empty()) report.Add(size.Before);
     std::vector<std::string> sizeLines;

@@ -35,6 +35,7 @@ enum class TExtField : uint16_t {
     MonitorTimestamps = 4,  // one byte: 1 on; absent is off
     MonitorHexView = 5,     // one byte: 1 on; absent is off
     VerifyFlash = 6,        // one byte: 0 off; absent is on
+    ParallelJobs = 7,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
 };
 
 struct TRawExtField {
@@ -56,6 +57,9 @@ struct TSettingsExt {
     // avrdude reads the flash back after writing it ("Verify after
     // flashing" in "Microcontroller & Programmer").
     bool VerifyFlash = true;
+    // How many compiles Build all runs at once ("Parallel jobs" in the
+    // "Linker" dialog); 0 is as many as the machine has cores.
+    uint8_t ParallelJobs = 0;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 
@@ -63,6 +67,7 @@ struct TSettingsExt {
 };
 
 inline constexpr uint16_t SettingsExtVersion = 1;
+inline constexpr uint8_t MaxJobsSetting = 64;
 // Nothing sensible comes near this; a larger length is damage.
 inline constexpr std::size_t SettingsExtMaxFields = 64 * 1024;
 
