@@ -54,11 +54,11 @@ int OpenRegular(const std::string& path, int flags) {
 // The record and, when it is there and whole, the extension block after
 // it; false when there is no usable file. A missing or damaged block leaves
 // the extension settings at their defaults and the record in use.
-bool ReadRecord(const std::string& path) {
+bool ReadRecord(const std::string& path, int flags = O_RDWR) {
     // Read-write on purpose: a file the user may not write is treated as
     // missing, so the attempt to recreate it reports the problem now rather
     // than losing the settings at the end of the run.
-    const int fd = OpenRegular(path, O_RDWR);
+    const int fd = OpenRegular(path, flags);
     if (fd < 0) return false;
     // Room for the largest block there can be, and one byte more.
     std::vector<uint8_t> bytes(SettingsRecordSize + SettingsExtMaxFields + 64);
@@ -81,6 +81,16 @@ TLoadResult LoadSettings(const std::string& path) {
     SetDefaultSettings();
     SettingsExt = TSettingsExt{};
     return SaveSettings(path) ? TLoadResult::Created : TLoadResult::WriteFailed;
+}
+
+bool PeekSettings(const std::string& path) {
+    if (ReadRecord(path, O_RDONLY)) {
+        UnpackSettings();
+        return true;
+    }
+    SetDefaultSettings();
+    SettingsExt = TSettingsExt{};
+    return false;
 }
 
 bool SaveSettings(const std::string& path) {

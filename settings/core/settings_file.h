@@ -23,6 +23,11 @@ enum class TLoadResult {
 // or it is damaged.
 TLoadResult LoadSettings(const std::string& path);
 
+// The same for a run that must leave the file alone (a build from the
+// command line): it is only read. Without a usable file the defaults are
+// set and false comes back; nothing is written either way.
+bool PeekSettings(const std::string& path);
+
 // Packs the five variables and writes them and SettingsExt to path,
 // creating it (0666 less the umask) or truncating it first. False when that fails, and
 // at once when path is not a regular file: nothing ever waits on it.
