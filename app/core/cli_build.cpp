@@ -262,15 +262,15 @@ int RunCliBuild(const TCliBuild& request, std::ostream& out, std::ostream& err) 
 
     if (request.CompileCommands) {
         if (plan.UsesMake)
-            return Failed(err, "the folder is built by its makefile: its compile commands are "
-                               "make's to tell");
+            return Failed(err,
+                          "the folder is built by its makefile: its compile commands are "
+                          "make's to tell");
         std::error_code ec;
         const std::string cwd = std::filesystem::current_path(ec).string();
         if (ec) return Failed(err, "cannot tell the working directory: " + ec.message());
         const std::string path = Joined(request.Directory, "compile_commands.json");
         if (!WriteFileAtomically(
-                path, CompileCommandsJson(plan, cwd, request.Mcu.McuTyp, request.Linker),
-                problem))
+                path, CompileCommandsJson(plan, cwd, request.Mcu.McuTyp, request.Linker), problem))
             return Failed(err, problem);
         if (!request.Compile) {
             out << "Wrote " << path << '\n';
@@ -287,11 +287,11 @@ int RunCliBuild(const TCliBuild& request, std::ostream& out, std::ostream& err) 
     if (end == TRunEnd::Cancelled) {
         status = Failed(err, "build cancelled");
     } else if (end == TRunEnd::Failed) {
-        status = Failed(err, "build failed" + (watch.EndedStatus != 0
-                                                   ? ": " + watch.EndedProgram +
-                                                         " ended with exit status " +
-                                                         std::to_string(watch.EndedStatus)
-                                                   : std::string()));
+        status = Failed(
+            err, "build failed" + (watch.EndedStatus != 0
+                                       ? ": " + watch.EndedProgram + " ended with exit status " +
+                                             std::to_string(watch.EndedStatus)
+                                       : std::string()));
     } else if (request.Flash) {
         status = Flash(request, plan, report, watch, err);
     }

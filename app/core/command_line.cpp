@@ -79,7 +79,8 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
             lineArg.clear();
         }
     }
-    if (cl.Compile || cl.Flash || cl.CompileCommands) return BuildCommandLine(std::move(cl), lineGiven);
+    if (cl.Compile || cl.Flash || cl.CompileCommands)
+        return BuildCommandLine(std::move(cl), lineGiven);
     if (!lineArg.empty()) return Fail("tolve: '" + lineArg + "' must be followed by a file name");
     return cl;
 }
