@@ -1,9 +1,11 @@
 #include "toolchain/build_all_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "toolchain/elf_info.h"
 #include "toolchain/job_runner.h"
@@ -51,31 +53,74 @@ TRunEnd ReportMadeElf(const TBuildAllPlan& plan, TToolReport& report, TRunWatch*
     return TRunEnd::Done;
 }
 
-// The compiles, jobs at once. Each compile's block (its line before and its
-// messages) goes into the report in source order, as soon as it and every
-// compile before it have ended, so the report reads the same however the
-// compiles happened to overlap.
+// The compiles, jobs at once. Each compile's block (its line before, its
+// messages, its line after) goes into the report whole and in source order:
+// the first compile that has not ended yet shows its lines as they come,
+// the lines of those after it wait until it has ended. So the report reads
+// the same however the compiles overlapped, and a long compile still shows
+// what it prints while it runs.
+class TCompileBlocks {
+public:
+    TCompileBlocks(std::span<const TBuildStep> compiles, TToolReport& report)
+        : Compiles(compiles), Report(report), Waiting(compiles.size()), Status(compiles.size()) {}
+
+    void Started(size_t i) {
+        Begun = std::max(Begun, i + 1);
+        Open();
+    }
+    void Line(size_t i, std::string_view line) {
+        if (i == Head)
+            Report.Add(line);
+        else
+            Waiting[i].emplace_back(line);
+    }
+    void Ended(size_t i, const TJobResult& result) {
+        Status[i] = result.Status;
+        if (i != Head) return;
+        // The head is done: its line after, then whatever has ended behind it.
+        for (;;) {
+            Close();
+            ++Head;
+            Opened = false;
+            if (Head >= Begun || !Status[Head]) break;
+            Open();
+        }
+        Open();
+    }
+
+private:
+    // The head's line before and what it printed while it waited.
+    void Open() {
+        if (Opened || Head >= Begun) return;
+        Opened = true;
+        if (!Compiles[Head].Before.empty()) Report.Add(Compiles[Head].Before);
+        for (const std::string& line : Waiting[Head]) Report.Add(line);
+        Waiting[Head] = {};
+    }
+    void Close() {
+        Open();
+        if (*Status[Head] == 0 && !Compiles[Head].After.empty()) Report.Add(Compiles[Head].After);
+    }
+
+    std::span<const TBuildStep> Compiles;
+    TToolReport& Report;
+    std::vector<std::vector<std::string>> Waiting;
+    std::vector<std::optional<int>> Status;  // set once a compile has ended
+    size_t Head = 0;                         // the first compile that has not been shown whole
+    size_t Begun = 0;                        // compiles [0, Begun) have started
+    bool Opened = false;
+};
+
 TRunEnd RunCompiles(std::span<const TBuildStep> compiles, TToolReport& report, TRunWatch* watch,
                     unsigned jobs) {
     std::vector<TToolCommand> commands;
     for (const TBuildStep& step : compiles) commands.push_back(step.Command);
-    std::vector<std::optional<TJobResult>> done(compiles.size());
-    size_t shown = 0;
-    auto showReady = [&](bool all) {
-        for (; shown < done.size() && (all || done[shown]); ++shown) {
-            if (!done[shown]) continue;
-            const TBuildStep& step = compiles[shown];
-            if (!step.Before.empty()) report.Add(step.Before);
-            for (const std::string& line : done[shown]->Lines) report.Add(line);
-            if (done[shown]->Status == 0 && !step.After.empty()) report.Add(step.After);
-        }
-    };
+    TCompileBlocks blocks(compiles, report);
     const TRunEnd end =
-        RunJobs(commands, compiles.front().Stream, jobs, watch, [&](size_t i, TJobResult&& result) {
-            done[i] = std::move(result);
-            showReady(false);
-        });
-    showReady(true);
+        RunJobs(commands, compiles.front().Stream, jobs, watch,
+                TJobSinks{[&](size_t i) { blocks.Started(i); },
+                          [&](size_t i, std::string_view line) { blocks.Line(i, line); },
+                          [&](size_t i, TJobResult&& result) { blocks.Ended(i, result); }});
     if (end == TRunEnd::Cancelled)
         report.Add(compiles.front().Command.Program() + " was cancelled");
     return end;

@@ -36,8 +36,9 @@ bool GroupAlive(pid_t group) {
 // One running tool: its pipes, its lines so far and how it ended.
 class TJob {
 public:
-    TJob(size_t index, const TToolCommand& command, TToolStream stream)
-        : Index(index), Program(command.Program()) {
+    TJob(size_t index, const TToolCommand& command, TToolStream stream,
+         const std::function<void(size_t, std::string_view)>& live)
+        : Index(index), Program(command.Program()), Live(live) {
         Keep[0] = stream != TToolStream::StdErr;
         Keep[1] = stream != TToolStream::StdOut;
     }
@@ -107,7 +108,7 @@ public:
 
     TJobResult Result() {
         if (NotStarted) return std::move(Result_);
-        if (Skipped) Result_.Lines.push_back(LeftOutLine(Skipped));
+        if (Skipped) Add(LeftOutLine(Skipped));
         if (Stopping) {
             Result_.Cancelled = true;
             Result_.Status =
@@ -121,8 +122,8 @@ public:
         } else if (WIFSIGNALED(Status)) {
             const int sig = WTERMSIG(Status);
             const char* name = strsignal(sig);
-            Result_.Lines.push_back(Program + " was ended by signal " + std::to_string(sig) +
-                                    (name ? std::string(" (") + name + ")" : ""));
+            Add(Program + " was ended by signal " + std::to_string(sig) +
+                (name ? std::string(" (") + name + ")" : ""));
             Result_.Status = 128 + sig;
         } else {
             Result_.Status = 1;
@@ -134,17 +135,25 @@ public:
     const std::string Program;
 
 private:
+    const std::function<void(size_t, std::string_view)>& Live;
     bool StartFailed(const std::string& program, int err) {
-        Result_.Lines.push_back("Cannot start " + program + ": " + std::strerror(err));
+        Add("Cannot start " + program + ": " + std::strerror(err));
         Result_.Status = 127;
         NotStarted = true;
         return false;
     }
 
+    void Add(std::string_view line) {
+        if (Live)
+            Live(Index, line);
+        else
+            Result_.Lines.emplace_back(line);
+    }
+
     TToolLineSink Sink() {
         return [this](std::string_view line) {
-            if (Result_.Lines.size() < MaxJobLines)
-                Result_.Lines.emplace_back(line);
+            if (Live || Result_.Lines.size() < MaxJobLines)
+                Add(line);
             else
                 ++Skipped;
         };
@@ -185,6 +194,11 @@ unsigned JobCount(unsigned setting) {
 
 TRunEnd RunJobs(std::span<const TToolCommand> commands, TToolStream stream, unsigned jobs,
                 TRunWatch* watch, const std::function<void(size_t, TJobResult&&)>& ended) {
+    return RunJobs(commands, stream, jobs, watch, TJobSinks{{}, {}, ended});
+}
+
+TRunEnd RunJobs(std::span<const TToolCommand> commands, TToolStream stream, unsigned jobs,
+                TRunWatch* watch, const TJobSinks& sinks) {
     if (jobs == 0) jobs = 1;
     std::vector<std::unique_ptr<TJob>> running;
     std::vector<char> buf(65536);
@@ -202,13 +216,14 @@ TRunEnd RunJobs(std::span<const TToolCommand> commands, TToolStream stream, unsi
             failedProgram = job.Program;
             failedStatus = result.Status;
         }
-        ended(job.Index, std::move(result));
+        sinks.Ended(job.Index, std::move(result));
     };
 
     for (;;) {
         while (!failed && !cancelled && next < commands.size() && running.size() < jobs) {
-            auto job = std::make_unique<TJob>(next, commands[next], stream);
+            auto job = std::make_unique<TJob>(next, commands[next], stream, sinks.Line);
             ++next;
+            if (sinks.Started) sinks.Started(job->Index);
             if (!job->Start(commands[job->Index])) {
                 finish(*job, job->Result());
                 continue;

@@ -36,6 +36,19 @@ inline constexpr unsigned MaxParallelJobs = 64;
 // The number of jobs for a setting: 0 is as many as the machine has cores.
 unsigned JobCount(unsigned setting);
 
+// What RunJobs tells as the jobs go. Started and Line may be empty; without
+// Line, each job's lines are kept and handed over whole in its result.
+struct TJobSinks {
+    std::function<void(size_t)> Started;
+    // A line of job i as it comes, including the line that says why it could
+    // not start or was ended by a signal; the result then holds none.
+    std::function<void(size_t, std::string_view)> Line;
+    std::function<void(size_t, TJobResult&&)> Ended;
+};
+
+TRunEnd RunJobs(std::span<const TToolCommand> commands, TToolStream stream, unsigned jobs,
+                TRunWatch* watch, const TJobSinks& sinks);
+
 // Runs commands[i], at most jobs of them at once (at least one), starting
 // them in index order; ended(i, result) is called as each one ends, in the
 // order they end. Jobs that never started are never reported. The watch is

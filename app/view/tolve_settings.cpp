@@ -47,10 +47,11 @@ void TTOLVE::LinkerOptions() {
     if (const auto n = ParseJobsText(data.Jobs, MaxJobsSetting))
         SettingsExt.ParallelJobs = *n;
     else
-        MessageBox("\x03Parallel jobs must be a number\r\x03from 0 to " +
-                       std::to_string(MaxJobsSetting) + " (0: one per core).\r\x03It stays " +
-                       jobs + ".",
-                   mfError | mfOKButton);
+        MessageBox(
+            "\x03Parallel jobs must be a number\r\x03"
+            "from 0 to " +
+                std::to_string(MaxJobsSetting) + " (0: one per core).\r\x03It stays " + jobs + ".",
+            mfError | mfOKButton);
 }
 
 void TTOLVE::SetFuse() {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
@@ -90,6 +92,34 @@ TEST(JobRunner, EachCompilesLinesStayTogetherInSourceOrder) {
                                        "Generate .elf file", "linking", "linked"}));
     EXPECT_EQ(watch.Starts, Strings({"sh", "sh", "sh", "sh"}));
     EXPECT_GT(watch.Pumps, 0);
+}
+
+TEST(JobRunner, TheFirstUnfinishedCompileShowsItsLinesWhileItRuns) {
+    TFakeTools fake;
+    const fs::path seen = fake.Dir / "seen";
+    // a goes on only once its first line is in the report; b has ended by
+    // then and its lines wait for a's end.
+    const std::vector<TToolCommand> compiles{
+        Sh("echo a1 >&2; " + WaitFor(seen) + "[ -e '" + seen.string() +
+           "' ] && echo 'a2 after it was seen' >&2"),
+        Sh("echo b1 >&2"),
+    };
+    TToolReport report(std::numeric_limits<size_t>::max());
+    TStopWatch watch;
+    Strings whenSeen;
+    watch.StopWhen = [&] {
+        const Strings now = report.Texts();
+        if (whenSeen.empty() && std::find(now.begin(), now.end(), "a1") != now.end()) {
+            whenSeen = now;
+            std::ofstream(seen) << "";
+        }
+        return false;
+    };
+    EXPECT_EQ(RunBuildAll(PlanOf(compiles, Sh("true")), report, &watch, 2), TRunEnd::Done);
+    EXPECT_EQ(whenSeen, Strings({"Build all: a.c", "Compile: a.c", "a1"}));
+    EXPECT_EQ(report.Texts(),
+              Strings({"Build all: a.c", "Compile: a.c", "a1", "a2 after it was seen",
+                       "Compile: b.c", "b1", "Generate .elf file", "linked"}));
 }
 
 TEST(JobRunner, TheFirstFailureStartsNothingMoreAndLetsTheRunningFinish) {

@@ -24,6 +24,7 @@
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/build_record.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/left_processes.h"
@@ -65,6 +66,10 @@ protected:
     void SetUp() override {
         ResetStartupLines();
         SetDefaultSettings();
+        // The fake tools count their calls in files they share: one compile
+        // at a time here (parallel builds have tests of their own).
+        SettingsExt = TSettingsExt{};
+        SettingsExt.ParallelJobs = 1;
         FocusedTitle.clear();
         std::string pattern = (fs::temp_directory_path() / "tolve-tool-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
