@@ -12,6 +12,7 @@
 #include "toolchain/memory_report.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
+#include "toolchain/tool_output.h"
 #include "toolchain/tool_report.h"
 
 void WriteObjectRecord(const TBuildAllPlan& plan) {
@@ -62,7 +63,11 @@ TRunEnd ReportMadeElf(const TBuildAllPlan& plan, TToolReport& report, TRunWatch*
 class TCompileBlocks {
 public:
     TCompileBlocks(std::span<const TBuildStep> compiles, TToolReport& report)
-        : Compiles(compiles), Report(report), Waiting(compiles.size()), Status(compiles.size()) {}
+        : Compiles(compiles),
+          Report(report),
+          Waiting(compiles.size()),
+          LeftOut(compiles.size()),
+          Status(compiles.size()) {}
 
     void Started(size_t i) {
         Begun = std::max(Begun, i + 1);
@@ -71,8 +76,10 @@ public:
     void Line(size_t i, std::string_view line) {
         if (i == Head)
             Report.Add(line);
-        else
+        else if (Waiting[i].size() < MaxJobLines)
             Waiting[i].emplace_back(line);
+        else
+            ++LeftOut[i];
     }
     void Ended(size_t i, const TJobResult& result) {
         Status[i] = result.Status;
@@ -95,6 +102,7 @@ private:
         Opened = true;
         if (!Compiles[Head].Before.empty()) Report.Add(Compiles[Head].Before);
         for (const std::string& line : Waiting[Head]) Report.Add(line);
+        if (LeftOut[Head]) Report.Add(LeftOutLine(LeftOut[Head]));
         Waiting[Head] = {};
     }
     void Close() {
@@ -104,7 +112,10 @@ private:
 
     std::span<const TBuildStep> Compiles;
     TToolReport& Report;
+    // What a compile printed while one before it ran, up to MaxJobLines,
+    // and how much more.
     std::vector<std::vector<std::string>> Waiting;
+    std::vector<size_t> LeftOut;
     std::vector<std::optional<int>> Status;  // set once a compile has ended
     size_t Head = 0;                         // the first compile that has not been shown whole
     size_t Begun = 0;                        // compiles [0, Begun) have started

@@ -122,6 +122,24 @@ TEST(JobRunner, TheFirstUnfinishedCompileShowsItsLinesWhileItRuns) {
                        "Compile: b.c", "b1", "Generate .elf file", "linked"}));
 }
 
+TEST(JobRunner, WhatWaitsBehindARunningCompileIsBounded) {
+    TFakeTools fake;
+    const fs::path done = fake.Dir / "flooded";
+    const std::vector<TToolCommand> compiles{
+        Sh(WaitFor(done) + "echo a >&2"),
+        Sh("yes line | head -n " + std::to_string(MaxJobLines + 5) + " >&2; touch '" +
+           done.string() + "'"),
+    };
+    TToolReport report(std::numeric_limits<size_t>::max());
+    EXPECT_EQ(RunBuildAll(PlanOf(compiles, Sh("true")), report, nullptr, 2), TRunEnd::Done);
+    const Strings lines = report.Texts();
+    ASSERT_EQ(lines.size(), 3 + 1 + MaxJobLines + 1 + 2);
+    EXPECT_EQ(Strings(lines.begin(), lines.begin() + 4),
+              Strings({"Build all: a.c", "Compile: a.c", "a", "Compile: b.c"}));
+    EXPECT_EQ(lines[4 + MaxJobLines - 1], "line");
+    EXPECT_EQ(lines[4 + MaxJobLines], "... 5 more lines left out");
+}
+
 TEST(JobRunner, TheFirstFailureStartsNothingMoreAndLetsTheRunningFinish) {
     TFakeTools fake;
     const fs::path failed = fake.Dir / "failed", later = fake.Dir / "later",
