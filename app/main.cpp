@@ -6,13 +6,38 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/core/cli_build.h"
 #include "app/core/command_line.h"
 #include "app/core/startup.h"
 #include "app/view/tolve_app.h"
+#include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
+#include "toolchain/job_runner.h"
 #include "toolchain/output_lines.h"
 #include "tui/terminal/ncurses_terminal.h"
 #include "tui/terminal/terminal_check.h"
 #include "tui/terminal/termination.h"
+
+namespace {
+
+// "tolve --build": the settings are read, never written; no terminal.
+int BuildWithoutTerminal(const TCommandLine& cl) {
+    InstallTerminationHandlers();
+    ReadBuildSettings();
+    TCliBuild request;
+    request.Directory = cl.Directory;
+    request.Compile = cl.Compile;
+    request.Flash = cl.Flash;
+    request.CompileCommands = cl.CompileCommands;
+    request.Mcu = McuSettings;
+    request.Linker = LinkerSettings;
+    request.ProgPort = ProgPortSetting;
+    request.VerifyFlash = SettingsExt.VerifyFlash;
+    request.Jobs = JobCount(SettingsExt.ParallelJobs);
+    return RunCliBuild(request, std::cout, std::cerr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     TCommandLine cl = ParseCommandLine(argc, argv);
@@ -26,6 +51,8 @@ int main(int argc, char** argv) {
         case TCommandLine::TAction::Error:
             std::cerr << cl.Error << '\n' << UsageLine() << '\n';
             return 2;
+        case TCommandLine::TAction::Build:
+            return BuildWithoutTerminal(cl);
         case TCommandLine::TAction::Run:
             break;
     }

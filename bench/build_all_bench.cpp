@@ -4,6 +4,12 @@
 // least a plan that checks the headers must do; with the AVR tool chain
 // installed, the whole second build is shown next to its link, object copy
 // and size report run directly: the difference is what Build all adds.
+//
+// Over a program of 60 files, with the tool chain: a full rebuild with one
+// compile per core next to "make -jN" of a makefile with the same command
+// lines and jobs (goal: within 1.2x), and the up-to-date check of a build
+// with nothing changed next to "make -q" (goal: within 1.1x). Build all
+// links, copies and sizes every time; that whole no-op build is shown too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,22 +24,43 @@
 #include "toolchain/build_all_plan.h"
 #include "toolchain/build_all_run.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/job_runner.h"
+#include "toolchain/tool_report.h"
 
 namespace {
 
 constexpr int Files = 20;
+constexpr int ManyFiles = 60;
 constexpr int McuTyp = 3;
+
+// The makefile make builds the same program with: Build all's command lines
+// for the atmega328p and linker option 0, objects depending on every header.
+constexpr const char* Makefile = R"(MCU = atmega328p
+SRCS = $(wildcard *.c)
+OBJS = $(patsubst %.c,obj/%.o,$(SRCS))
+all: main.hex
+obj:
+	@mkdir -p obj
+obj/%.o: %.c $(wildcard *.h) | obj
+	@avr-gcc $< -c -std=c99 -o $@ -Os -mmcu=$(MCU)
+main.elf: $(OBJS)
+	@avr-gcc $(OBJS) -o main.elf -mmcu=$(MCU)
+main.hex: main.elf
+	@avr-objcopy -j .text -j .data -O ihex main.elf main.hex
+	@avr-size -C main.elf --mcu=$(MCU) >/dev/null
+)";
 
 class TProgram {
 public:
-    TProgram() {
+    explicit TProgram(int files = Files, bool withMakefile = false) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tolve-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         Dir = pattern;
         Write("config.h", "#define F_CPU 16000000UL\n");
         Write("common.h", "#include \"config.h\"\n#include <stdint.h>\n");
-        for (int i = 0; i < Files; ++i) {
+        if (withMakefile) Write("Makefile", Makefile);
+        for (int i = 0; i < files; ++i) {
             const std::string n = std::to_string(i);
             Write("mod" + n + ".h", "#include \"common.h\"\nuint8_t mod" + n + "(uint8_t);\n");
             std::string body = "#include \"mod" + n + ".h\"\n#include \"common.h\"\n";
@@ -55,6 +82,13 @@ public:
     }
 
     std::string Front() const { return (Dir / "main.c").string(); }
+    std::string Folder() const { return Dir.string(); }
+    // Everything a build made, so that the next one starts from nothing.
+    void Clean() const {
+        std::error_code ignored;
+        for (const char* made : {".tolve-objects", "obj", "main.elf", "main.hex"})
+            std::filesystem::remove_all(Dir / made, ignored);
+    }
 
     // Objects and the record, made by the tools or, without them, as empty
     // files newer than every source.
@@ -156,6 +190,100 @@ void BM_BuildAllWithNothingChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildAllWithNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+TProgram& ManyFilesProgram() {
+    static TProgram program(ManyFiles);
+    return program;
+}
+
+TProgram& ManyFilesForMake() {
+    static TProgram program(ManyFiles, true);
+    return program;
+}
+
+TRunEnd BuildAllParallel(const std::string& front) {
+    TToolReport report(MaxJobLines);
+    return RunBuildAll(MakeBuildAllPlan(front, McuTyp, 0), report, nullptr, JobCount(0));
+}
+
+int Make(const TProgram& program, const std::string& flag) {
+    return RunToolStep({{"make", "-s", flag, "-C", program.Folder()}}, TToolStream::StdErr).Status;
+}
+
+void BM_FullRebuild60Parallel(benchmark::State& state) {
+    if (!HaveTools()) {
+        state.SkipWithError("avr-gcc is not on PATH");
+        return;
+    }
+    const TProgram& program = ManyFilesProgram();
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.Clean();
+        state.ResumeTiming();
+        if (BuildAllParallel(program.Front()) != TRunEnd::Done)
+            state.SkipWithError("the build failed");
+    }
+    state.SetLabel("jobs " + std::to_string(JobCount(0)) +
+                   "; goal: within 1.2x of BM_FullRebuild60MakeBaseline");
+}
+BENCHMARK(BM_FullRebuild60Parallel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FullRebuild60MakeBaseline(benchmark::State& state) {
+    if (!HaveTools()) {
+        state.SkipWithError("avr-gcc is not on PATH");
+        return;
+    }
+    const TProgram& program = ManyFilesForMake();
+    const std::string jobs = "-j" + std::to_string(JobCount(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.Clean();
+        state.ResumeTiming();
+        if (Make(program, jobs) != 0) state.SkipWithError("make failed");
+    }
+    state.SetLabel("make " + jobs);
+}
+BENCHMARK(BM_FullRebuild60MakeBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_NoOpCheck60(benchmark::State& state) {
+    if (!HaveTools()) {
+        state.SkipWithError("avr-gcc is not on PATH");
+        return;
+    }
+    const TProgram& program = ManyFilesProgram();
+    if (BuildAllParallel(program.Front()) != TRunEnd::Done) state.SkipWithError("the build failed");
+    for (auto _ : state) {
+        const TBuildAllPlan plan = MakeBuildAllPlan(program.Front(), McuTyp, 0);
+        if (plan.Compiles != 0) state.SkipWithError("the plan compiles something");
+        benchmark::DoNotOptimize(plan.Steps.data());
+    }
+    state.SetLabel("goal: within 1.1x of BM_NoOp60MakeQBaseline");
+}
+BENCHMARK(BM_NoOpCheck60)->Unit(benchmark::kMillisecond);
+
+void BM_NoOp60MakeQBaseline(benchmark::State& state) {
+    if (!HaveTools()) {
+        state.SkipWithError("avr-gcc is not on PATH");
+        return;
+    }
+    const TProgram& program = ManyFilesForMake();
+    if (Make(program, "-j" + std::to_string(JobCount(0))) != 0) state.SkipWithError("make failed");
+    for (auto _ : state)
+        if (Make(program, "-q") != 0) state.SkipWithError("make -q finds work");
+}
+BENCHMARK(BM_NoOp60MakeQBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_NoOpBuildAll60(benchmark::State& state) {
+    if (!HaveTools()) {
+        state.SkipWithError("avr-gcc is not on PATH");
+        return;
+    }
+    const TProgram& program = ManyFilesProgram();
+    if (BuildAllParallel(program.Front()) != TRunEnd::Done) state.SkipWithError("the build failed");
+    for (auto _ : state) benchmark::DoNotOptimize(BuildAllParallel(program.Front()));
+    state.SetLabel("the check, then link, object copy and size, as every Build all");
+}
+BENCHMARK(BM_NoOpBuildAll60)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -63,10 +63,28 @@ TPortDialog::TPortDialog(const std::vector<std::string>& devices, size_t hidden)
     Insert(std::make_unique<TLabel>(TRect(1, 1, 17, 2), "Programmer-Port", cluster));
 }
 
+std::optional<uint8_t> ParseJobsText(const char* text, uint8_t max) {
+    std::string_view digits(text);
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    if (digits.empty() || digits.size() > 3) return std::nullopt;
+    unsigned n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > max) return std::nullopt;
+    return static_cast<uint8_t>(n);
+}
+
 TLinkerDialog::TLinkerDialog() : TDialog(TRect(34, 5, 67, 16), "Linker Options") {
     Insert(std::make_unique<TRadioButtons>(
         TRect(2, 3, 31, 7), Items{"nothing", "floating point", "printf & floating point"}));
     Insert(std::make_unique<TStaticText>(TRect(2, 2, 13, 3), "Libraries"));
+    // How many compiles Build all runs at once; the row under the list.
+    TView* jobs = Insert(std::make_unique<TInputLine>(TRect(17, 7, 22, 8), 2));
+    Insert(std::make_unique<TLabel>(TRect(2, 7, 17, 8), "Parallel ~j~obs", jobs));
+    Insert(std::make_unique<TStaticText>(TRect(23, 7, 31, 8), "0: cores"));
     Insert(std::make_unique<TButton>(TRect(12, 8, 22, 10), "O~K~", cmOK, bfDefault));
     SelectNext(false);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,17 @@ public:
     explicit TPortDialog(const std::vector<std::string>& devices = {}, size_t hidden = 0);
 };
 
-// "Linker Options": LinkerSettings (the extra libraries). Opens with the
-// focus on the library list.
+// "Linker Options": TLinkerDialogData (the extra libraries, and how many
+// compiles Build all runs at once as typed). Opens with the focus on the
+// library list.
+struct TLinkerDialogData {
+    int32_t Linker = 0;
+    char Jobs[3] = {'0', 0, 0};
+};
+
+// The number typed for the parallel jobs, when it is one from 0 to max.
+std::optional<uint8_t> ParseJobsText(const char* text, uint8_t max);
+
 class TLinkerDialog : public TDialog {
 public:
     TLinkerDialog();

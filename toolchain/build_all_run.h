@@ -20,7 +20,13 @@ class TToolReport;
 // After a good make, the size report of the ELF it made (FindMadeElf)
 // follows, for the controller the ELF names, and a warning line when that
 // is not the chosen one.
-TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);
+//
+// With jobs above one, the compiles run that many at once (RunJobs), each
+// one's lines kept together and put into the report in source order; the
+// link waits for all of them, and the first that fails lets no further one
+// start.
+TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* watch = nullptr,
+                    unsigned jobs = 1);
 
 // The compiler name of the controller make's ELF was built for (its device
 // note); the chosen one when the ELF names none but fits it; else the

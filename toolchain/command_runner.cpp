@@ -14,29 +14,13 @@
 
 #include "toolchain/line_splitter.h"
 #include "toolchain/run_watch.h"
-
-extern char** environ;
+#include "toolchain/tool_spawn.h"
 
 namespace {
 
 // What is still read from a pipe after the tool has exited: all it wrote
 // before, but not the endless output of a child it left behind.
 constexpr size_t MaxAfterExit = 1 << 20;
-
-// A pipe whose ends close themselves; both ends are close-on-exec, so no
-// child sees more of them than its own dup2'ed copy.
-struct TPipe {
-    int Fd[2] = {-1, -1};
-    bool Open() { return pipe2(Fd, O_CLOEXEC) == 0; }
-    void Close(int end) {
-        if (Fd[end] >= 0) close(Fd[end]);
-        Fd[end] = -1;
-    }
-    ~TPipe() {
-        Close(0);
-        Close(1);
-    }
-};
 
 // A descriptor that tells when the process has ended (none on old kernels:
 // the poll timeout serves then).
@@ -68,41 +52,6 @@ std::string SignalText(int sig) {
 TStepStatus StartFailure(const std::string& program, int err, const TToolLineSink& sink) {
     sink("Cannot start " + program + ": " + std::strerror(err));
     return {127, false};
-}
-
-// Starts argv in a process group of its own with the three pipe ends as
-// its standard streams; 0 or the error number.
-int Spawn(const TToolCommand& command, TPipe& in, TPipe& out, TPipe& err, pid_t& pid) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.Fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.Fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.Fd[1], 2);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Nothing else we hold open (a serial port, say) reaches the tool.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    // The tool starts with every signal at its default and none blocked,
-    // whatever the terminal layer set up for us.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char*> argv;
-    for (const std::string& a : command.Argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string program = command.Program();
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc;
 }
 
 // The two output pipes while the tool runs: what comes from a kept one is
@@ -175,7 +124,7 @@ TStepStatus RunStep(const TToolCommand& command, const TToolLineSink* outSink,
     TPipe in, out, err;
     if (!in.Open() || !out.Open() || !err.Open()) return StartFailure(program, errno, sink);
     pid_t pid = -1;
-    if (const int rc = Spawn(command, in, out, err, pid); rc != 0)
+    if (const int rc = SpawnTool(command, in, out, err, pid); rc != 0)
         return StartFailure(program, rc, sink);
 
     // Nothing is ever written to the tool: it reads end of file at once.

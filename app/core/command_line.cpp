@@ -28,10 +28,23 @@ TCommandLine Fail(std::string message) {
     return cl;
 }
 
+// The terminal-free build's options, once the arguments are read: the
+// files given are its folder.
+TCommandLine BuildCommandLine(TCommandLine cl, bool lineGiven) {
+    if (cl.Flash && !cl.Compile) return Fail("tolve: --flash needs --build");
+    if (lineGiven) return Fail("tolve: +LINE does not go with --build or --compile-commands");
+    if (cl.Files.size() > 1) return Fail("tolve: --build takes one folder, not several");
+    cl.Action = TCommandLine::TAction::Build;
+    if (!cl.Files.empty()) cl.Directory = cl.Files.front().Name;
+    cl.Files.clear();
+    return cl;
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     TCommandLine cl;
+    bool lineGiven = false;
     int32_t line = 0;
     std::string lineArg;
     bool options = true;
@@ -45,12 +58,19 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else if (options && (arg == "--version" || arg == "-V")) {
             cl.Action = TCommandLine::TAction::Version;
             return cl;
+        } else if (options && arg == "--build") {
+            cl.Compile = true;
+        } else if (options && arg == "--flash") {
+            cl.Flash = true;
+        } else if (options && arg == "--compile-commands") {
+            cl.CompileCommands = true;
         } else if (options && !arg.empty() && arg[0] == '-') {
             return Fail("tolve: unknown option '" + std::string(arg) + "'");
         } else if (options && arg.size() > 0 && arg[0] == '+') {
             line = LineArgument(arg);
             if (line < 0) return Fail("tolve: '" + std::string(arg) + "' is not a line number");
             lineArg = arg;
+            lineGiven = true;
         } else if (arg.empty()) {
             return Fail("tolve: an empty file name");
         } else {
@@ -59,6 +79,8 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
             lineArg.clear();
         }
     }
+    if (cl.Compile || cl.Flash || cl.CompileCommands)
+        return BuildCommandLine(std::move(cl), lineGiven);
     if (!lineArg.empty()) return Fail("tolve: '" + lineArg + "' must be followed by a file name");
     return cl;
 }
@@ -70,20 +92,29 @@ std::string UsageLine() {
 std::string HelpText() {
     return UsageLine() +
            "\n"
+           "       tolve --build [--flash] [--compile-commands] [DIR]\n"
+           "       tolve --compile-commands [DIR]\n"
            "A text-mode IDE for programming AVR microcontrollers in C.\n"
            "\n"
            "  FILE       open FILE in an edit window (a new file when it does not exist)\n"
            "  +LINE      put the cursor on line LINE of the FILE that follows\n"
            "  --         every argument after it is a file name\n"
+           "  --build [DIR]  build the program in DIR (default: the working directory)\n"
+           "                 as Build all does, without a terminal, and exit\n"
+           "  --flash        with --build: flash the program afterwards\n"
+           "  --compile-commands  write DIR/compile_commands.json (with --build: before\n"
+           "                 building)\n"
            "  -h, --help     show this help and exit\n"
            "  -V, --version  show the version and exit\n"
            "\n"
            "Without files it starts with an empty edit window.\n"
+           "--build reads the settings (controller, linker, programmer) but never writes\n"
+           "them; its front file is DIR's C file with main( in it, or its only C file.\n"
            "Settings are kept in $XDG_CONFIG_HOME/tolve/tolve.conf, by default\n"
            "~/.config/tolve/tolve.conf (below $TOLVE_ROOT when that is set).\n"
            "Exit status: 0 after a normal end; 1 when the settings file cannot be written,\n"
            "the terminal cannot be used, or a signal ended the program; 2 for a wrong\n"
-           "command line.\n"
+           "command line. With --build: 0 when it built (and flashed), 1 when not.\n"
            "See tolve(1) for the keys.\n";
 }
 

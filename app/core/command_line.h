@@ -14,13 +14,20 @@ struct TStartFile {
 };
 
 struct TCommandLine {
-    enum class TAction { Run, Help, Version, Error };
+    enum class TAction { Run, Help, Version, Error, Build };
     TAction Action = TAction::Run;
     std::vector<TStartFile> Files;
+    // For Build: the program's folder (empty: the working directory); flash
+    // it afterwards; write compile_commands.json into the folder first.
+    // --compile-commands alone writes the file without building.
+    std::string Directory;
+    bool Compile = false, Flash = false, CompileCommands = false;
     std::string Error;  // for Error: what was wrong, without the usage line
 };
 
-// argv[0] is the program's name and is skipped. "--" ends the options;
+// argv[0] is the program's name and is skipped. "--build", "--flash" and
+// "--compile-commands" take at most one folder and no files or "+LINE";
+// "--flash" needs "--build". "--" ends the options;
 // after it every argument is a file name, even one starting with "-" or "+".
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 

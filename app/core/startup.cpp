@@ -34,6 +34,10 @@ bool StartupSettings(std::istream& in, std::ostream& out) {
     return false;
 }
 
+bool ReadBuildSettings() {
+    return PeekSettings(RootedPath(SettingsFileName));
+}
+
 bool ShutdownSettings(std::ostream& out) {
     ConTxAttr(0x07, out);
     ConClrScr(out);

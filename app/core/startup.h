@@ -11,6 +11,11 @@
 // program should end with status 1.
 bool StartupSettings(std::istream& in = std::cin, std::ostream& out = std::cout);
 
+// The settings for a build without a terminal: read from the same file,
+// never written, no first-run notice. False when there is no usable file
+// (the defaults are in use then).
+bool ReadBuildSettings();
+
 // The end of a normal run: leaves the terminal light grey on black and
 // blank, then writes the settings back. False, after the message, when the
 // file cannot be written (exit status 1).

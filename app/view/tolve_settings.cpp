@@ -12,6 +12,7 @@
 #include "settings/core/settings_ext.h"
 #include "settings/settings_dialogs.h"
 #include "tui/app/desktop.h"
+#include "tui/app/message_box.h"
 
 void TTOLVE::SetMCU() {
     TMcuDialogData data{McuSettings,
@@ -39,8 +40,20 @@ void TTOLVE::SetPort() {
 }
 
 void TTOLVE::LinkerOptions() {
-    int32_t data = LinkerSettings;
-    if (ExecuteDialog(std::make_unique<TLinkerDialog>(), &data) == cmOK) LinkerSettings = data;
+    TLinkerDialogData data{LinkerSettings};
+    const std::string jobs = std::to_string(SettingsExt.ParallelJobs);
+    jobs.copy(data.Jobs, sizeof data.Jobs - 1);
+    if (ExecuteDialog(std::make_unique<TLinkerDialog>(), &data) != cmOK) return;
+    LinkerSettings = data.Linker;
+    data.Jobs[sizeof data.Jobs - 1] = 0;
+    if (const auto n = ParseJobsText(data.Jobs, MaxJobsSetting))
+        SettingsExt.ParallelJobs = *n;
+    else
+        MessageBox(
+            "\x03Parallel jobs must be a number\r\x03"
+            "from 0 to " +
+                std::to_string(MaxJobsSetting) + " (0: one per core).\r\x03It stays " + jobs + ".",
+            mfError | mfOKButton);
 }
 
 void TTOLVE::SetFuse() {

@@ -19,6 +19,7 @@
 #include "toolchain/build_plan.h"
 #include "toolchain/build_record.h"
 #include "toolchain/fuse_read.h"
+#include "toolchain/job_runner.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
 #include "toolchain/project_build.h"
@@ -216,7 +217,7 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
         return false;
     }
     MessageFolder = plan.Directory;
-    end = RunBuildAll(plan, run.Report, &run);
+    end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
     if (end == TRunEnd::Done)
         WriteBuildRecord(program, plan.UsesMake ? MadeElfController(plan) : program.Mcu);
     return true;
@@ -308,7 +309,7 @@ void TTOLVE::BuildAll() {
     }
     MessageFolder = plan.Directory;
     TToolRun run(*this);
-    const TRunEnd end = RunBuildAll(plan, run.Report, &run);
+    const TRunEnd end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
     if (end == TRunEnd::Done) {
         TProgramBuild program = ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
         program.Kind = plan.UsesMake ? TBuildKind::Make : TBuildKind::All;

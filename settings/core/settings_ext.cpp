@@ -69,6 +69,10 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             if (value.size() != 1 || value[0] > 1) return false;
             ext.VerifyFlash = value[0] == 1;
             return true;
+        case TExtField::ParallelJobs:
+            if (value.size() != 1 || value[0] > MaxJobsSetting) return false;
+            ext.ParallelJobs = value[0];
+            return true;
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -109,6 +113,10 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
     const uint8_t off = 0;
     if (!ext.VerifyFlash)
         PutField(fields, static_cast<uint16_t>(TExtField::VerifyFlash), std::span(&off, 1));
+    // One per core is the default: only a chosen number is stored.
+    if (ext.ParallelJobs != 0)
+        PutField(fields, static_cast<uint16_t>(TExtField::ParallelJobs),
+                 std::span(&ext.ParallelJobs, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

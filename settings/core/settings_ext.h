@@ -36,6 +36,7 @@ enum class TExtField : uint16_t {
     MonitorHexView = 5,     // one byte: 1 on; absent is off
     VerifyFlash = 6,        // one byte: 0 off; absent is on
     ShowCommandLines = 7,   // one byte: 1 on; absent is off
+    ParallelJobs = 8,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
 };
 
 struct TRawExtField {
@@ -60,6 +61,9 @@ struct TSettingsExt {
     // Each tool's command line goes into the Output window before it runs
     // ("Show command lines" in "Linker").
     bool ShowCommandLines = false;
+    // How many compiles Build all runs at once ("Parallel jobs" in the
+    // "Linker" dialog); 0 is as many as the machine has cores.
+    uint8_t ParallelJobs = 0;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 
@@ -67,6 +71,7 @@ struct TSettingsExt {
 };
 
 inline constexpr uint16_t SettingsExtVersion = 1;
+inline constexpr uint8_t MaxJobsSetting = 64;
 // Nothing sensible comes near this; a larger length is damage.
 inline constexpr std::size_t SettingsExtMaxFields = 64 * 1024;
 

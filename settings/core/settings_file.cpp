@@ -107,6 +107,16 @@ TLoadResult LoadSettings(const std::string& path) {
     return SaveSettings(path) ? TLoadResult::Created : TLoadResult::WriteFailed;
 }
 
+bool PeekSettings(const std::string& path) {
+    if (ReadRecord(path, O_RDONLY)) {
+        UnpackSettings();
+        return true;
+    }
+    SetDefaultSettings();
+    SettingsExt = TSettingsExt{};
+    return false;
+}
+
 bool SaveSettings(const std::string& path) {
     PackSettings();
     const SettingsBytes record = EncodeSettings(AllSettings);

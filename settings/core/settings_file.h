@@ -39,6 +39,11 @@ TLoadResult LoadSettings(const std::string& path);
 // read or is short is passed over: the defaults, as above.
 TLoadResult LoadSettings(const std::string& path, const std::string& formerPath);
 
+// The same for a run that must leave the file alone (a build from the
+// command line): it is only read. Without a usable file the defaults are
+// set and false comes back; nothing is written either way.
+bool PeekSettings(const std::string& path);
+
 // Packs the five variables and writes them and SettingsExt to path,
 // creating it (0666 less the umask) or truncating it first. False when that fails, and
 // at once when path is not a regular file: nothing ever waits on it.

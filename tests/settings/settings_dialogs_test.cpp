@@ -159,17 +159,43 @@ TEST_F(SettingsDialogTest, ProgrammerPortWithDevices) {
 TEST_F(SettingsDialogTest, LinkerOptions) {
     auto* d = Root.Insert(std::make_unique<TLinkerDialog>());
     EXPECT_EQ(d->GetBounds(), TRect(34, 5, 67, 16));
-    const int32_t in = 2;
+    const TLinkerDialogData in{2, {'6', 0, 0}};
     d->SetData(&in);
     ExpectShown(*d, "Linker Options",
                 {{2, 2, "Libraries"},
                  {2, 3, " ( ) nothing"},
                  {2, 4, " ( ) floating point"},
                  {2, 5, " (\x07) printf & floating point"},
+                 {2, 7, " Parallel jobs"},
+                 {17, 7, " 6 "},
+                 {23, 7, "0: cores"},
                  {16, 8, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the library list";
+    // Alt+J goes to the number; what is typed replaces it.
+    Root.Queue = {vt::Key(kbAltJ), vt::Key('1'), vt::Key('2')};
+    Root.Run();
+    TLinkerDialogData out{};
+    d->GetData(&out);
+    EXPECT_EQ(out.Linker, 2);
+    EXPECT_STREQ(out.Jobs, "12");
+}
+
+TEST(LinkerJobs, TheTypedNumberIsTakenWhenItFits) {
+    const struct {
+        const char* Text;
+        std::optional<uint8_t> Want;
+    } cases[] = {{"0", 0},
+                 {"8", 8},
+                 {" 64", 64},
+                 {"07", 7},
+                 {"65", std::nullopt},
+                 {"", std::nullopt},
+                 {"-1", std::nullopt},
+                 {"4x", std::nullopt},
+                 {"  ", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(ParseJobsText(c.Text, 64), c.Want) << c.Text;
 }
 
 TEST_F(SettingsDialogTest, Fuses) {

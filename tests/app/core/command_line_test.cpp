@@ -72,10 +72,56 @@ TEST(CommandLine, HelpVersionAndMistakes) {
     }
 }
 
+TEST(CommandLine, BuildWithoutATerminal) {
+    struct TCase {
+        std::vector<const char*> Args;
+        std::string Directory;
+        bool Compile, Flash, CompileCommands;
+    } cases[] = {
+        {{"--build"}, "", true, false, false},
+        {{"--build", "proj"}, "proj", true, false, false},
+        {{"proj", "--build"}, "proj", true, false, false},
+        {{"--build", "--flash", "proj"}, "proj", true, true, false},
+        {{"--flash", "--build"}, "", true, true, false},
+        {{"--build", "--compile-commands", "my proj"}, "my proj", true, false, true},
+        {{"--compile-commands"}, "", false, false, true},
+        {{"--build", "--", "-dir"}, "-dir", true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const TCommandLine cl = Parse(c.Args);
+        ASSERT_EQ(cl.Action, TAction::Build) << cl.Error;
+        EXPECT_EQ(cl.Directory, c.Directory);
+        EXPECT_EQ(cl.Compile, c.Compile);
+        EXPECT_EQ(cl.Flash, c.Flash);
+        EXPECT_EQ(cl.CompileCommands, c.CompileCommands);
+        EXPECT_TRUE(cl.Files.empty());
+    }
+    const struct {
+        std::vector<const char*> Args;
+        std::string Error;
+    } wrong[] = {
+        {{"--flash"}, "tolve: --flash needs --build"},
+        {{"--flash", "--compile-commands"}, "tolve: --flash needs --build"},
+        {{"--build", "a", "b"}, "tolve: --build takes one folder, not several"},
+        {{"--build", "+3", "a"}, "tolve: +LINE does not go with --build or --compile-commands"},
+        {{"--build", "+3"}, "tolve: +LINE does not go with --build or --compile-commands"},
+        {{"--build", "--jobs"}, "tolve: unknown option '--jobs'"},
+        {{"--build", ""}, "tolve: an empty file name"},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const TCommandLine cl = Parse(c.Args);
+        EXPECT_EQ(cl.Action, TAction::Error);
+        EXPECT_EQ(cl.Error, c.Error);
+    }
+}
+
 TEST(CommandLine, TextsNameTheProgramAndItsOptions) {
     EXPECT_EQ(UsageLine().rfind("Usage: tolve ", 0), 0u);
     EXPECT_EQ(HelpText().rfind(UsageLine() + "\n", 0), 0u);
-    for (const char* option : {"--help", "--version", "+LINE", "~/.config/tolve/tolve.conf"})
+    for (const char* option : {"--help", "--version", "+LINE", "--build", "--flash",
+                               "--compile-commands", "~/.config/tolve/tolve.conf"})
         EXPECT_NE(HelpText().find(option), std::string::npos) << option;
     EXPECT_EQ(VersionText().rfind("tolve 0.", 0), 0u);
     EXPECT_NE(VersionText().find("GPL-3.0-or-later"), std::string::npos);

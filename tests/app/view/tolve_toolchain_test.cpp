@@ -24,6 +24,7 @@
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/build_record.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/left_processes.h"
@@ -65,6 +66,10 @@ protected:
     void SetUp() override {
         ResetStartupLines();
         SetDefaultSettings();
+        // The fake tools count their calls in files they share: one compile
+        // at a time here (parallel builds have tests of their own).
+        SettingsExt = TSettingsExt{};
+        SettingsExt.ParallelJobs = 1;
         FocusedTitle.clear();
         std::string pattern = (fs::temp_directory_path() / "tolve-tool-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -1298,6 +1303,38 @@ TEST_F(LiveToolAppTest, EscStopsBuildAllAndNoObjectIsTrusted) {
     EXPECT_FALSE(fs::exists(Dir / ".tolve-objects/controller"));
     const std::vector<pid_t> pids = ReadPids(Dir / "pids");
     EXPECT_EQ(pids.size(), 2u) << "the tool and its child";
+    ExpectAllGone(pids);
+}
+
+TEST_F(LiveToolAppTest, EscStopsEveryCompileOfAParallelBuildAll) {
+    SettingsExt.ParallelJobs = 2;
+    // Each compile notes itself and its child; the first speaks once both
+    // run, so Esc comes while two compiles are under way.
+    const fs::path gcc = Dir / "bin" / "avr-gcc";
+    std::ofstream(gcc)
+        << "#!/bin/sh\n"
+           "sleep 1000 &\n"
+           "echo \"$$ $!\" >>\"$HANG_PIDS\"\n"
+           "i=0; while [ \"$(wc -l <\"$HANG_PIDS\")\" -lt 2 ] && [ $i -lt 500 ]; do\n"
+           "  sleep 0.01; i=$((i+1)); done\n"
+           "echo \"avr-gcc: compiling $(basename \"$1\")\" >&2\n"
+           "wait\n";
+    fs::permissions(gcc, fs::perms::owner_all);
+    std::ofstream(Dir / "uart.c") << "int u;\n";
+    Open("main.c");
+    WhenShown("avr-gcc: compiling main.c", Keys({kbEsc}));
+    App->BuildAll();
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(Strings(shown.begin(), shown.begin() + 3),
+              Strings({"Build all: main.c   Target-Controller: atmega168", "Compile: main.c",
+                       "avr-gcc: compiling main.c"}));
+    EXPECT_EQ(shown[3], "Compile: uart.c");
+    EXPECT_EQ(shown.back(), "avr-gcc was cancelled");
+    EXPECT_FALSE(fs::exists(Dir / ".tolve-objects/controller"));
+    EXPECT_FALSE(fs::exists(Dir / "main.elf"));
+    const std::vector<pid_t> pids = ReadPids(Dir / "pids");
+    EXPECT_EQ(pids.size(), 4u) << "two compiles and their children";
     ExpectAllGone(pids);
 }
 

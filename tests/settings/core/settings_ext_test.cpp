@@ -18,6 +18,7 @@ TSettingsExt Sample() {
     e.MonitorHexView = true;
     e.VerifyFlash = false;
     e.ShowCommandLines = true;
+    e.ParallelJobs = 6;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -60,6 +61,25 @@ TEST(SettingsExt, ShowCommandLinesIsOffUnlessAFieldSaysOn) {
     back.ShowCommandLines = true;
     ASSERT_TRUE(DecodeSettingsExt(EncodeSettingsExt(TSettingsExt{}), back));
     EXPECT_FALSE(back.ShowCommandLines);
+}
+
+TEST(SettingsExt, ParallelJobsIsOnePerCoreUnlessAFieldGivesANumber) {
+    for (const uint8_t jobs : {uint8_t{1}, uint8_t{6}, MaxJobsSetting}) {
+        TSettingsExt e;
+        e.ParallelJobs = jobs;
+        const std::vector<uint8_t> b = EncodeSettingsExt(e);
+        const std::vector<uint8_t> field{8, 0, 1, 0, jobs};
+        EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+        TSettingsExt back;
+        ASSERT_TRUE(DecodeSettingsExt(b, back));
+        EXPECT_EQ(back.ParallelJobs, jobs);
+    }
+    // The default writes no field at all.
+    const std::vector<uint8_t> plain = EncodeSettingsExt(TSettingsExt{});
+    TSettingsExt back;
+    back.ParallelJobs = 3;
+    ASSERT_TRUE(DecodeSettingsExt(plain, back));
+    EXPECT_EQ(back.ParallelJobs, 0);
 }
 
 TEST(SettingsExt, Crc32IsTheCommonOne) {
@@ -116,6 +136,8 @@ TEST(SettingsExt, DamageOrAnotherVersionLeavesTheTargetAlone) {
     rebuilt("timestamps value 2", {4, 0, 1, 0, 2});
     rebuilt("hex view of no bytes", {5, 0, 0, 0});
     rebuilt("NUL inside a path", {1, 0, 3, 0, 'a', 0, 'b'});
+    rebuilt("parallel jobs 65", {8, 0, 1, 0, 65});
+    rebuilt("parallel jobs of two bytes", {8, 0, 2, 0, 4, 0});
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
