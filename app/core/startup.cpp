@@ -1,5 +1,7 @@
 #include "app/core/startup.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "app/core/console.h"
@@ -35,7 +37,11 @@ bool StartupSettings(std::istream& in, std::ostream& out) {
 }
 
 bool ReadBuildSettings() {
-    return PeekSettings(RootedPath(SettingsFileName));
+    // Where the program would move them from, while they were never moved.
+    const std::string path = SettingsFilePath();
+    if (access(path.c_str(), F_OK) != 0 && access(RootedPath(FormerSettingsFile).c_str(), F_OK) == 0)
+        return PeekSettings(RootedPath(FormerSettingsFile));
+    return PeekSettings(path);
 }
 
 bool ShutdownSettings(std::ostream& out) {

@@ -14,6 +14,12 @@ fi
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
 mkdir -p "$E2E_ROOT/home" "$E2E_ROOT/w/prog" "$E2E_ROOT/w/broken" "$E2E_ROOT/w/two"
 export TOLVE_ROOT=$E2E_ROOT
+# The settings' place follows HOME, as for the starts in tmux.
+export HOME=$E2E_HOME
+unset XDG_CONFIG_HOME XDG_STATE_HOME
+# The compiler's quotes are plain ASCII ones in the C locale, whatever the
+# caller's locale is.
+export LC_ALL=C
 cd "$E2E_ROOT/w" || exit 1
 # Not a terminal in sight: standard input is /dev/null, output a file.
 run() { "$TOLVE_BIN" "$@" </dev/null >"$E2E_ROOT/out" 2>"$E2E_ROOT/err"; }
@@ -36,7 +42,7 @@ e2e_check "both sources compiled" "$(grep -c '^Compile: ' "$E2E_ROOT/out")" "2"
 e2e_check "memory bar" "$(grep -c '^Flash \[' "$E2E_ROOT/out")" "1"
 e2e_check "nothing on stderr" "$(cat "$E2E_ROOT/err")" ""
 e2e_check "HEX ends with the end record" "$(tail -1 prog/main.hex | tr -d '\r')" ":00000001FF"
-e2e_check "no settings file written" "$(ls "$E2E_ROOT/home")" ""
+e2e_check "no settings file written" "$(ls "$(dirname "$(e2e_conf)")" 2>/dev/null)" ""
 
 # --- Nothing changed: nothing compiled again, still status 0.
 run --build prog
@@ -44,15 +50,15 @@ e2e_check "no-op build status" "$?" "0"
 e2e_check "no-op build compiles nothing" "$(grep -c '^Compile: ' "$E2E_ROOT/out")" "0"
 
 # --- A settings file for the atmega8: used, and left byte for byte alone.
-printf '\001\0\0\0\0\0\0\0\002\0\0\0\002\0\0\0\0\0\0\0\0\0\0\0\006\0\0\0\001\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\001\0\0\0\001\0\0\0\0\0\0\0' \
-    >"$E2E_ROOT/home/tolve.conf"
-before=$(md5sum <"$E2E_ROOT/home/tolve.conf")
+printf '\001\0\0\0\0\0\0\0\002\0\0\0\002\0\0\0\0\0\0\0\0\0\0\0\006\0\0\0\001\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\001\0\0\0\001\0\0\0\0\0\0\0' |
+    e2e_write_conf
+before=$(md5sum <"$(e2e_conf)")
 run --build prog
 e2e_check "atmega8 build status" "$?" "0"
 e2e_check "the settings' controller" "$(head -1 "$E2E_ROOT/out")" \
     "Build all: main.c   Target-Controller: atmega8"
-e2e_check "settings file unchanged" "$(md5sum <"$E2E_ROOT/home/tolve.conf")" "$before"
-rm "$E2E_ROOT/home/tolve.conf"
+e2e_check "settings file unchanged" "$(md5sum <"$(e2e_conf)")" "$before"
+rm "$(e2e_conf)"
 
 # --- A broken file: status 1, the message in the usual form, a last line
 # on stderr.
@@ -108,6 +114,6 @@ PATH="$E2E_ROOT/bin:$PATH" FAKE_TOOL_DIR="$E2E_ROOT/fake" run --build --flash pr
 e2e_check "failed flash status" "$?" "1"
 e2e_check "failed flash message" "$(cat "$E2E_ROOT/err")" \
     "tolve: flash failed: avrdude ended with exit status 1"
-e2e_check "still no settings file" "$(ls "$E2E_ROOT/home")" ""
+e2e_check "still no settings file" "$(ls "$(dirname "$(e2e_conf)")" 2>/dev/null)" ""
 
 e2e_finish
