@@ -23,6 +23,7 @@
 #include "settings/core/settings_ext.h"
 #include "settings/settings_dialogs.h"
 #include "toolchain/build_all_run.h"
+#include "toolchain/job_runner.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/programmer_plan.h"
 #include "toolchain/project_build.h"
@@ -153,7 +154,7 @@ void TTOLVE::CompileProject(const TProject& project) {
     SaveFrontEditor();
     MessageFolder = project.Folder;
     TToolRun run(*this);
-    const TRunEnd end = RunBuildAll(plan, run.Report, &run);
+    const TRunEnd end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
     run.Finish(end, "build");
     if (end == TRunEnd::Failed) GoToFirstError();
 }
@@ -168,7 +169,7 @@ bool TTOLVE::RunProjectBuild(const TProject& project, TToolRun& run, TRunEnd& en
         return false;
     }
     MessageFolder = project.Folder;
-    end = RunBuildAll(plan, run.Report, &run);
+    end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
     if (end == TRunEnd::Done) {
         const TProgramBuild program = ProjectProgram(project, McuSettings.McuTyp);
         WriteBuildRecord(program, program.Mcu);

@@ -21,6 +21,7 @@
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
@@ -86,6 +87,10 @@ protected:
     void SetUp() override {
         ResetStartupLines();
         SetDefaultSettings();
+        // The fake tools count their calls in files they share: one compile
+        // at a time.
+        SettingsExt = TSettingsExt{};
+        SettingsExt.ParallelJobs = 1;
         Asked.clear();
         FocusedTitle.clear();
         std::string pattern = (fs::temp_directory_path() / "tolve-files-XXXXXX").string();

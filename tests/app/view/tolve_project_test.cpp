@@ -63,7 +63,10 @@ protected:
     void SetUp() override {
         ResetStartupLines();
         SetDefaultSettings();
+        // The fake tools count their calls in files they share: one compile
+        // at a time.
         SettingsExt = TSettingsExt{};
+        SettingsExt.ParallelJobs = 1;
         FocusedTitle.clear();
         std::string pattern = (fs::temp_directory_path() / "tolve-proj-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
