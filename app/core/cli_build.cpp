@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "project/project_file.h"
+#include "project/project_flags.h"
 #include "toolchain/build_all_plan.h"
 #include "toolchain/build_all_run.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/build_record.h"
 #include "toolchain/programmer_plan.h"
+#include "toolchain/project_build.h"
 #include "toolchain/run_watch.h"
 #include "toolchain/settings_check.h"
 #include "toolchain/tool_message.h"
@@ -189,7 +193,47 @@ int Flash(const TCliBuild& request, const TBuildAllPlan& plan, TToolReport& repo
     return 0;
 }
 
+int FlashProjectProgram(const TCliBuild& request, const TProject& project, TToolReport& report,
+                        TCliWatch& watch, std::ostream& err) {
+    if (project.Programmer.empty() && request.Mcu.Flasher == FlasherSimulator)
+        return Failed(err,
+                      "the programmer is the simulator: name one in tolve.project or choose a real "
+                      "one in \"Microcontroller & Programmer\" to flash from the command line");
+    const TProjectTarget target{ProjectController(project, request.Mcu.McuTyp), project.Programmer,
+                                project.Port, project.Baud};
+    const TProgrammerPlan flash = MakeProjectFlashPlan(ProjectHex(project), target, request.Mcu,
+                                                       request.ProgPort, request.VerifyFlash);
+    if (!flash.Problem.empty()) return Failed(err, OneLine(flash.Problem));
+    if (flash.PortIsUSB) return Failed(err, OneLine(flash.UsbMessage));
+    const TRunEnd end = RunProgrammer(flash, report, &watch);
+    watch.Print();
+    if (end == TRunEnd::Cancelled) return Failed(err, "flash cancelled");
+    if (end == TRunEnd::Failed)
+        return Failed(err, "flash failed: " + watch.EndedProgram + " ended with exit status " +
+                               std::to_string(watch.EndedStatus));
+    return 0;
+}
+
 }  // namespace
+
+std::string ProjectCompileCommandsJson(const TProject& project, const std::string& directory,
+                                       int32_t mcuTyp) {
+    std::string problem;
+    std::string json = "[";
+    const char* separator = "\n";
+    for (const std::string& source : ProjectSourceFiles(project, problem)) {
+        const TBuildAllPlan single = ProjectCompilePlan(project, mcuTyp, source);
+        if (!single.Problem.empty() || single.Steps.empty()) continue;
+        const std::vector<std::string>& argv = single.Steps.front().Command.Argv;
+        json += separator;
+        json += "  {\n    \"directory\": " + JsonString(directory) +
+                ",\n    \"file\": " + JsonString(source) + ",\n    \"arguments\": [";
+        for (size_t i = 0; i < argv.size(); ++i) json += (i ? ", " : "") + JsonString(argv[i]);
+        json += "]\n  }";
+        separator = ",\n";
+    }
+    return json + "\n]\n";
+}
 
 std::string FindFrontFile(const std::string& directory, std::string& problem) {
     const std::string folder = directory.empty() ? "." : directory;
@@ -255,9 +299,26 @@ int RunCliBuild(const TCliBuild& request, std::ostream& out, std::ostream& err) 
             return Failed(err, request.Directory + " is no folder");
     }
     std::string problem;
-    const std::string front = FindFrontFile(request.Directory, problem);
-    if (front.empty()) return Failed(err, problem);
-    const TBuildAllPlan plan = MakeBuildAllPlan(front, request.Mcu.McuTyp, request.Linker);
+    // A folder with a project file builds the project's program.
+    std::optional<TProject> project;
+    {
+        std::error_code ec;
+        const std::filesystem::path folder =
+            std::filesystem::absolute(request.Directory.empty() ? "." : request.Directory, ec);
+        if (!ec && std::filesystem::exists(folder / "tolve.project", ec)) {
+            TProjectLoad load = LoadProject(folder.lexically_normal().string());
+            if (!load.Project) return Failed(err, OneLine(load.Message));
+            project = std::move(load.Project);
+        }
+    }
+    std::string front;
+    if (!project) {
+        front = FindFrontFile(request.Directory, problem);
+        if (front.empty()) return Failed(err, problem);
+    }
+    const TBuildAllPlan plan = project
+                                   ? ProjectBuildPlan(*project, request.Mcu.McuTyp)
+                                   : MakeBuildAllPlan(front, request.Mcu.McuTyp, request.Linker);
     if (!plan.Problem.empty()) return Failed(err, OneLine(plan.Problem));
 
     if (request.CompileCommands) {
@@ -269,9 +330,10 @@ int RunCliBuild(const TCliBuild& request, std::ostream& out, std::ostream& err) 
         const std::string cwd = std::filesystem::current_path(ec).string();
         if (ec) return Failed(err, "cannot tell the working directory: " + ec.message());
         const std::string path = Joined(request.Directory, "compile_commands.json");
-        if (!WriteFileAtomically(
-                path, CompileCommandsJson(plan, cwd, request.Mcu.McuTyp, request.Linker), problem))
-            return Failed(err, problem);
+        const std::string json =
+            project ? ProjectCompileCommandsJson(*project, cwd, request.Mcu.McuTyp)
+                    : CompileCommandsJson(plan, cwd, request.Mcu.McuTyp, request.Linker);
+        if (!WriteFileAtomically(path, json, problem)) return Failed(err, problem);
         if (!request.Compile) {
             out << "Wrote " << path << '\n';
             return out.flush() ? 0 : 1;
@@ -293,7 +355,8 @@ int RunCliBuild(const TCliBuild& request, std::ostream& out, std::ostream& err) 
                                              std::to_string(watch.EndedStatus)
                                        : std::string()));
     } else if (request.Flash) {
-        status = Flash(request, plan, report, watch, err);
+        status = project ? FlashProjectProgram(request, *project, report, watch, err)
+                         : Flash(request, plan, report, watch, err);
     }
     WatchTermination(false);
     if (!out.flush()) return 1;

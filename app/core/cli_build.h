@@ -11,6 +11,8 @@
 
 #include "settings/core/settings.h"
 
+struct TProject;
+
 struct TBuildAllPlan;
 
 struct TCliBuild {
@@ -33,6 +35,9 @@ std::string FindFrontFile(const std::string& directory, std::string& problem);
 // The compile commands database for a Build all plan: one entry per source
 // with the argument vector Build all compiles it with, which runs in
 // directory (absolute).
+// The same for a project: every source with the flags the project gives it.
+std::string ProjectCompileCommandsJson(const TProject& project, const std::string& directory,
+                                       int32_t mcuTyp);
 std::string CompileCommandsJson(const TBuildAllPlan& plan, const std::string& directory,
                                 int32_t mcuTyp, int32_t linker);
 

@@ -116,4 +116,37 @@ e2e_check "failed flash message" "$(cat "$E2E_ROOT/err")" \
     "tolve: flash failed: avrdude ended with exit status 1"
 e2e_check "still no settings file" "$(ls "$(dirname "$(e2e_conf)")" 2>/dev/null)" ""
 
+# --- A folder with a project file builds the project's program with its
+# flags: its controller, its clock as F_CPU, its sources folder.
+mkdir -p proj/src
+cat >proj/tolve.project <<'P'
+# a program of its own
+name = lamp
+controller = atmega328p
+clock = 8000000
+sources = src
+P
+cat >proj/src/main.c <<'C'
+#include <avr/io.h>
+_Static_assert(F_CPU == 8000000UL, "the project's clock");
+int main(void) { DDRB = 1; for (;;) PORTB ^= 1; }
+C
+run --build proj
+e2e_check "project build status" "$?" "0"
+e2e_check "the project's program" "$(tail -1 proj/lamp.hex 2>&1 | tr -d '\r')" ":00000001FF"
+e2e_check "for the project's controller" "$(head -1 "$E2E_ROOT/out")" "Build: lamp   Target-Controller: atmega328p"
+run --compile-commands proj
+e2e_check "project compile commands status" "$?" "0"
+e2e_check "project compile commands carry its flags" \
+    "$(python3 -c '
+import json, sys
+db = json.load(open(sys.argv[1]))
+print(len(db), all("-DF_CPU=8000000UL" in e["arguments"] and "-mmcu=atmega328p" in e["arguments"] for e in db))
+' proj/compile_commands.json)" "1 True"
+printf 'optimize = 4\n' >>proj/tolve.project
+run --build proj
+e2e_check "a wrong project line: status" "$?" "1"
+e2e_check "a wrong project line: the message names it" \
+    "$(grep -c 'tolve.project:6: optimize' "$E2E_ROOT/err")" "1"
+
 e2e_finish
