@@ -36,6 +36,9 @@ struct TBuildAllPlan {
     bool TrimSizeReport = false;
     // The controller whose memory sizes go under the size report.
     int32_t McuTyp = 0;
+    // The programmer (McuSettings.Flasher): a boot loader keeps the top of
+    // the flash, which the size report and a link that overflowed say.
+    int32_t Flasher = -1;
     // Says which controller the folder's objects were compiled for; written
     // (RecordText into RecordPath) once every compile has gone well. Empty
     // for make.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "toolchain/build_plan.h"
 #include "toolchain/elf_info.h"
 #include "toolchain/job_runner.h"
 #include "toolchain/memory_report.h"
@@ -176,9 +177,25 @@ TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* w
         WriteObjectRecord(plan);
         steps = steps.subspan(plan.Compiles);
     }
-    const TRunEnd end = RunBuildSteps(steps, report, watch, [&plan, parallel](size_t i) {
+    size_t wentWell = 0;
+    const TRunEnd end = RunBuildSteps(steps, report, watch, [&](size_t i) {
+        wentWell = i + 1;
         if (!parallel && i + 1 == plan.Compiles) WriteObjectRecord(plan);
     });
+    // A link that failed may have said that the program does not fit: then
+    // by how much. Its lines are those after the line before it.
+    const size_t linkAt = parallel ? 0 : plan.Compiles;
+    if (end == TRunEnd::Failed && !plan.UsesMake && plan.TrimSizeReport && wentWell == linkAt &&
+        linkAt < steps.size()) {
+        const TBuildStep& link = steps[linkAt];
+        std::vector<std::string> texts = report.Texts();
+        if (!link.Before.empty()) {
+            const auto before = std::find(texts.rbegin(), texts.rend(), link.Before);
+            if (before != texts.rend()) texts.erase(texts.begin(), before.base());
+        }
+        ReportLinkOverflow(link.Command, plan.ObjectFolder, texts, plan.McuTyp, plan.Flasher,
+                           report, watch);
+    }
     if (end == TRunEnd::Done && plan.UsesMake) return ReportMadeElf(plan, report, watch);
     if (end != TRunEnd::Done || !plan.TrimSizeReport || plan.Steps.empty()) return end;
     const TBuildStep& size = plan.Steps.back();
@@ -187,7 +204,7 @@ TRunEnd RunBuildAll(const TBuildAllPlan& plan, TToolReport& report, TRunWatch* w
     if (const TRunEnd sized = RunSizeStep(size.Command, report, watch, &sizeLines);
         sized != TRunEnd::Done)
         return sized;
-    for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp))
+    for (const TMemoryLine& line : MemoryReportLines(sizeLines, plan.McuTyp, plan.Flasher))
         report.Add(line.Text, line.Kind);
     return TRunEnd::Done;
 }

@@ -316,9 +316,9 @@ int RunCliBuild(const TCliBuild& request, std::ostream& out, std::ostream& err) 
         front = FindFrontFile(request.Directory, problem);
         if (front.empty()) return Failed(err, problem);
     }
-    const TBuildAllPlan plan = project
-                                   ? ProjectBuildPlan(*project, request.Mcu.McuTyp)
-                                   : MakeBuildAllPlan(front, request.Mcu.McuTyp, request.Linker);
+    TBuildAllPlan plan = project ? ProjectBuildPlan(*project, request.Mcu.McuTyp)
+                                 : MakeBuildAllPlan(front, request.Mcu.McuTyp, request.Linker);
+    plan.Flasher = request.Mcu.Flasher;
     if (!plan.Problem.empty()) return Failed(err, OneLine(plan.Problem));
 
     if (request.CompileCommands) {

@@ -163,7 +163,8 @@ bool TTOLVE::RunProjectBuild(const TProject& project, TToolRun& run, TRunEnd& en
     if (!SaveModifiedEditors()) return false;
     // Planned after the saves: which objects are out of date depends on
     // the times the sources have now.
-    const TBuildAllPlan plan = ProjectBuildPlan(project, McuSettings.McuTyp);
+    TBuildAllPlan plan = ProjectBuildPlan(project, McuSettings.McuTyp);
+    plan.Flasher = McuSettings.Flasher;
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return false;

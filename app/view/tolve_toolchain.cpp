@@ -211,7 +211,8 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
         return true;
     }
     if (!SaveModifiedEditors()) return false;
-    const TBuildAllPlan plan = MakeBuildAllPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+    TBuildAllPlan plan = MakeBuildAllPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+    plan.Flasher = McuSettings.Flasher;
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return false;
@@ -302,7 +303,8 @@ void TTOLVE::BuildAll() {
     if (!SaveModifiedEditors()) return;
     // Planned after the saves: which objects are out of date depends on
     // the times the sources have now.
-    const TBuildAllPlan plan = MakeBuildAllPlan(front, McuSettings.McuTyp, LinkerSettings);
+    TBuildAllPlan plan = MakeBuildAllPlan(front, McuSettings.McuTyp, LinkerSettings);
+    plan.Flasher = McuSettings.Flasher;
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;

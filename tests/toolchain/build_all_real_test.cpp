@@ -12,6 +12,7 @@
 #include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/output_lines.h"
+#include "toolchain/settings_check.h"
 #include "toolchain/tool_report.h"
 
 namespace {
@@ -134,6 +135,29 @@ TEST_F(BuildAllReal, TwoMainFunctionsEndInTheLinkersMessages) {
     const std::string printed = Printed(report);
     EXPECT_NE(printed.find("multiple definition of `main'"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Generate .hex"), std::string::npos) << printed;
+}
+
+// A program of several files that does not fit says by how much, as
+// Compile-Build does; a boot loader's share of the flash shows in the bar.
+TEST_F(BuildAllReal, AProgramTooBigSaysByHowMuchAndABootLoaderKeepsItsShare) {
+    // Two tables: one object may not be larger than 32,767 bytes.
+    F.Write("table.c",
+            "const char a[20000] = {1};\nconst char b[20000] = {2};\n"
+            "const char *t(int i) { return i ? a : b; }\n");
+    F.Write("main.c",
+            "const char *t(int i);\nvolatile char sink;\n"
+            "int main(void) { sink = t(sink)[5]; for (;;) ; }\n");
+    TBuildAllPlan plan = Plan();
+    const std::string printed = Printed(RunBuildAll(plan));
+    EXPECT_NE(printed.find("more than the ATmega328P's 32,768"), std::string::npos) << printed;
+
+    F.Write("table.c",
+            "const char a[1000] = {1};\nconst char b[1000] = {2};\n"
+            "const char *t(int i) { return i ? a : b; }\n");
+    plan = Plan();
+    plan.Flasher = FlasherBootLoader115200;
+    const std::string fits = Printed(RunBuildAll(plan));
+    EXPECT_NE(fits.find("of 32,256 bytes (the boot loader keeps 512)"), std::string::npos) << fits;
 }
 
 // make in a folder with a makefile: the controller reaches a makefile
