@@ -1,15 +1,23 @@
 // TTermSetDialog: "RS-232 Settings". Its data record is a TermSetPara:
 // port, baud rate, data bits, stop bits, parity, the ECHO and FEEDBACK
-// options and what the Return key sends, one cluster each, in that order.
+// options and what the Return key sends, one cluster each, in that order,
+// and after it how received line ends are taken (a TTermSetData).
 // Below them, the serial devices found when it opened continue the port
 // list: the port value Port = 12 + i marks device i (see port_buttons.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "settings/core/settings.h"
 #include "tui/widgets/dialog.h"
+
+struct TTermSetData {
+    TermSetPara Para;
+    int32_t LineEnds;  // TLineEnds: 0 any, 1 LF, 2 CR, 3 CR LF, 4 raw
+};
 
 class TTermSetDialog : public TDialog {
 public:

@@ -27,11 +27,11 @@ protected:
 }  // namespace
 
 TEST_F(TermSetDialogTest, Layout) {
-    TermSetPara p{11, 8, 0, 1, 2, 3, 0};
+    TTermSetData p{{11, 8, 0, 1, 2, 3, 0}, 3};
     Dlg->SetData(&p);
     vt::Redraw();
     // One row below the old place for the devices: here none was found.
-    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 19));
+    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 79, 19));
     EXPECT_NE(vt::Row(1).find("RS-232 Settings"), std::string::npos);
     const struct {
         int X, Y;
@@ -59,6 +59,10 @@ TEST_F(TermSetDialogTest, Layout) {
         {42, 3, " [X] FEEDBACK"},
         {42, 6, " (\x07) CR + LF"},
         {42, 7, " ( ) CR"},
+        {57, 1, "Line ends"},
+        {57, 2, " ( ) any"},
+        {57, 5, " (\x07) CR LF"},
+        {57, 6, " ( ) raw"},
         {3, 15, "USB serial devices"},
         {4, 16, "none found (plug the board in first)"},
     };
@@ -70,22 +74,23 @@ TEST_F(TermSetDialogTest, Layout) {
     EXPECT_NE(At(44, 13, 10).find("OK"), std::string::npos);
 }
 
-TEST_F(TermSetDialogTest, DataRecordIsTheSevenValuesInOrder) {
-    EXPECT_EQ(Dlg->DataSize(), sizeof(TermSetPara));
-    const TermSetPara in{3, 11, 1, 0, 1, 2, 1};
+TEST_F(TermSetDialogTest, DataRecordIsTheSevenValuesInOrderThenTheLineEnds) {
+    EXPECT_EQ(Dlg->DataSize(), sizeof(TTermSetData));
+    const TTermSetData in{{3, 11, 1, 0, 1, 2, 1}, 4};
     Dlg->SetData(&in);
-    TermSetPara out{};
+    TTermSetData out{};
     Dlg->GetData(&out);
-    EXPECT_EQ(out, in);
+    EXPECT_EQ(out.Para, in.Para);
+    EXPECT_EQ(out.LineEnds, 4);
 
     // The clusters in insertion order, as the record maps them.
     std::vector<TCluster*> clusters;
     for (auto it = Dlg->Subviews().rbegin(); it != Dlg->Subviews().rend(); ++it)
         if (auto* c = dynamic_cast<TCluster*>(it->get())) clusters.push_back(c);
-    ASSERT_EQ(clusters.size(), 7u);
-    const int counts[] = {12, 12, 2, 2, 3, 2, 2};
-    const uint32_t values[] = {3, 11, 1, 0, 1, 2, 1};
-    for (size_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(clusters.size(), 8u);
+    const int counts[] = {12, 12, 2, 2, 3, 2, 2, 5};
+    const uint32_t values[] = {3, 11, 1, 0, 1, 2, 1, 4};
+    for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(clusters[i]->Count(), counts[i]) << i;
         EXPECT_EQ(clusters[i]->Value, values[i]) << i;
     }
@@ -107,9 +112,9 @@ protected:
         Root.Run();
     }
     int32_t Port() {
-        TermSetPara p{};
+        TTermSetData p{};
         Dlg->GetData(&p);
-        return p.Port;
+        return p.Para.Port;
     }
     // The marked lines among the ports and the devices, by their text.
     std::string Marked() {
@@ -128,11 +133,11 @@ protected:
 }  // namespace
 
 TEST_F(TermSetDialogDevicesTest, DevicesFollowTheFixedPortsAsOneChoice) {
-    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 21)) << "fits a 23-row desktop";
-    EXPECT_EQ(Dlg->DataSize(), sizeof(TermSetPara)) << "the record is what it was";
+    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 79, 21)) << "fits a 23-row desktop";
+    EXPECT_EQ(Dlg->DataSize(), sizeof(TTermSetData)) << "the record only grew at its end";
 
     // A device stored: marked below, no fixed port marked.
-    TermSetPara in{13, 6, 1, 0, 0, 0, 1};
+    TTermSetData in{{13, 6, 1, 0, 0, 0, 1}, 0};
     Dlg->SetData(&in);
     vt::Redraw();
     EXPECT_EQ(At(3, 15, 18), "USB serial devices");
@@ -165,7 +170,7 @@ TEST_F(TermSetDialogDevicesTest, DevicesFollowTheFixedPortsAsOneChoice) {
 }
 
 TEST_F(TermSetDialogDevicesTest, AValueOutsideBothListsMarksNothingAndStays) {
-    TermSetPara in{-1, 6, 1, 0, 0, 0, 1};
+    TTermSetData in{{-1, 6, 1, 0, 0, 0, 1}, 0};
     Dlg->SetData(&in);
     EXPECT_EQ(Marked(), "");
     EXPECT_EQ(Port(), -1);
@@ -177,7 +182,7 @@ TEST(TermSetDialogManyDevices, HiddenDevicesAreMentionedAndTheDialogStillFits) {
     for (int i = 0; i < TTermSetDialog::MaxDevices; ++i)
         five.push_back("ttyUSB" + std::to_string(i));
     auto* d = root.Insert(std::make_unique<TTermSetDialog>(five, 59));
-    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23)) << "the whole desktop of 80 x 25, no more";
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 79, 23)) << "the whole desktop of 80 x 25, no more";
     vt::Redraw();
     EXPECT_NE(vt::Text(10, 16, 59).find("(59 more not shown)"), std::string::npos)
         << vt::Text(10, 16, 59);
@@ -189,7 +194,7 @@ TEST(TermSetDialogManyDevices, MoreDevicesThanRowsGoOnInAColumnInsideTheDialog) 
     std::vector<std::string> seven;
     for (int i = 0; i < 7; ++i) seven.push_back("ttyACM" + std::to_string(i));
     auto* d = root.Insert(std::make_unique<TTermSetDialog>(seven));
-    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23));
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 79, 23));
     vt::Redraw();
     // Rows 17..21 of the screen hold the five rows; the sixth and seventh
     // device stand beside the first two.
