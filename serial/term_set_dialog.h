@@ -21,11 +21,12 @@ struct TTermSetData {
 
 class TTermSetDialog : public TDialog {
 public:
-    // Devices the dialog has rows for; the caller leaves out the rest and
-    // says how many (hidden), so an 80 x 25 screen still holds the dialog.
+    // Device rows the dialog shows at a time (the list scrolls over more),
+    // so an 80 x 25 screen still holds the dialog. A caller that leaves
+    // devices out says how many (hidden).
     static constexpr int MaxDevices = 5;
 
     // Built with the focus on the port list. devices: the item texts of
-    // the devices, at most MaxDevices.
+    // the devices.
     explicit TTermSetDialog(const std::vector<std::string>& devices = {}, size_t hidden = 0);
 };

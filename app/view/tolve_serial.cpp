@@ -38,16 +38,16 @@ int Hundredths() {
 void ChooseTermParams(TTOLVE& app) {
     const TPortChoice stored{TermParams.Port, SettingsExt.MonitorDevice};
     const std::string chosen = stored.Value == MonitorPortDevice ? stored.Device : "";
-    std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
-    const size_t hidden = CapDevices(devices, chosen, TTermSetDialog::MaxDevices - 1);
+    // All of them: the dialog's device list scrolls.
+    const std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
     const auto simulatorItem = static_cast<int32_t>(MonitorPortDevice + devices.size());
     TTermSetData data{TermParams, SettingsExt.MonitorLineEnds};
     data.Para.Port = stored.Value == MonitorPortSimulator
-                    ? simulatorItem
-                    : PortItemOf(stored, MonitorPortDevice, devices);
+                         ? simulatorItem
+                         : PortItemOf(stored, MonitorPortDevice, devices);
     std::vector<std::string> labels = DeviceLabels(devices);
     labels.push_back(std::string(SimulatorPortName) + "  (UART 0 of the simulated board)");
-    auto d = std::make_unique<TTermSetDialog>(labels, hidden);
+    auto d = std::make_unique<TTermSetDialog>(labels);
     if (app.ExecuteDialog(std::move(d), &data) != cmOK) return;
     const TPortChoice c = data.Para.Port == simulatorItem
                               ? TPortChoice{MonitorPortSimulator, stored.Device}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "tui/widgets/cluster.h"
 #include "tui/widgets/view_test_util.h"
 
@@ -189,16 +190,68 @@ TEST(TermSetDialogManyDevices, HiddenDevicesAreMentionedAndTheDialogStillFits) {
     EXPECT_EQ(vt::Text(13, 21, 12), " ( ) ttyUSB4");
 }
 
-TEST(TermSetDialogManyDevices, MoreDevicesThanRowsGoOnInAColumnInsideTheDialog) {
+TEST(TermSetDialogManyDevices, EightDevicesAreAllReachableByKeysAndMouse) {
     vt::TTestRoot root{80, 25};
-    std::vector<std::string> seven;
-    for (int i = 0; i < 7; ++i) seven.push_back("ttyACM" + std::to_string(i));
-    auto* d = root.Insert(std::make_unique<TTermSetDialog>(seven));
-    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 79, 23));
+    std::vector<std::string> eight;
+    for (int i = 0; i < 8; ++i) eight.push_back("ttyACM" + std::to_string(i));
+    auto* d = root.Insert(std::make_unique<TTermSetDialog>(eight));
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 79, 23)) << "five rows, the whole desktop";
+    TTermSetData data{{MonitorPortDevice, 6, 1, 0, 0, 0, 1}, 0};
+    d->SetData(&data);
+    auto port = [&] {
+        TTermSetData out{};
+        d->GetData(&out);
+        return out.Para.Port;
+    };
+    auto send = [&](std::deque<TEvent> input) {
+        root.Queue = std::move(input);
+        root.Run();
+        vt::Redraw();
+    };
+    // The device rows are screen rows 17..21, the arrow in the last column.
+    auto rows = [] {
+        std::string s;
+        for (int y = 17; y <= 21; ++y) s += vt::Text(14, y, 11) + "|";
+        return s;
+    };
+    auto arrows = [] { return vt::Text(65, 17, 1) + vt::Text(65, 21, 1); };
     vt::Redraw();
-    // Rows 17..21 of the screen hold the five rows; the sixth and seventh
-    // device stand beside the first two.
-    EXPECT_NE(vt::Text(13, 17, 40).find("ttyACM5"), std::string::npos) << vt::Text(13, 17, 40);
-    EXPECT_NE(vt::Text(13, 18, 40).find("ttyACM6"), std::string::npos) << vt::Text(13, 18, 40);
-    EXPECT_EQ(vt::Text(10, 22, 3), "\xC8\xCD\xCD") << "the frame below them";
+    EXPECT_EQ(rows(), "(\x07) ttyACM0|( ) ttyACM1|( ) ttyACM2|( ) ttyACM3|( ) ttyACM4|");
+    EXPECT_EQ(arrows(), " \x1F") << "more below";
+    EXPECT_EQ(vt::Text(10, 16, 69).find("not shown"), std::string::npos);
+
+    // Down, one device at a time, reaches every one; the list follows.
+    send({vt::Key(kbShiftTab)});
+    for (int i = 1; i < 8; ++i) {
+        send({vt::Key(kbDown)});
+        EXPECT_EQ(port(), MonitorPortDevice + i) << i;
+        EXPECT_NE(rows().find("(\x07) ttyACM" + std::to_string(i)), std::string::npos) << rows();
+    }
+    EXPECT_EQ(rows(), "( ) ttyACM3|( ) ttyACM4|( ) ttyACM5|( ) ttyACM6|(\x07) ttyACM7|");
+    EXPECT_EQ(arrows(), "\x1E ") << "more above";
+    // Down on the last wraps to the first, as in any cluster.
+    send({vt::Key(kbDown)});
+    EXPECT_EQ(port(), MonitorPortDevice);
+    send({vt::Key(kbEnd)});
+    EXPECT_EQ(port(), MonitorPortDevice + 7);
+    send({vt::Key(kbHome), vt::Key(kbPgDn)});
+    EXPECT_EQ(port(), MonitorPortDevice + 5);
+    send({vt::Key(kbPgUp)});
+    EXPECT_EQ(port(), MonitorPortDevice);
+
+    // The wheel scrolls without choosing; a click chooses what it hits.
+    send({vt::Wheel({30, 19}, 1), vt::Wheel({30, 19}, 1), vt::Wheel({30, 19}, 1)});
+    EXPECT_EQ(port(), MonitorPortDevice);
+    EXPECT_EQ(rows(), "( ) ttyACM3|( ) ttyACM4|( ) ttyACM5|( ) ttyACM6|( ) ttyACM7|");
+    send({vt::MouseDown({16, 21}), vt::MouseUp({16, 21})});
+    EXPECT_EQ(port(), MonitorPortDevice + 7);
+    // A click on the arrow above scrolls back one row.
+    send({vt::MouseDown({65, 17}), vt::MouseUp({65, 17})});
+    EXPECT_EQ(rows(), "( ) ttyACM2|( ) ttyACM3|( ) ttyACM4|( ) ttyACM5|( ) ttyACM6|");
+    EXPECT_EQ(port(), MonitorPortDevice + 7) << "scrolling chose nothing";
+    // Opened on a device out of sight, the list shows it.
+    data.Para.Port = MonitorPortDevice + 6;
+    d->SetData(&data);
+    vt::Redraw();
+    EXPECT_NE(rows().find("(\x07) ttyACM6"), std::string::npos) << rows();
 }
