@@ -30,5 +30,8 @@ TPortParams MonitorPortParams(const TermSetPara& p, std::string_view simulatorUa
     r.LocalEcho = (p.Misc & 1) != 0;
     r.Feedback = (p.Misc & 2) != 0;
     r.CRLF = p.RKey == 0;
+    r.LineEnds = SettingsExt.MonitorLineEnds <= MaxLineEndsSetting
+                     ? static_cast<TLineEnds>(SettingsExt.MonitorLineEnds)
+                     : TLineEnds::Any;
     return r;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "serial/rs232_buffer.h"
 #include "settings/core/settings.h"
 
 // The baud rates the settings offer, indexed by TermSetPara::Baud.
@@ -23,7 +24,9 @@ struct TPortParams {
     int StopBits;      // 1 or 2; 0 when the setting is neither
     bool LocalEcho;
     bool Feedback;
-    bool CRLF;  // Return sends CR LF; a received CR starts a new line
+    bool CRLF;  // Return sends CR LF
+    // How received line ends are taken (the extension block's setting).
+    TLineEnds LineEnds = TLineEnds::Any;
     // The simulated board's pseudo-terminal: it lives as long as one
     // simulation, so the port is never looked for again by its path.
     bool Simulated = false;

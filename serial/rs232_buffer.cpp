@@ -5,6 +5,7 @@
 void TRS232Buffer::ClearBuffer() {
     for (auto& line : OWValue) line.Ch.fill(' ');
     Past.clear();
+    AfterCR = false;
     OWValue[0][1] = '_';
     LastValue = ' ';
 }
@@ -31,21 +32,57 @@ void TRS232Buffer::NewLine() {
     }
 }
 
+TLineStep LineStepOf(TLineEnds mode, uint8_t ch, bool& afterCR) {
+    const bool crBefore = afterCR;
+    afterCR = ch == 13;
+    if (ch == 13) switch (mode) {
+            case TLineEnds::Any:
+            case TLineEnds::CR:
+                return TLineStep::NewLine;
+            case TLineEnds::LF:
+                return TLineStep::Skip;
+            case TLineEnds::CRLF:
+            case TLineEnds::Raw:
+                return TLineStep::Return;
+        }
+    if (ch == 10) switch (mode) {
+            case TLineEnds::Any:
+                return crBefore ? TLineStep::Skip : TLineStep::NewLine;
+            case TLineEnds::LF:
+            case TLineEnds::CRLF:
+                return TLineStep::NewLine;
+            case TLineEnds::CR:
+                return TLineStep::Skip;
+            case TLineEnds::Raw:
+                return TLineStep::Down;
+        }
+    // A value outside the list (a damaged setting) maps nothing.
+    return ch == 13 ? TLineStep::Return : ch == 10 ? TLineStep::Down : TLineStep::Char;
+}
+
 void TRS232Buffer::AddChar(uint8_t Ch) {
     const char c = static_cast<char>(Ch);
-    switch (Ch) {
-        case 13:
+    switch (LineStepOf(LineEnds, Ch, AfterCR)) {
+        case TLineStep::Skip:
+            return;
+        case TLineStep::Return:
             At() = LastValue;
             SpalCnt = 1;
             PutMark();
-            if (!CRLFFlag) return;
-            [[fallthrough]];
-        case 10:
+            return;
+        case TLineStep::NewLine:
+            LineBreak();
+            return;
+        case TLineStep::Down:
             At() = LastValue;
             NewLine();
             LastValue = ' ';
             At() = '_';
             return;
+        case TLineStep::Char:
+            break;
+    }
+    switch (Ch) {
         case 8:
             if (SpalCnt > 1) {
                 At() = LastValue;
@@ -53,6 +90,9 @@ void TRS232Buffer::AddChar(uint8_t Ch) {
                 LastValue = ' ';
                 At() = '_';
             }
+            return;
+        case 9:
+            Tab();
             return;
         default:
             break;
@@ -72,11 +112,21 @@ void TRS232Buffer::AddChar(uint8_t Ch) {
     PutMark();
 }
 
+void TRS232Buffer::Tab() {
+    // Moves over what stands there, as a terminal's tab does.
+    const int stop = std::min((SpalCnt - 1) / 8 * 8 + 9, static_cast<int>(SpalMax));
+    if (stop <= SpalCnt) return;
+    At() = LastValue;
+    SpalCnt = static_cast<int16_t>(stop);
+    PutMark();
+}
+
 void TRS232Buffer::LineBreak() {
-    const bool crlf = CRLFFlag;
-    CRLFFlag = true;
-    AddChar(13);
-    CRLFFlag = crlf;
+    At() = LastValue;
+    SpalCnt = 1;
+    NewLine();
+    LastValue = ' ';
+    At() = '_';
 }
 
 bool TRS232Buffer::CursorLineBlank() const {
@@ -86,10 +136,13 @@ bool TRS232Buffer::CursorLineBlank() const {
 }
 
 void TRS232Buffer::PutNote(std::string_view text) {
+    // The device's line end may be half through (a CR, its LF to come).
+    const bool afterCR = AfterCR;
     if (!CursorLineBlank()) LineBreak();
     for (const char c : text)
         if (static_cast<uint8_t>(c) >= 32) AddChar(static_cast<uint8_t>(c));
     LineBreak();
+    AfterCR = afterCR;
 }
 
 bool TRS232Buffer::CursorOff(int h) {

@@ -1,8 +1,9 @@
 // TRS232Buffer: the serial monitor's screen, kept apart from any terminal.
-// 151 lines of 132 characters with a cursor; the terminal rules (carriage
-// return, line feed, backspace, wrap before the last column, scrolling
-// after line 150) turn each received or echoed character into changes of
-// it, and the blink steps put and take away the cursor mark.
+// 151 lines of 132 characters with a cursor; the terminal rules (the line
+// ends as the mapping takes them, tabs, backspace, wrap before the last
+// column, scrolling after line 150) turn each received or echoed character
+// into changes of it, and the blink steps put and take away the cursor
+// mark.
 //
 // The cursor is a mark inside the text: "_" stands at [ZeilCnt][SpalCnt]
 // and LastValue keeps the character it covers.
@@ -19,6 +20,26 @@ inline constexpr int MaxAnz = 150;
 inline constexpr int ChAnz = 132;
 // Lines kept in all, the screen's and the ones scrolled off it together.
 inline constexpr size_t MaxScrollback = 10000;
+
+// How received line ends are taken (the setting's values; never reorder).
+//   Any:  CR LF is one new line, and so is a lone CR or a lone LF
+//   LF:   LF is a new line, CR is not shown
+//   CR:   CR is a new line, LF is not shown
+//   CRLF: LF is a new line, CR goes back to column 1 (CR LF: one new line)
+//   Raw:  as a plain terminal: CR goes back to column 1, LF goes down a
+//         line in the same column
+enum class TLineEnds : uint8_t { Any = 0, LF = 1, CR = 2, CRLF = 3, Raw = 4 };
+
+// What a byte does to the screen under a mapping.
+enum class TLineStep : uint8_t {
+    Char,     // anything but a line end: drawn (or a tab, a backspace, ...)
+    NewLine,  // column 1 of the next line
+    Return,   // column 1 of the same line
+    Down,     // the next line, same column
+    Skip,     // nothing
+};
+// afterCR: whether the byte before was a CR; kept up to date.
+TLineStep LineStepOf(TLineEnds mode, uint8_t ch, bool& afterCR);
 
 // One line, addressed by positions 1 to ChAnz.
 struct Str132 {
@@ -38,7 +59,9 @@ public:
     int16_t SpalCnt = 1;                     // cursor column, 1..SpalMax
     int16_t SpalMax = 78;                    // last column the cursor reaches
     char LastValue = ' ';                    // what the cursor mark covers
-    bool CRLFFlag = false;                   // a received CR also starts a new line
+    bool CRLFFlag = false;                   // the Return key sends CR LF
+    TLineEnds LineEnds = TLineEnds::Any;     // how received line ends are taken
+    bool AfterCR = false;                    // the last character was a CR
     bool CUD1 = false;                       // edge flags of the blink
     bool CUD2 = false;
 
@@ -81,7 +104,9 @@ private:
     char& At() { return OWValue[static_cast<size_t>(ZeilCnt)][SpalCnt]; }
     void PutMark();
     void NewLine();
-    // To column 1 of the next line, whatever CRLFFlag says.
+    // To column 1 of the next line.
     void LineBreak();
+    // To column 1 of the next multiple of 8 columns, at most SpalMax.
+    void Tab();
     bool CursorLineBlank() const;
 };

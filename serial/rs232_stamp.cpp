@@ -16,16 +16,17 @@ std::string TRS232Stamp::Prefix(TTime when) {
     return s;
 }
 
-void TRS232Stamp::Feed(std::string_view in, TTime now, bool crStartsLine, std::string& out) {
+void TRS232Stamp::Feed(std::string_view in, TTime now, TLineEnds ends, std::string& out) {
     std::string prefix;
     for (const char c : in) {
-        if (AtLineStart) {
+        const TLineStep step = LineStepOf(ends, static_cast<uint8_t>(c), AfterCR);
+        if (AtLineStart && step != TLineStep::Skip) {
             // Bytes that arrive together share one time: one clock look a feed.
             if (prefix.empty()) prefix = Prefix(now);
             out += prefix;
             AtLineStart = false;
         }
         out.push_back(c);
-        if (c == '\n' || (c == '\r' && crStartsLine)) AtLineStart = true;
+        if (step == TLineStep::NewLine || step == TLineStep::Down) AtLineStart = true;
     }
 }

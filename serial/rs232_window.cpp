@@ -91,6 +91,7 @@ TRS232Window::TRS232Window(const TRect& bounds, std::string_view WinTitle,
     SetLocalEcho(Params.LocalEcho);
     SetFeedback(Params.Feedback);
     SetCRLFFlag(Params.CRLF);
+    Screen.LineEnds = Params.LineEnds;
     Interior = Insert(std::move(interior));
     NextLook = TClock::now() + std::chrono::milliseconds(GonePollMs);
 }
@@ -496,6 +497,7 @@ void TRS232Window::Restart(const TermSetPara& settings, std::string_view simulat
     SetLocalEcho(Params.LocalEcho);
     SetFeedback(Params.Feedback);
     SetCRLFFlag(Params.CRLF);
+    Screen.LineEnds = Params.LineEnds;
     if (Params.Path.empty()) {
         CloseSer();
         EndedNow(Params.Simulated ? "-- the Simulator is not running --"
@@ -604,7 +606,7 @@ void TRS232Window::Show(std::string_view got) {
     HexBytes.Add(got);
     std::string stamped;
     if (Timestamps) {
-        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
+        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.LineEnds, stamped);
         got = stamped;
     }
     for (const char c : got) AddChar(static_cast<uint8_t>(c));
@@ -620,7 +622,7 @@ void TRS232Window::SetTimestamps(bool on) {
     if (on == Timestamps) return;
     Timestamps = on;
     // Turned on in the middle of a line, the stamps begin with the next.
-    Stamp.SetAtLineStart(Screen.SpalCnt == 1);
+    Stamp.SetAtLineStart(Screen.SpalCnt == 1, Screen.AfterCR);
 }
 
 void TRS232Window::Receive() {
@@ -653,7 +655,7 @@ void TRS232Window::Discard() {
         }
     if (!got.empty() && Timestamps) {
         std::string stamped;
-        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.CRLFFlag, stamped);
+        Stamp.Feed(got, TRS232Stamp::TTime::clock::now(), Screen.LineEnds, stamped);
         got.swap(stamped);
     }
     LogBytes(got);

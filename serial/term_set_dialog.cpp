@@ -22,7 +22,7 @@ std::vector<std::string> PortNames() {
 
 TTermSetDialog::TTermSetDialog(const std::vector<std::string>& devices, size_t hidden)
     // The device rows come below everything else; the dialog grows by them.
-    : TDialog(TRect(10, 1, 69, 18 + DeviceRows(devices.size(), MaxDevices)), "RS-232 Settings") {
+    : TDialog(TRect(10, 1, 79, 18 + DeviceRows(devices.size(), MaxDevices)), "RS-232 Settings") {
     // Every cluster is followed by its label.
     auto add = [this](std::unique_ptr<TView> cluster, const TRect& labelBounds,
                       std::string_view label) {
@@ -50,6 +50,9 @@ TTermSetDialog::TTermSetDialog(const std::vector<std::string>& devices, size_t h
     add(std::make_unique<TRadioButtons>(TRect(42, 6, 56, 8),
                                         std::vector<std::string>{"CR + LF", "CR"}),
         TRect(41, 5, 52, 6), "Return key");
+    add(std::make_unique<TRadioButtons>(
+            TRect(57, 2, 67, 7), std::vector<std::string>{"any", "LF", "CR", "CR LF", "raw"}),
+        TRect(56, 1, 66, 2), "Line ends");
     Insert(std::make_unique<TButton>(TRect(44, 10, 54, 12), "Cancel", cmCancel, bfDefault));
     Insert(std::make_unique<TButton>(TRect(44, 13, 54, 15), "O~K~", cmOK, bfDefault));
     // Last in the Tab order, so the earlier controls keep theirs; Shift+Tab

@@ -1,23 +1,32 @@
 // TTermSetDialog: "RS-232 Settings". Its data record is a TermSetPara:
 // port, baud rate, data bits, stop bits, parity, the ECHO and FEEDBACK
-// options and what the Return key sends, one cluster each, in that order.
+// options and what the Return key sends, one cluster each, in that order,
+// and after it how received line ends are taken (a TTermSetData).
 // Below them, the serial devices found when it opened continue the port
 // list: the port value Port = 12 + i marks device i (see port_buttons.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "settings/core/settings.h"
 #include "tui/widgets/dialog.h"
+
+struct TTermSetData {
+    TermSetPara Para;
+    int32_t LineEnds;  // TLineEnds: 0 any, 1 LF, 2 CR, 3 CR LF, 4 raw
+};
 
 class TTermSetDialog : public TDialog {
 public:
-    // Devices the dialog has rows for; the caller leaves out the rest and
-    // says how many (hidden), so an 80 x 25 screen still holds the dialog.
+    // Device rows the dialog shows at a time (the list scrolls over more),
+    // so an 80 x 25 screen still holds the dialog. A caller that leaves
+    // devices out says how many (hidden).
     static constexpr int MaxDevices = 5;
 
     // Built with the focus on the port list. devices: the item texts of
-    // the devices, at most MaxDevices.
+    // the devices.
     explicit TTermSetDialog(const std::vector<std::string>& devices = {}, size_t hidden = 0);
 };

@@ -4,6 +4,10 @@
 // choice: device i is the fixed cluster's value Base + i, where Base is the
 // number of fixed ports. So a device marked leaves no fixed port marked and
 // the reverse, and the dialog's data record stays what it was.
+//
+// The device list shows as many rows as it was given and scrolls over the
+// rest: the cursor keys, PgUp/PgDn, Home/End and the wheel reach every
+// device; a mark on the right edge says there are more above or below.
 #pragma once
 
 #include <string>
@@ -25,7 +29,11 @@ public:
 
 class TDeviceButtons : public TRadioButtons {
 public:
+    // bounds: one row for each device shown at a time.
     TDeviceButtons(const TRect& bounds, std::vector<std::string> items, TPortButtons& ports);
+
+    void Draw() override;
+    void HandleEvent(TEvent& event) override;
 
     // No data of its own: the fixed cluster holds the choice.
     size_t DataSize() override { return 0; }
@@ -36,9 +44,19 @@ public:
     void Press(int item) override;
     void MovedTo(int item) override;
 
+    // All devices, and the first one shown.
+    int Devices() const { return static_cast<int>(All.size()); }
+    int Top() const { return First; }
+
 private:
+    // Device `index` (of all) under the cursor and in sight; chosen too.
+    void MoveTo(int index, bool choose);
+    // Scrolls by n rows; the cursor stays in sight, nothing is chosen.
+    void ScrollBy(int n);
     void Choose(int item);
     TPortButtons& Ports;
+    std::vector<std::string> All;
+    int First = 0;
 };
 
 // Rows a device section takes below its heading: one per device, at least
@@ -46,7 +64,8 @@ private:
 int DeviceRows(size_t devices, int maxRows);
 
 // Inserts the heading "USB serial devices" at `at` and below it, one column
-// further in, `width` wide and at most `rows` high, the device list linked
+// further in, `width` wide and at most `rows` high (scrolling over more),
+// the device list linked
 // to `ports` (or a line saying none was found). `hidden` devices that found
 // no room are mentioned on the heading's line. Returns the device list, or
 // null.

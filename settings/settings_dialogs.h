@@ -36,11 +36,12 @@ public:
 // port_buttons.h).
 class TPortDialog : public TDialog {
 public:
-    // Devices the dialog has rows for; the caller leaves out the rest and
-    // says how many (hidden), so an 80 x 25 screen still holds the dialog.
+    // Device rows the dialog shows at a time (the list scrolls over more),
+    // so an 80 x 25 screen still holds the dialog. A caller that leaves
+    // devices out says how many (hidden).
     static constexpr int MaxDevices = 5;
 
-    // devices: the item texts of the devices, at most MaxDevices.
+    // devices: the item texts of the devices.
     explicit TPortDialog(const std::vector<std::string>& devices = {}, size_t hidden = 0);
 };
 

@@ -38,21 +38,23 @@ int Hundredths() {
 void ChooseTermParams(TTOLVE& app) {
     const TPortChoice stored{TermParams.Port, SettingsExt.MonitorDevice};
     const std::string chosen = stored.Value == MonitorPortDevice ? stored.Device : "";
-    std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
-    const size_t hidden = CapDevices(devices, chosen, TTermSetDialog::MaxDevices - 1);
+    // All of them: the dialog's device list scrolls.
+    const std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
     const auto simulatorItem = static_cast<int32_t>(MonitorPortDevice + devices.size());
-    TermSetPara data = TermParams;
-    data.Port = stored.Value == MonitorPortSimulator
-                    ? simulatorItem
-                    : PortItemOf(stored, MonitorPortDevice, devices);
+    TTermSetData data{TermParams, SettingsExt.MonitorLineEnds};
+    data.Para.Port = stored.Value == MonitorPortSimulator
+                         ? simulatorItem
+                         : PortItemOf(stored, MonitorPortDevice, devices);
     std::vector<std::string> labels = DeviceLabels(devices);
     labels.push_back(std::string(SimulatorPortName) + "  (UART 0 of the simulated board)");
-    auto d = std::make_unique<TTermSetDialog>(labels, hidden);
+    auto d = std::make_unique<TTermSetDialog>(labels);
     if (app.ExecuteDialog(std::move(d), &data) != cmOK) return;
-    const TPortChoice c = data.Port == simulatorItem
+    const TPortChoice c = data.Para.Port == simulatorItem
                               ? TPortChoice{MonitorPortSimulator, stored.Device}
-                              : PortChoiceOf(data.Port, stored, MonitorPortDevice, devices);
-    TermParams = data;
+                              : PortChoiceOf(data.Para.Port, stored, MonitorPortDevice, devices);
+    TermParams = data.Para;
+    if (data.LineEnds >= 0 && data.LineEnds <= MaxLineEndsSetting)
+        SettingsExt.MonitorLineEnds = static_cast<uint8_t>(data.LineEnds);
     TermParams.Port = c.Value;
     SettingsExt.MonitorDevice = c.Device;
 }

@@ -29,10 +29,10 @@ void TTOLVE::SetPort() {
     // The port list shows the devices present now and the one stored.
     const TPortChoice stored{ProgPortSetting, SettingsExt.ProgrammerDevice};
     const std::string chosen = stored.Value == ProgPortDevice ? stored.Device : "";
-    std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
-    const size_t hidden = CapDevices(devices, chosen, TPortDialog::MaxDevices);
+    // All of them: the dialog's device list scrolls.
+    const std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
     int32_t data = PortItemOf(stored, ProgPortDevice, devices);
-    auto d = std::make_unique<TPortDialog>(DeviceLabels(devices), hidden);
+    auto d = std::make_unique<TPortDialog>(DeviceLabels(devices));
     if (ExecuteDialog(std::move(d), &data) != cmOK) return;
     const TPortChoice c = PortChoiceOf(data, stored, ProgPortDevice, devices);
     ProgPortSetting = c.Value;

@@ -73,6 +73,10 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             if (value.size() != 1 || value[0] > MaxJobsSetting) return false;
             ext.ParallelJobs = value[0];
             return true;
+        case TExtField::MonitorLineEnds:
+            if (value.size() != 1 || value[0] > MaxLineEndsSetting) return false;
+            ext.MonitorLineEnds = value[0];
+            return true;
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -117,6 +121,9 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
     if (ext.ParallelJobs != 0)
         PutField(fields, static_cast<uint16_t>(TExtField::ParallelJobs),
                  std::span(&ext.ParallelJobs, 1));
+    if (ext.MonitorLineEnds != 0)
+        PutField(fields, static_cast<uint16_t>(TExtField::MonitorLineEnds),
+                 std::span(&ext.MonitorLineEnds, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

@@ -37,6 +37,7 @@ enum class TExtField : uint16_t {
     VerifyFlash = 6,        // one byte: 0 off; absent is on
     ShowCommandLines = 7,   // one byte: 1 on; absent is off
     ParallelJobs = 8,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
+    MonitorLineEnds = 9,    // one byte: 1..MaxLineEndsSetting; absent is 0 (any line end)
 };
 
 struct TRawExtField {
@@ -64,6 +65,9 @@ struct TSettingsExt {
     // How many compiles Build all runs at once ("Parallel jobs" in the
     // "Linker" dialog); 0 is as many as the machine has cores.
     uint8_t ParallelJobs = 0;
+    // What the monitor takes for a new line in what it receives (see
+    // TLineEnds in serial/rs232_buffer.h); 0 is CR LF, CR or LF alike.
+    uint8_t MonitorLineEnds = 0;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 
@@ -72,6 +76,7 @@ struct TSettingsExt {
 
 inline constexpr uint16_t SettingsExtVersion = 1;
 inline constexpr uint8_t MaxJobsSetting = 64;
+inline constexpr uint8_t MaxLineEndsSetting = 4;
 // Nothing sensible comes near this; a larger length is damage.
 inline constexpr std::size_t SettingsExtMaxFields = 64 * 1024;
 

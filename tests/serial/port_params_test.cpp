@@ -95,3 +95,19 @@ TEST(PortParams, TheSimulatorPortIsTheTerminalGivenNeverUnderTheRoot) {
     EXPECT_FALSE(MonitorPortParams({0, 6, 1, 0, 0, 0, 1}, "/dev/pts/7").Simulated);
     unsetenv("TOLVE_ROOT");
 }
+
+TEST(PortParams, LineEndsComeFromTheExtensionBlockAndADamagedOneIsAny) {
+    const TSettingsExt before = SettingsExt;
+    const TermSetPara p{0, 6, 1, 0, 0, 0, 0};
+    const struct {
+        uint8_t Stored;
+        TLineEnds Want;
+    } cases[] = {{0, TLineEnds::Any},  {1, TLineEnds::LF},  {2, TLineEnds::CR},
+                 {3, TLineEnds::CRLF}, {4, TLineEnds::Raw}, {5, TLineEnds::Any},
+                 {255, TLineEnds::Any}};
+    for (const auto& c : cases) {
+        SettingsExt.MonitorLineEnds = c.Stored;
+        EXPECT_EQ(MonitorPortParams(p).LineEnds, c.Want) << int{c.Stored};
+    }
+    SettingsExt = before;
+}

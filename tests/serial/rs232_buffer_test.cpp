@@ -14,9 +14,10 @@ std::string Line(const TRS232Buffer& b, int z) {
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
-TRS232Buffer Fed(std::string_view input, bool crlf = false) {
+// Raw unless said: the plain terminal rules.
+TRS232Buffer Fed(std::string_view input, TLineEnds ends = TLineEnds::Raw) {
     TRS232Buffer b;
-    b.CRLFFlag = crlf;
+    b.LineEnds = ends;
     for (char c : input) b.AddChar(static_cast<uint8_t>(c));
     return b;
 }
@@ -27,38 +28,44 @@ TEST(RS232Buffer, TerminalRules) {
     struct Case {
         const char* Name;
         std::string Input;
-        bool CRLF;
+        TLineEnds Ends;
         std::vector<std::string> Lines;  // lines 0.. as shown, "_" is the mark
         int Zeil, Spal;
         char Last;
     };
     const Case cases[] = {
-        {"empty", "", false, {"_"}, 0, 1, ' '},
-        {"printable", "AB", false, {"AB_"}, 0, 3, ' '},
-        {"CR returns without a new line", "AB\rC", false, {"C_"}, 0, 2, 'B'},
-        {"CR starts a new line with CR+LF", "AB\rC", true, {"AB", "C_"}, 1, 2, ' '},
-        {"LF keeps the column", "AB\nC", false, {"AB", "  C_"}, 1, 4, ' '},
-        {"CR LF", "AB\r\nC", false, {"AB", "C_"}, 1, 2, ' '},
-        {"CR LF with CR+LF skips a line", "AB\r\nC", true, {"AB", "", "C_"}, 2, 2, ' '},
-        {"BS erases the character to the left", "ABC\b", false, {"AB_"}, 0, 3, ' '},
-        {"BS twice", "ABC\b\bX", false, {"AX_"}, 0, 3, ' '},
-        {"BS at column 1 does nothing", "\bA", false, {"A_"}, 0, 2, ' '},
-        {"BS after CR keeps the text right of it", "ABC\r\b", false, {"_BC"}, 0, 1, 'A'},
+        {"empty", "", TLineEnds::Raw, {"_"}, 0, 1, ' '},
+        {"printable", "AB", TLineEnds::Raw, {"AB_"}, 0, 3, ' '},
+        {"CR returns without a new line", "AB\rC", TLineEnds::Raw, {"C_"}, 0, 2, 'B'},
+        {"CR starts a new line when CR is the line end",
+         "AB\rC",
+         TLineEnds::CR,
+         {"AB", "C_"},
+         1,
+         2,
+         ' '},
+        {"LF keeps the column", "AB\nC", TLineEnds::Raw, {"AB", "  C_"}, 1, 4, ' '},
+        {"CR LF", "AB\r\nC", TLineEnds::Raw, {"AB", "C_"}, 1, 2, ' '},
+        {"CR LF is one new line by default", "AB\r\nC", TLineEnds::Any, {"AB", "C_"}, 1, 2, ' '},
+        {"BS erases the character to the left", "ABC\b", TLineEnds::Raw, {"AB_"}, 0, 3, ' '},
+        {"BS twice", "ABC\b\bX", TLineEnds::Raw, {"AX_"}, 0, 3, ' '},
+        {"BS at column 1 does nothing", "\bA", TLineEnds::Raw, {"A_"}, 0, 2, ' '},
+        {"BS after CR keeps the text right of it", "ABC\r\b", TLineEnds::Raw, {"_BC"}, 0, 1, 'A'},
         {"control codes are not shown",
-         "A\t\x07\x1b\x01\x1f\x7f"
+         "A\x07\x1b\x01\x1f\x7f"
          "B",
-         false,
+         TLineEnds::Raw,
          {"A\x7f"
           "B_"},
          0,
          4,
          ' '},
-        {"codes 128..255 are printable", "\x80\xff", false, {"\x80\xff_"}, 0, 3, ' '},
-        {"zero byte shows nothing", std::string(1, '\0'), false, {"_"}, 0, 1, ' '},
+        {"codes 128..255 are printable", "\x80\xff", TLineEnds::Raw, {"\x80\xff_"}, 0, 3, ' '},
+        {"zero byte shows nothing", std::string(1, '\0'), TLineEnds::Raw, {"_"}, 0, 1, ' '},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRS232Buffer b = Fed(c.Input, c.CRLF);
+        TRS232Buffer b = Fed(c.Input, c.Ends);
         for (size_t i = 0; i < c.Lines.size(); ++i)
             EXPECT_EQ(Line(b, static_cast<int>(i)), c.Lines[i]);
         EXPECT_EQ(Line(b, static_cast<int>(c.Lines.size())), "");
@@ -155,26 +162,113 @@ TEST(RS232Buffer, NotesStandOnLinesOfTheirOwn) {
     struct Case {
         const char* Name;
         std::string Before;
-        bool CRLF;
+        TLineEnds Ends;
         std::vector<std::string> Lines;  // after the note "N" and then "x"
     };
     const Case cases[] = {
-        {"on an empty screen", "", false, {"N", "x_"}},
-        {"below a line cut short", "ab", false, {"ab", "N", "x_"}},
-        {"below a line cut short, CR+LF", "ab", true, {"ab", "N", "x_"}},
-        {"after a finished line", "ab\r\n", false, {"ab", "N", "x_"}},
-        {"after a finished line, CR+LF", "ab\r", true, {"ab", "N", "x_"}},
+        {"on an empty screen", "", TLineEnds::Raw, {"N", "x_"}},
+        {"below a line cut short", "ab", TLineEnds::Raw, {"ab", "N", "x_"}},
+        {"below a line cut short, any line end", "ab", TLineEnds::Any, {"ab", "N", "x_"}},
+        {"after a finished line", "ab\r\n", TLineEnds::Raw, {"ab", "N", "x_"}},
+        {"after a finished line, CR", "ab\r", TLineEnds::CR, {"ab", "N", "x_"}},
         // A bare CR leaves the old text on the line: the note must not mix in.
-        {"after a bare CR", "abc\r", false, {"abc", "N", "x_"}},
+        {"after a bare CR", "abc\r", TLineEnds::Raw, {"abc", "N", "x_"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRS232Buffer b = Fed(c.Before, c.CRLF);
+        TRS232Buffer b = Fed(c.Before, c.Ends);
         b.PutNote("N\r\x07");
-        EXPECT_EQ(b.CRLFFlag, c.CRLF);
+        EXPECT_EQ(b.LineEnds, c.Ends);
         b.AddChar('x');
         std::vector<std::string> lines;
         for (int z = 0; z <= b.ZeilCnt; ++z) lines.push_back(Line(b, z));
         EXPECT_EQ(lines, c.Lines);
     }
+}
+
+namespace {
+
+// The lines as the user reads them: the mark shows what it covers, trailing
+// blanks and empty lines below the text left out.
+std::vector<std::string> Shown(const TRS232Buffer& b) {
+    std::vector<std::string> lines;
+    for (int z = 0; z <= b.ZeilCnt; ++z) {
+        std::string s(b.OWValue[static_cast<size_t>(z)].Text());
+        if (z == b.ZeilCnt) s[static_cast<size_t>(b.SpalCnt - 1)] = b.LastValue;
+        lines.push_back(s.substr(0, s.find_last_not_of(' ') + 1));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+}  // namespace
+
+TEST(RS232Buffer, LineEndMappings) {
+    using L = std::vector<std::string>;
+    const char* inputs[] = {"a\nb\n", "a\r\nb\r\n", "a\rb\r", "1\t2"};
+    struct Row {
+        TLineEnds Ends;
+        L Want[4];  // for each input
+    };
+    const L tab{"1       2"};
+    const Row rows[] = {
+        {TLineEnds::Any, {{"a", "b"}, {"a", "b"}, {"a", "b"}, tab}},
+        {TLineEnds::LF, {{"a", "b"}, {"a", "b"}, {"ab"}, tab}},
+        {TLineEnds::CR, {{"ab"}, {"a", "b"}, {"a", "b"}, tab}},
+        {TLineEnds::CRLF, {{"a", "b"}, {"a", "b"}, {"b"}, tab}},
+        {TLineEnds::Raw, {{"a", " b"}, {"a", "b"}, {"b"}, tab}},
+    };
+    for (const Row& r : rows)
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE("mapping " + std::to_string(static_cast<int>(r.Ends)) + ", input " +
+                         std::to_string(i));
+            const TRS232Buffer b = Fed(inputs[i], r.Ends);
+            EXPECT_EQ(Shown(b), r.Want[i]);
+        }
+    // Every mapping but raw ends a line at column 1 of the next.
+    for (const TLineEnds e : {TLineEnds::Any, TLineEnds::LF, TLineEnds::CR, TLineEnds::CRLF}) {
+        const TRS232Buffer b = Fed(e == TLineEnds::CR ? "x\r" : "x\n", e);
+        EXPECT_EQ(b.ZeilCnt, 1);
+        EXPECT_EQ(b.SpalCnt, 1);
+    }
+    // By default CR LF split between reads is still one line end, and a
+    // CR LF CR LF is an empty line between two.
+    TRS232Buffer b = Fed("a\r", TLineEnds::Any);
+    b.AddChar('\n');
+    b.AddChar('b');
+    EXPECT_EQ(Shown(b), (L{"a", "b"}));
+    EXPECT_EQ(Shown(Fed("a\r\n\r\nb", TLineEnds::Any)), (L{"a", "", "b"}));
+    EXPECT_EQ(Shown(Fed("a\n\rb", TLineEnds::Any)), (L{"a", "", "b"}));
+}
+
+TEST(RS232Buffer, TabsStopAtEveryEighthColumn) {
+    struct Case {
+        const char* Name;
+        std::string Input;
+        int Spal;  // where the cursor stands after it
+        std::string Line0;
+    };
+    const Case cases[] = {
+        {"from column 1", "\tx", 10, "        x"},
+        {"from column 8", "1234567\tx", 10, "1234567 x"},
+        {"from column 9", "12345678\tx", 18, "12345678        x"},
+        {"two tabs", "a\t\tb", 18, "a               b"},
+        {"over text, which stays", "abcdefghijk\r\tX", 10, "abcdefghXjk"},
+        {"no further than the last column", std::string(75, 'a') + "\t\t", 78,
+         std::string(75, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRS232Buffer b = Fed(c.Input, TLineEnds::CRLF);
+        EXPECT_EQ(b.ZeilCnt, 0);
+        EXPECT_EQ(b.SpalCnt, c.Spal);
+        EXPECT_EQ(Shown(b), std::vector<std::string>{c.Line0});
+    }
+}
+
+TEST(RS232Buffer, ANoteBetweenCrAndItsLfAddsNoEmptyLine) {
+    TRS232Buffer b = Fed("ab\r", TLineEnds::Any);
+    b.PutNote("N");
+    for (const char c : std::string_view("\ncd")) b.AddChar(static_cast<uint8_t>(c));
+    EXPECT_EQ(Shown(b), (std::vector<std::string>{"ab", "N", "cd"}));
 }

@@ -32,28 +32,45 @@ TEST(RS232Stamp, PrefixIsHoursMinutesSecondsAndMilliseconds) {
 TEST(RS232Stamp, EachLineGetsTheTimeOfItsFirstByte) {
     struct Case {
         const char* What;
-        bool CrStartsLine;
+        TLineEnds Ends;
         std::vector<std::pair<std::string, int>> Feeds;  // bytes, ms they arrived
         std::string Want;
     };
     const std::string t0 = "14:03:09.000 ", t1 = "14:03:09.100 ", t2 = "14:03:09.200 ";
     const Case cases[] = {
         {"lines in one feed share its time",
-         false,
+         TLineEnds::Any,
          {{"a\r\nb\r\n", 0}},
          t0 + "a\r\n" + t0 + "b\r\n"},
         {"a line split over feeds keeps the first time",
-         false,
+         TLineEnds::Any,
          {{"hel", 0}, {"lo\r\nwor", 100}, {"ld\r\n", 200}},
          t0 + "hello\r\n" + t1 + "world\r\n"},
         {"no stamp before a line has a byte",
-         false,
+         TLineEnds::Raw,
          {{"x\n", 0}, {"", 100}, {"y", 200}},
          t0 + "x\n" + t2 + "y"},
-        {"a bare CR does not start a line", false, {{"50%\r99%\r\n", 0}}, t0 + "50%\r99%\r\n"},
-        {"with CR + LF a CR starts one", true, {{"a\rb\r", 0}}, t0 + "a\r" + t0 + "b\r"},
+        {"a bare CR does not start a line in CR LF",
+         TLineEnds::CRLF,
+         {{"50%\r99%\r\n", 0}},
+         t0 + "50%\r99%\r\n"},
+        {"nor in raw", TLineEnds::Raw, {{"50%\r99%\r\n", 0}}, t0 + "50%\r99%\r\n"},
+        {"a lone CR starts one by default",
+         TLineEnds::Any,
+         {{"a\rb\r", 0}},
+         t0 + "a\r" + t0 + "b\r"},
+        {"CR LF split over feeds is one line end",
+         TLineEnds::Any,
+         {{"a\r", 0}, {"\nb", 100}},
+         t0 + "a\r\n" + t1 + "b"},
+        {"a lone LF starts one by default", TLineEnds::Any, {{"a\nb", 0}}, t0 + "a\n" + t0 + "b"},
+        {"LF only: a CR starts none", TLineEnds::LF, {{"a\rb\n", 0}}, t0 + "a\rb\n"},
+        {"CR only: an LF after it gets no stamp",
+         TLineEnds::CR,
+         {{"a\r\nb", 0}},
+         t0 + "a\r\n" + t0 + "b"},
         {"binary bytes pass unchanged",
-         false,
+         TLineEnds::Any,
          {{std::string("\0\xff\x1b", 3), 0}},
          t0 + std::string("\0\xff\x1b", 3)},
     };
@@ -61,7 +78,7 @@ TEST(RS232Stamp, EachLineGetsTheTimeOfItsFirstByte) {
         SCOPED_TRACE(c.What);
         TRS232Stamp stamp;
         std::string out;
-        for (const auto& [bytes, ms] : c.Feeds) stamp.Feed(bytes, At(ms), c.CrStartsLine, out);
+        for (const auto& [bytes, ms] : c.Feeds) stamp.Feed(bytes, At(ms), c.Ends, out);
         EXPECT_EQ(out, c.Want);
     }
 }
@@ -70,6 +87,6 @@ TEST(RS232Stamp, TurnedOnInTheMiddleOfALineStampsFromTheNext) {
     TRS232Stamp stamp;
     stamp.SetAtLineStart(false);
     std::string out;
-    stamp.Feed("tail\nnext", At(0), false, out);
+    stamp.Feed("tail\nnext", At(0), TLineEnds::Any, out);
     EXPECT_EQ(out, "tail\n14:03:09.000 next");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "tui/widgets/cluster.h"
 #include "tui/widgets/view_test_util.h"
 
@@ -27,11 +28,11 @@ protected:
 }  // namespace
 
 TEST_F(TermSetDialogTest, Layout) {
-    TermSetPara p{11, 8, 0, 1, 2, 3, 0};
+    TTermSetData p{{11, 8, 0, 1, 2, 3, 0}, 3};
     Dlg->SetData(&p);
     vt::Redraw();
     // One row below the old place for the devices: here none was found.
-    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 19));
+    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 79, 19));
     EXPECT_NE(vt::Row(1).find("RS-232 Settings"), std::string::npos);
     const struct {
         int X, Y;
@@ -59,6 +60,10 @@ TEST_F(TermSetDialogTest, Layout) {
         {42, 3, " [X] FEEDBACK"},
         {42, 6, " (\x07) CR + LF"},
         {42, 7, " ( ) CR"},
+        {57, 1, "Line ends"},
+        {57, 2, " ( ) any"},
+        {57, 5, " (\x07) CR LF"},
+        {57, 6, " ( ) raw"},
         {3, 15, "USB serial devices"},
         {4, 16, "none found (plug the board in first)"},
     };
@@ -70,22 +75,23 @@ TEST_F(TermSetDialogTest, Layout) {
     EXPECT_NE(At(44, 13, 10).find("OK"), std::string::npos);
 }
 
-TEST_F(TermSetDialogTest, DataRecordIsTheSevenValuesInOrder) {
-    EXPECT_EQ(Dlg->DataSize(), sizeof(TermSetPara));
-    const TermSetPara in{3, 11, 1, 0, 1, 2, 1};
+TEST_F(TermSetDialogTest, DataRecordIsTheSevenValuesInOrderThenTheLineEnds) {
+    EXPECT_EQ(Dlg->DataSize(), sizeof(TTermSetData));
+    const TTermSetData in{{3, 11, 1, 0, 1, 2, 1}, 4};
     Dlg->SetData(&in);
-    TermSetPara out{};
+    TTermSetData out{};
     Dlg->GetData(&out);
-    EXPECT_EQ(out, in);
+    EXPECT_EQ(out.Para, in.Para);
+    EXPECT_EQ(out.LineEnds, 4);
 
     // The clusters in insertion order, as the record maps them.
     std::vector<TCluster*> clusters;
     for (auto it = Dlg->Subviews().rbegin(); it != Dlg->Subviews().rend(); ++it)
         if (auto* c = dynamic_cast<TCluster*>(it->get())) clusters.push_back(c);
-    ASSERT_EQ(clusters.size(), 7u);
-    const int counts[] = {12, 12, 2, 2, 3, 2, 2};
-    const uint32_t values[] = {3, 11, 1, 0, 1, 2, 1};
-    for (size_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(clusters.size(), 8u);
+    const int counts[] = {12, 12, 2, 2, 3, 2, 2, 5};
+    const uint32_t values[] = {3, 11, 1, 0, 1, 2, 1, 4};
+    for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(clusters[i]->Count(), counts[i]) << i;
         EXPECT_EQ(clusters[i]->Value, values[i]) << i;
     }
@@ -107,9 +113,9 @@ protected:
         Root.Run();
     }
     int32_t Port() {
-        TermSetPara p{};
+        TTermSetData p{};
         Dlg->GetData(&p);
-        return p.Port;
+        return p.Para.Port;
     }
     // The marked lines among the ports and the devices, by their text.
     std::string Marked() {
@@ -128,11 +134,11 @@ protected:
 }  // namespace
 
 TEST_F(TermSetDialogDevicesTest, DevicesFollowTheFixedPortsAsOneChoice) {
-    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 69, 21)) << "fits a 23-row desktop";
-    EXPECT_EQ(Dlg->DataSize(), sizeof(TermSetPara)) << "the record is what it was";
+    EXPECT_EQ(Dlg->GetBounds(), TRect(10, 1, 79, 21)) << "fits a 23-row desktop";
+    EXPECT_EQ(Dlg->DataSize(), sizeof(TTermSetData)) << "the record only grew at its end";
 
     // A device stored: marked below, no fixed port marked.
-    TermSetPara in{13, 6, 1, 0, 0, 0, 1};
+    TTermSetData in{{13, 6, 1, 0, 0, 0, 1}, 0};
     Dlg->SetData(&in);
     vt::Redraw();
     EXPECT_EQ(At(3, 15, 18), "USB serial devices");
@@ -165,7 +171,7 @@ TEST_F(TermSetDialogDevicesTest, DevicesFollowTheFixedPortsAsOneChoice) {
 }
 
 TEST_F(TermSetDialogDevicesTest, AValueOutsideBothListsMarksNothingAndStays) {
-    TermSetPara in{-1, 6, 1, 0, 0, 0, 1};
+    TTermSetData in{{-1, 6, 1, 0, 0, 0, 1}, 0};
     Dlg->SetData(&in);
     EXPECT_EQ(Marked(), "");
     EXPECT_EQ(Port(), -1);
@@ -177,23 +183,75 @@ TEST(TermSetDialogManyDevices, HiddenDevicesAreMentionedAndTheDialogStillFits) {
     for (int i = 0; i < TTermSetDialog::MaxDevices; ++i)
         five.push_back("ttyUSB" + std::to_string(i));
     auto* d = root.Insert(std::make_unique<TTermSetDialog>(five, 59));
-    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23)) << "the whole desktop of 80 x 25, no more";
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 79, 23)) << "the whole desktop of 80 x 25, no more";
     vt::Redraw();
     EXPECT_NE(vt::Text(10, 16, 59).find("(59 more not shown)"), std::string::npos)
         << vt::Text(10, 16, 59);
     EXPECT_EQ(vt::Text(13, 21, 12), " ( ) ttyUSB4");
 }
 
-TEST(TermSetDialogManyDevices, MoreDevicesThanRowsGoOnInAColumnInsideTheDialog) {
+TEST(TermSetDialogManyDevices, EightDevicesAreAllReachableByKeysAndMouse) {
     vt::TTestRoot root{80, 25};
-    std::vector<std::string> seven;
-    for (int i = 0; i < 7; ++i) seven.push_back("ttyACM" + std::to_string(i));
-    auto* d = root.Insert(std::make_unique<TTermSetDialog>(seven));
-    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 69, 23));
+    std::vector<std::string> eight;
+    for (int i = 0; i < 8; ++i) eight.push_back("ttyACM" + std::to_string(i));
+    auto* d = root.Insert(std::make_unique<TTermSetDialog>(eight));
+    EXPECT_EQ(d->GetBounds(), TRect(10, 1, 79, 23)) << "five rows, the whole desktop";
+    TTermSetData data{{MonitorPortDevice, 6, 1, 0, 0, 0, 1}, 0};
+    d->SetData(&data);
+    auto port = [&] {
+        TTermSetData out{};
+        d->GetData(&out);
+        return out.Para.Port;
+    };
+    auto send = [&](std::deque<TEvent> input) {
+        root.Queue = std::move(input);
+        root.Run();
+        vt::Redraw();
+    };
+    // The device rows are screen rows 17..21, the arrow in the last column.
+    auto rows = [] {
+        std::string s;
+        for (int y = 17; y <= 21; ++y) s += vt::Text(14, y, 11) + "|";
+        return s;
+    };
+    auto arrows = [] { return vt::Text(65, 17, 1) + vt::Text(65, 21, 1); };
     vt::Redraw();
-    // Rows 17..21 of the screen hold the five rows; the sixth and seventh
-    // device stand beside the first two.
-    EXPECT_NE(vt::Text(13, 17, 40).find("ttyACM5"), std::string::npos) << vt::Text(13, 17, 40);
-    EXPECT_NE(vt::Text(13, 18, 40).find("ttyACM6"), std::string::npos) << vt::Text(13, 18, 40);
-    EXPECT_EQ(vt::Text(10, 22, 3), "\xC8\xCD\xCD") << "the frame below them";
+    EXPECT_EQ(rows(), "(\x07) ttyACM0|( ) ttyACM1|( ) ttyACM2|( ) ttyACM3|( ) ttyACM4|");
+    EXPECT_EQ(arrows(), " \x1F") << "more below";
+    EXPECT_EQ(vt::Text(10, 16, 69).find("not shown"), std::string::npos);
+
+    // Down, one device at a time, reaches every one; the list follows.
+    send({vt::Key(kbShiftTab)});
+    for (int i = 1; i < 8; ++i) {
+        send({vt::Key(kbDown)});
+        EXPECT_EQ(port(), MonitorPortDevice + i) << i;
+        EXPECT_NE(rows().find("(\x07) ttyACM" + std::to_string(i)), std::string::npos) << rows();
+    }
+    EXPECT_EQ(rows(), "( ) ttyACM3|( ) ttyACM4|( ) ttyACM5|( ) ttyACM6|(\x07) ttyACM7|");
+    EXPECT_EQ(arrows(), "\x1E ") << "more above";
+    // Down on the last wraps to the first, as in any cluster.
+    send({vt::Key(kbDown)});
+    EXPECT_EQ(port(), MonitorPortDevice);
+    send({vt::Key(kbEnd)});
+    EXPECT_EQ(port(), MonitorPortDevice + 7);
+    send({vt::Key(kbHome), vt::Key(kbPgDn)});
+    EXPECT_EQ(port(), MonitorPortDevice + 5);
+    send({vt::Key(kbPgUp)});
+    EXPECT_EQ(port(), MonitorPortDevice);
+
+    // The wheel scrolls without choosing; a click chooses what it hits.
+    send({vt::Wheel({30, 19}, 1), vt::Wheel({30, 19}, 1), vt::Wheel({30, 19}, 1)});
+    EXPECT_EQ(port(), MonitorPortDevice);
+    EXPECT_EQ(rows(), "( ) ttyACM3|( ) ttyACM4|( ) ttyACM5|( ) ttyACM6|( ) ttyACM7|");
+    send({vt::MouseDown({16, 21}), vt::MouseUp({16, 21})});
+    EXPECT_EQ(port(), MonitorPortDevice + 7);
+    // A click on the arrow above scrolls back one row.
+    send({vt::MouseDown({65, 17}), vt::MouseUp({65, 17})});
+    EXPECT_EQ(rows(), "( ) ttyACM2|( ) ttyACM3|( ) ttyACM4|( ) ttyACM5|( ) ttyACM6|");
+    EXPECT_EQ(port(), MonitorPortDevice + 7) << "scrolling chose nothing";
+    // Opened on a device out of sight, the list shows it.
+    data.Para.Port = MonitorPortDevice + 6;
+    d->SetData(&data);
+    vt::Redraw();
+    EXPECT_NE(rows().find("(\x07) ttyACM6"), std::string::npos) << rows();
 }

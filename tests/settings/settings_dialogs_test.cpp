@@ -156,6 +156,36 @@ TEST_F(SettingsDialogTest, ProgrammerPortWithDevices) {
     EXPECT_EQ(vt::Text(31 + 4, 2 + 15, 6), " (\x07) t");
 }
 
+TEST_F(SettingsDialogTest, ProgrammerPortReachesEightDevicesByKeys) {
+    std::vector<std::string> eight;
+    for (int i = 0; i < 8; ++i) eight.push_back("ttyUSB" + std::to_string(i));
+    auto* d = Root.Insert(std::make_unique<TPortDialog>(eight));
+    EXPECT_EQ(d->GetBounds(), TRect(31, 2, 78, 23)) << "five rows at a time";
+    const int32_t in = 0;
+    d->SetData(&in);
+    auto value = [&] {
+        int32_t v = -5;
+        d->GetData(&v);
+        return v;
+    };
+    // Alt+U goes to the devices (on the first, nothing chosen yet); each
+    // Down chooses the next, also those below the five rows at first.
+    Root.Queue = {vt::Key(kbAltU)};
+    Root.Run();
+    for (int i = 1; i < 8; ++i) {
+        Root.Queue = {vt::Key(kbDown)};
+        Root.Run();
+        EXPECT_EQ(value(), 9 + i);
+        vt::Redraw();
+        bool shown = false;
+        for (int y = 17; y < 22; ++y)
+            shown = shown || vt::Text(35, y, 12) == " (\x07) ttyUSB" + std::to_string(i);
+        EXPECT_TRUE(shown) << "device " << i << " is in sight";
+    }
+    EXPECT_EQ(vt::Text(35, 21, 12), " (\x07) ttyUSB7");
+    EXPECT_EQ(vt::Text(35, 17, 12), " ( ) ttyUSB3");
+}
+
 TEST_F(SettingsDialogTest, LinkerOptions) {
     auto* d = Root.Insert(std::make_unique<TLinkerDialog>());
     EXPECT_EQ(d->GetBounds(), TRect(34, 5, 67, 16));

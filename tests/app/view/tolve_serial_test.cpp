@@ -169,10 +169,12 @@ TEST_F(SerialAppTest, OpensOnTheDefaultPortAndShowsWhatArrives) {
     EXPECT_EQ(Shown(0), "Hello");
     EXPECT_EQ(Shown(1), "World");
     EXPECT_EQ(Shown(2), "");
-    // A CR alone returns to the start of the line (Return sends CR only).
+    // By default a CR alone is a new line too (Return sends CR only).
     Send("\rJ");
     Poll();
-    EXPECT_EQ(Shown(1), "Jorld");
+    EXPECT_EQ(Shown(1), "World");
+    EXPECT_EQ(Shown(2), "J");
+    Send("\r\n");
 
     // Enough lines to fill the 21 rows: the cursor line is the bottom row.
     for (int i = 0; i < 30; ++i) Send("line " + std::to_string(i) + "\r\n");
@@ -236,7 +238,7 @@ TEST_F(SerialAppTest, TypedKeysReachTheDevice) {
         {"Return sends CR", 1, 0, std::string("ab\r\0", 4), "", ""},
         {"Return sends CR LF", 0, 0, std::string("ab\r\n\0", 5), "", ""},
         {"local echo shows one new line", 0, 1, std::string("ab\r\n\0", 5), "ab", ""},
-        {"local echo with CR returns", 1, 1, std::string("ab\r\0", 4), "ab", ""},
+        {"local echo with CR shows a new line too", 1, 1, std::string("ab\r\0", 4), "ab", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -251,7 +253,7 @@ TEST_F(SerialAppTest, TypedKeysReachTheDevice) {
         EXPECT_EQ(Shown(0), c.Line0);
         EXPECT_EQ(Shown(1), c.Line1);
         if (c.Misc & 1) {
-            EXPECT_EQ(TRS232Window::Screen.ZeilCnt, c.RKey == 0 ? 1 : 0);
+            EXPECT_EQ(TRS232Window::Screen.ZeilCnt, 1);
         }
         App->RS232WindowClose();
         EXPECT_EQ(OpenOn(Pty.SlavePath), 0);

@@ -19,6 +19,7 @@ TSettingsExt Sample() {
     e.VerifyFlash = false;
     e.ShowCommandLines = true;
     e.ParallelJobs = 6;
+    e.MonitorLineEnds = 4;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -82,6 +83,27 @@ TEST(SettingsExt, ParallelJobsIsOnePerCoreUnlessAFieldGivesANumber) {
     EXPECT_EQ(back.ParallelJobs, 0);
 }
 
+TEST(SettingsExt, MonitorLineEndsIsAnyUnlessAFieldNamesOne) {
+    for (uint8_t mode = 1; mode <= MaxLineEndsSetting; ++mode) {
+        TSettingsExt e;
+        e.MonitorLineEnds = mode;
+        const std::vector<uint8_t> b = EncodeSettingsExt(e);
+        const std::vector<uint8_t> field{9, 0, 1, 0, mode};
+        EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+        TSettingsExt back;
+        ASSERT_TRUE(DecodeSettingsExt(b, back));
+        EXPECT_EQ(back.MonitorLineEnds, mode);
+    }
+    // The default writes no field: an older file reads as "any line end".
+    const std::vector<uint8_t> plain = EncodeSettingsExt(TSettingsExt{});
+    const std::vector<uint8_t> id{9, 0, 1, 0};
+    EXPECT_EQ(std::search(plain.begin(), plain.end(), id.begin(), id.end()), plain.end());
+    TSettingsExt back;
+    back.MonitorLineEnds = 2;
+    ASSERT_TRUE(DecodeSettingsExt(plain, back));
+    EXPECT_EQ(back.MonitorLineEnds, 0);
+}
+
 TEST(SettingsExt, Crc32IsTheCommonOne) {
     const std::string s = "123456789";
     EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size())), 0xCBF43926u);
@@ -138,6 +160,7 @@ TEST(SettingsExt, DamageOrAnotherVersionLeavesTheTargetAlone) {
     rebuilt("NUL inside a path", {1, 0, 3, 0, 'a', 0, 'b'});
     rebuilt("parallel jobs 65", {8, 0, 1, 0, 65});
     rebuilt("parallel jobs of two bytes", {8, 0, 2, 0, 4, 0});
+    rebuilt("line ends 5", {9, 0, 1, 0, 5});
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
