@@ -96,20 +96,28 @@ protected:
     }
     // New pseudo-terminals until one gets path (the number freed last), at
     // most 64; null when none did.
+    // A new terminal with path's number, as another program would get it.
+    // Tests running beside this one may hold that number meanwhile: then
+    // the newest terminal stands in for it (another terminal at the same
+    // link must be refused all the same), so the test never depends on
+    // what other processes do.
     TPtyPair* ReuseOf(const std::string& path) {
+        TPtyPair* last = nullptr;
         for (int i = 0; i < 64; ++i) {
             Taken.push_back(std::make_unique<TPtyPair>());
             TPtyPair& p = *Taken.back();
-            if (!p.Ok() || p.SlavePath != path) continue;
-            // Raw, as a program's terminal may be: what it writes is not
-            // echoed back to it.
-            termios t{};
-            tcgetattr(p.Master, &t);
-            cfmakeraw(&t);
-            tcsetattr(p.Master, TCSANOW, &t);
-            return &p;
+            if (!p.Ok()) continue;
+            last = &p;
+            if (p.SlavePath == path) break;
         }
-        return nullptr;
+        if (!last) return nullptr;
+        // Raw, as a program's terminal may be: what it writes is not
+        // echoed back to it.
+        termios t{};
+        tcgetattr(last->Master, &t);
+        cfmakeraw(&t);
+        tcsetattr(last->Master, TCSANOW, &t);
+        return last;
     }
 
     TPtyPair Pty;
@@ -154,7 +162,7 @@ TEST_F(PtyEndTest, WhenTheSimulationEndsTheMonitorClosesItsTerminalForGood) {
         // Another program gets the board's old terminal: it sees nothing of
         // the monitor.
         TPtyPair* next = ReuseOf(uart);
-        ASSERT_NE(next, nullptr) << "the number " << uart << " did not come back";
+        ASSERT_NE(next, nullptr) << "no new pseudo-terminal";
         next->Write("another program's output\r\n");
         const int bells = Term.Bells;
         TryEverything();
@@ -196,7 +204,8 @@ TEST_F(PtyEndTest, AClosedPseudoTerminalIsNotOpenedAgainByItsName) {
         << Text();
     EXPECT_EQ(Win->Title, "RS-232 - closed");
 
-    // The same name now leads to a new terminal with the old number.
+    // The same name now leads to a new terminal (with the old number when
+    // it comes back).
     TPtyPair* next = ReuseOf(old);
     ASSERT_NE(next, nullptr);
     unlink(link.c_str());
