@@ -302,7 +302,10 @@ void TEditor::DoUpdate() {
         DrawCursorLine();
     if (HScrollBar) HScrollBar->SetParams(Delta.X, 0, Limit.X - Size.X, Size.X / 2, 1);
     if (VScrollBar) VScrollBar->SetParams(Delta.Y, 0, Limit.Y - Size.Y, Size.Y - 1, 1);
-    if (Indicator) Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
+    if (Indicator) {
+        Indicator->SetLineEnd(TextLineBreak == "\r\n" ? "CRLF" : TextLineBreak == "\r" ? "CR" : "");
+        Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
+    }
     if (State & sfActive) UpdateCommands();
     UpdateFlags = 0;
 }
