@@ -112,7 +112,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
             const TSyntaxCache::TLine L = Syntax->ColourLine(LinePtr, Classes);
             Shown = std::span<const TSyntaxClass>(Classes).first(L.Coloured);
             if (Y >= 0 && Y < Size.Y)
-                RowEnds[static_cast<size_t>(Y)] = L.EndKnown ? L.End.Bits : NoRowState;
+                RowEnds[static_cast<size_t>(Y)] = L.EndKnown ? L.End.Packed() : NoRowState;
         }
         FormatColumns(Image.data(), LinePtr, Left, Width, Colors, Shown);
         if (Row.empty()) {
