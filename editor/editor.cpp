@@ -112,7 +112,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
             const TSyntaxCache::TLine L = Syntax->ColourLine(LinePtr, Classes);
             Shown = std::span<const TSyntaxClass>(Classes).first(L.Coloured);
             if (Y >= 0 && Y < Size.Y)
-                RowEnds[static_cast<size_t>(Y)] = L.EndKnown ? L.End.Bits : NoRowState;
+                RowEnds[static_cast<size_t>(Y)] = L.EndKnown ? L.End.Packed() : NoRowState;
         }
         FormatColumns(Image.data(), LinePtr, Left, Width, Colors, Shown);
         if (Row.empty()) {
@@ -302,7 +302,10 @@ void TEditor::DoUpdate() {
         DrawCursorLine();
     if (HScrollBar) HScrollBar->SetParams(Delta.X, 0, Limit.X - Size.X, Size.X / 2, 1);
     if (VScrollBar) VScrollBar->SetParams(Delta.Y, 0, Limit.Y - Size.Y, Size.Y - 1, 1);
-    if (Indicator) Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
+    if (Indicator) {
+        Indicator->SetLineEnd(TextLineBreak == "\r\n" ? "CRLF" : TextLineBreak == "\r" ? "CR" : "");
+        Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
+    }
     if (State & sfActive) UpdateCommands();
     UpdateFlags = 0;
 }

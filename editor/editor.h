@@ -227,10 +227,10 @@ private:
     std::unique_ptr<TSyntaxCache> Syntax;
     // The colouring state at the end of each view row as drawn last;
     // NoRowState where unknown.
-    std::vector<uint8_t> RowEnds;
+    std::vector<uint32_t> RowEnds;
     // The classes of the line being drawn, kept to spare an allocation a row.
     std::vector<TSyntaxClass> LineClasses;
-    static constexpr uint8_t NoRowState = 0xFF;
+    static constexpr uint32_t NoRowState = UINT32_MAX;
     // The partner shown highlighted, or NoPartner.
     uint32_t ShownPartner = NoPartner;
     static constexpr uint32_t NoPartner = UINT32_MAX;

@@ -221,6 +221,18 @@ uint32_t RoundBufSize(uint32_t NewSize) {
 
 std::string LineBreak = "\n";
 
+std::string DetectLineBreak(const uint8_t* Text, uint32_t Length) {
+    const void* Lf = Length ? std::memchr(Text, '\n', Length) : nullptr;
+    const uint32_t Upto =
+        Lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(Lf) - Text) : Length;
+    const void* Cr = Upto ? std::memchr(Text, '\r', Upto) : nullptr;
+    if (Cr) {
+        const uint32_t At = static_cast<uint32_t>(static_cast<const uint8_t*>(Cr) - Text);
+        return At + 1 < Length && Text[At + 1] == '\n' ? "\r\n" : "\r";
+    }
+    return Lf ? "\n" : LineBreak;
+}
+
 std::bitset<256> WordChars = [] {
     std::bitset<256> Set;
     for (int C = 33; C < 256; ++C) Set.set(C);
@@ -745,8 +757,10 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     SelStart = SelEnd = CurPtr = 0;
     CurPos = TPoint{};
     Delta = TPoint{};
+    TextLineBreak = LineBreak;
     if (Length) {
         const uint8_t* Text = Buffer.Data() + GapLen;
+        TextLineBreak = DetectLineBreak(Text, Length);
         GetLimits(Text, Length, Limit);
         // A last line without a line end can be scrolled to as well.
         Limit.X = std::max<int32_t>(Limit.X, static_cast<int32_t>(LastLineLength(Text, Length)));

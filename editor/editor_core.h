@@ -41,8 +41,14 @@ enum : uint8_t {
     ufStats = 5,
 };
 
-// The line break typing inserts: one LF. Loaded text keeps its own breaks.
+// The line break a new text gets: one LF. Loaded text keeps its own breaks,
+// and Enter in it inserts the kind its first line break is (TextLineBreak).
 extern std::string LineBreak;
+
+// The line break that text of Length bytes at Text uses: the kind of its
+// first break (CR LF, a CR alone, or LF, which LF CR counts as), and
+// LineBreak when it has none.
+std::string DetectLineBreak(const uint8_t* Text, uint32_t Length);
 
 // Characters that make up words: every code from 33 to 255.
 extern std::bitset<256> WordChars;
@@ -192,6 +198,9 @@ public:
     uint32_t BlankLine = 0;
     bool Word_Wrap = false;
     std::string Line_Number;
+    // What Enter, auto-indent and a paste insert as a line break: decided
+    // from the text each time a whole text is set (SetBufLen).
+    std::string TextLineBreak = LineBreak;
     int32_t Right_Margin = 76;
     std::string Tab_Settings;
 

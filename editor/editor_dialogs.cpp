@@ -110,8 +110,9 @@ std::unique_ptr<TDialog> CreateReplaceDialog() {
 
 std::unique_ptr<TDialog> JumpLineDialog() {
     // A static text, not a label: its tildes are shown as they stand, and
-    // the dialog is wide enough for all 13 of its characters.
-    return SmallInputDialog(sJumpTo, 28, TRect(3, 2, 16, 3), slLineNumber, JumpLineDigits,
+    // the dialog is wide enough for all 13 of its characters and the input
+    // line with its history button.
+    return SmallInputDialog(sJumpTo, 34, TRect(3, 2, 16, 3), slLineNumber, JumpLineDigits,
                             hcJumpLineInput, hlJumpLine);
 }
 

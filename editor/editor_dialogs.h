@@ -33,8 +33,9 @@ struct TTabStopRec {
     char Tab_String[Tab_Stop_Length + 1] = {};
 };
 
-// Longest line number the go-to-line dialog takes.
-inline constexpr int JumpLineDigits = 4;
+// Longest line number the go-to-line dialog takes: any line a text can
+// have (a 32-bit count has 10 digits).
+inline constexpr int JumpLineDigits = 10;
 
 // New modal dialogs, centred, not yet run. The go-to-line dialog exchanges
 // a char[JumpLineDigits + 1], the reformat dialog a uint16_t (0 current

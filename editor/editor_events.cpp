@@ -144,7 +144,7 @@ bool TEditor::InsertPaste(std::string_view Text) {
             Bytes.push_back(C);
             continue;
         }
-        Bytes += LineBreak;
+        Bytes += TextLineBreak;
         if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
     }
     if (Bytes.size() > MaxBufLength) {
@@ -341,7 +341,8 @@ bool TEditor::NewLine(uint8_t /*Select_Mode*/) {
     for (uint32_t At = P; At < I; ++At) Indent.push_back(static_cast<char>(BufChar(At)));
     // The blanks before the cursor would end the line just ended.
     if (J < CurPtr) DeleteRange(J, CurPtr, false);
-    if (!InsertText(LineBreak.data(), static_cast<uint32_t>(LineBreak.size()), false)) return false;
+    if (!InsertText(TextLineBreak.data(), static_cast<uint32_t>(TextLineBreak.size()), false))
+        return false;
     if (AutoIndent && !Indent.empty())
         InsertText(Indent.data(), static_cast<uint32_t>(Indent.size()), false);
     return true;

@@ -256,9 +256,11 @@ void TEditor::Jump_Place_Marker(int Slot, uint8_t Select_Mode) {
 
 void TEditor::Jump_To_Line(uint8_t Select_Mode) {
     if (EditorDialog(edJumpToLine, &Line_Number) == cmCancel) return;
-    if (Line_Number.size() > 8) Line_Number.resize(8);
+    if (Line_Number.size() > JumpLineDigits) Line_Number.resize(JumpLineDigits);
     const long Value = ParseNumber(Line_Number);
-    if (Value < 1 || Value > 9999999 || Value == CurPos.Y + 1) return;
+    if (Value < 1 || Value == int64_t{CurPos.Y} + 1) return;
+    // Beyond the last line is the last line.
+    const long Steps = std::min<long>(Value - 1, INT32_MAX);
     SetCurPtr(0, Select_Mode);
-    SetCurPtr(LineMove(CurPtr, static_cast<int32_t>(Value - 1)), Select_Mode);
+    SetCurPtr(LineMove(CurPtr, static_cast<int32_t>(Steps)), Select_Mode);
 }

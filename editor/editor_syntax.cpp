@@ -35,7 +35,7 @@ void TEditor::DrawCursorLine() {
     const int32_t Row = CurPos.Y - Delta.Y;
     const bool Known = Row >= 0 && static_cast<size_t>(Row) < RowEnds.size() &&
                        RowEnds[static_cast<size_t>(Row)] != NoRowState;
-    const uint8_t Before = Known ? RowEnds[static_cast<size_t>(Row)] : NoRowState;
+    const uint32_t Before = Known ? RowEnds[static_cast<size_t>(Row)] : NoRowState;
     DrawLines(Row, 1, CursorLineStart());
     if (!Colouring() || Row < 0 || Row >= Size.Y) return;
     // "/*" typed, or a quote, or a backslash at the end: what follows is

@@ -149,6 +149,7 @@ public:
         Mode = In.Mode();
         Directive = In.InDirective();
         Escaped = In.Bits & TSyntaxState::Escape;
+        Skip = In.Skip;
         // A backslash ending the line, blanks after it allowed, joins the
         // next line on: the lexer reads the line without it.
         size_t K = Full;
@@ -177,7 +178,12 @@ public:
         }
         while (I < N) I = Token(I);
         Paint(N, Full, EndClass());
-        return EndState();
+        // A line of a disabled block is comment, all of it; the directive
+        // that ends the block is not.
+        if (Skip > 0 && !Opened) Paint(0, Full, TSyntaxClass::Comment);
+        TSyntaxState Out = EndState();
+        Out.Skip = Skip;
+        return Out;
     }
 
 private:
@@ -204,6 +210,7 @@ private:
         const size_t Name = I;
         while (I < N && IsIdent(S[I])) ++I;
         const std::string_view Word(reinterpret_cast<const char*>(S + Name), I - Name);
+        Conditional(Word, I);
         Paint(0, I, TSyntaxClass::Preprocessor);
         if (Word != "include" && Word != "include_next" && Word != "import") return I;
         while (I < N && IsBlank(S[I])) ++I;
@@ -217,6 +224,34 @@ private:
             }
         }
         return I;
+    }
+
+    // Counts the conditional directive Word (its name ends at I) into Skip:
+    // "#if 0" opens a disabled block, conditionals inside it nest, and the
+    // #else, #elif or #endif of the block's own #if ends it.
+    void Conditional(std::string_view Word, size_t I) {
+        if (Skip == 0) {
+            if (Word != "if") return;
+            while (I < N && IsBlank(S[I])) ++I;
+            if (I >= N || S[I] != '0') return;
+            ++I;
+            while (I < N && IsBlank(S[I])) ++I;
+            // Only a comment may follow the 0.
+            if (I < N && !(S[I] == '/' && I + 1 < N && (S[I + 1] == '/' || S[I + 1] == '*')))
+                return;
+            Skip = 1;
+            Opened = true;  // this line itself is live
+            return;
+        }
+        if (Word == "if" || Word == "ifdef" || Word == "ifndef") {
+            if (Skip < UINT16_MAX) ++Skip;
+        } else if (Word == "endif") {
+            if (--Skip == 0) Opened = true;
+        } else if (Skip == 1 &&
+                   (Word == "else" || Word == "elif" || Word == "elifdef" || Word == "elifndef")) {
+            Skip = 0;
+            Opened = true;
+        }
     }
 
     // The comment body from I on (its opening, if any, from Start). Ends
@@ -369,6 +404,8 @@ private:
     bool Directive = false;
     bool Escaped = false;
     bool Spliced = false;
+    uint16_t Skip = 0;
+    bool Opened = false;  // the line opened or closed a disabled block
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 // state the lines above left behind (inside a block comment, a directive,
 // a literal or a // comment continued with a backslash) and hands on the
 // state at its end, so the editor colours what it draws without reading
-// the whole text: TSyntaxCache keeps the states at line starts.
+// the whole text: TSyntaxCache keeps the states at line starts. The lines
+// of an "#if 0" block (nested conditionals counted) are all comment.
 //
 // The rules follow the compiler's: a backslash at the end of a line (blanks
 // after it allowed) joins the next line to it, wherever it stands; a block
@@ -42,9 +43,15 @@ struct TSyntaxState {
         Escape = 0x10,     // the literal's last backslash escapes the next line's first byte
     };
     uint8_t Bits = Code;
+    // Inside an "#if 0" block: 1 + the conditionals opened in it and not yet
+    // closed; 0 in live code. The block's lines are drawn as comment, up to
+    // the #else, #elif or #endif that belongs to its #if.
+    uint16_t Skip = 0;
 
     uint8_t Mode() const { return Bits & ModeMask; }
     bool InDirective() const { return Bits & Directive; }
+    // The state in one number (for keeping per view row).
+    uint32_t Packed() const { return Bits | (uint32_t{Skip} << 8); }
     friend bool operator==(TSyntaxState, TSyntaxState) = default;
 };
 

@@ -82,6 +82,9 @@ void TSyntaxCache::Edited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {
 
     const size_t K = FirstAtOrAfter(Limit);
     if (K >= Cps.size()) return;
+    // The first checkpoint not yet checked bounds a stretch of its own: a
+    // walk that finds the checkpoints from K on right again must stop there.
+    if (K < Valid && Valid < Cps.size()) Cps[Valid].Dirty = true;
     Valid = std::min(Valid, K);
     const int64_t Delta = int64_t(Inserted) - int64_t(Removed);
     // Checkpoints inside the removed bytes are gone.

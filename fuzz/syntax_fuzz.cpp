@@ -1,7 +1,8 @@
 // Arbitrary bytes as a C text, with an edit in it: the colour cache must
 // give the states of a pass from the text's start at every line, the fast
 // state pass must agree with the colouring pass, bracket partners must be
-// brackets of the right kind, and UTF-8 stepping must agree both ways.
+// brackets of the right kind, the lines of an "#if 0" block must be
+// comment, and UTF-8 stepping must agree both ways.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,12 @@ void CheckAllLines(TSyntaxCache& Cache, const TTextSource& T) {
         Cls.resize(Line.size());
         const TSyntaxState Next = AdvanceCLine(S, Line);
         if (HighlightCLine(S, Line, Cls, nullptr) != Next) std::abort();
+        // A line inside an "#if 0" block, neither opening nor closing it,
+        // is comment throughout.
+        if (S.Skip > 0 && Next.Skip > 0 && std::any_of(Cls.begin(), Cls.end(), [](TSyntaxClass C) {
+                return C != TSyntaxClass::Comment;
+            }))
+            std::abort();
         S = Next;
         if (E >= T.Length()) break;
         P = T.NextLine(P);

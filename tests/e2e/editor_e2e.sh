@@ -22,7 +22,7 @@ e2e_check "file shown" "$(row_has 5 '║        return 0;   ')" "1"
 
 e2e_keys Down End " x"
 e2e_wait_for "{ x"
-e2e_expect "indicator" "1" row_has 14 '╚═IM════ 2:4 ═' 
+e2e_expect "indicator" "1" row_has 14 '╚═IM════ 2:4 CRLF ◄' 
 
 # The first line as a block, copied to the end of the text.
 e2e_keys C-q r C-k b Down C-k k C-q c C-k c
@@ -38,7 +38,7 @@ e2e_check "undo removed the typing" "$(e2e_screen | grep -c 'zz')" "0"
 
 e2e_keys F2
 want=$'int main(void)\r\n{ x\r\n\treturn 0;\r\n}\r\nint main(void)\r\n'
-e2e_expect "not modified after saving" "1" row_has 14 '╚═I═════ 6:1 '
+e2e_expect "not modified after saving" "1" row_has 14 '╚═I═════ 6:1 CRLF ◄'
 e2e_expect "saved bytes" "$(printf '%s' "$want" | od -An -c)" bytes "$E2E_ROOT/prog.c"
 e2e_check "backup bytes" "$(bytes "$E2E_ROOT/prog.bak")" "$(printf '%s' "$original" | od -An -c)"
 

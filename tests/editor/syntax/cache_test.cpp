@@ -3,6 +3,7 @@
 // pieces as the editor's gap leaves it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "editor/syntax_cache.h"
@@ -16,7 +17,7 @@ void ExpectAllStates(TSyntaxCache& Cache, const TTextSource& Text, bool Backward
     auto Ref = ReferenceStates(Text);
     if (Backwards) std::reverse(Ref.begin(), Ref.end());
     for (const auto& [Pos, State] : Ref)
-        ASSERT_EQ(Cache.StateAt(Pos).Bits, State.Bits) << "line start " << Pos;
+        ASSERT_EQ(Cache.StateAt(Pos).Packed(), State.Packed()) << "line start " << Pos;
 }
 
 // A C text of N lines of about 30 bytes with comments, strings, a
@@ -118,12 +119,34 @@ TEST(SyntaxCache, TypingOnOneLineKeepsCheckpointsUsable) {
     ExpectAllStates(Cache, T);
 }
 
+// A walk that stopped half way leaves the checkpoints after it unchecked;
+// a later edit above must not let them count as right.
+TEST(SyntaxCache, CheckpointsNotYetCheckedStayUnchecked) {
+    std::string Text;
+    for (int I = 0; I < 400; ++I) Text += "a;\n";
+    TSplitText T(Text, 0);
+    TSyntaxCache Cache(T, nullptr, 64);
+    EXPECT_EQ(Cache.StateAt(T.Length()), TSyntaxState{});
+    for (const char* Opener : {"/*", "#if 0\n"}) {
+        SCOPED_TRACE(Opener);
+        Replace(T, Cache, 0, 0, Opener);
+        Cache.StateAt(T.Length() / 2);  // checks the first half only
+        Replace(T, Cache, 0, 0, " ");   // the same states after it
+        ExpectAllStates(Cache, T);
+        Replace(T, Cache, 0, static_cast<uint32_t>(std::strlen(Opener)) + 1, "");
+        ExpectAllStates(Cache, T);
+    }
+}
+
 // Random edits of every kind anywhere, with states asked for at random
 // lines in between: the cache must always answer as the full pass does.
 TEST(SyntaxCache, RandomEditsAgreeWithTheFullPass) {
-    const char* Pieces[] = {"/*",     "*/",   "//", "\"",   "'", "\\", "\\\n",     "#",
-                            "\n",     "\r\n", "\r", "\n\r", "x", " ",  "int a;\n", "#define Q \\\n",
-                            "\"s\\\n"};
+    const char* Pieces[] = {"/*",      "*/",      "//",         "\"",
+                            "'",       "\\",      "\\\n",       "#",
+                            "\n",      "\r\n",    "\r",         "\n\r",
+                            "x",       " ",       "int a;\n",   "#define Q \\\n",
+                            "\"s\\\n", "#if 0\n", "#ifdef A\n", "#else\n",
+                            "#endif\n"};
     for (uint32_t Seed : {1u, 2u, 3u}) {
         std::mt19937 Rng(Seed);
         TSplitText T(CText(400), 0);
@@ -139,7 +162,7 @@ TEST(SyntaxCache, RandomEditsAgreeWithTheFullPass) {
             const auto Ref = ReferenceStates(T);
             for (int Q = 0; Q < 5; ++Q) {
                 const auto& [LinePos, State] = Ref[Rng() % Ref.size()];
-                ASSERT_EQ(Cache.StateAt(LinePos).Bits, State.Bits)
+                ASSERT_EQ(Cache.StateAt(LinePos).Packed(), State.Packed())
                     << "seed " << Seed << " step " << Step << " line start " << LinePos;
             }
         }

@@ -72,14 +72,14 @@ TEST(EditorText, CacheFollowsEditsMadeThroughTheEditor) {
     TMemoryText Plain(Then);
     auto Ref = ReferenceStates(Plain);
     EXPECT_EQ(Ref[1].second.Mode(), TSyntaxState::Code);  // closed by the "*/" on line 0
-    for (const auto& [P, St] : Ref) ASSERT_EQ(Cache.StateAt(P).Bits, St.Bits) << P;
+    for (const auto& [P, St] : Ref) ASSERT_EQ(Cache.StateAt(P).Packed(), St.Packed()) << P;
 
     Delete(5, 20);  // takes the first "*/" away, so the comment runs on
     Type(300, "\n/* open\n");
     const std::string Now = Ed.Text();
     TMemoryText Plain2(Now);
     for (const auto& [P, St] : ReferenceStates(Plain2))
-        ASSERT_EQ(Cache.StateAt(P).Bits, St.Bits) << P;
+        ASSERT_EQ(Cache.StateAt(P).Packed(), St.Packed()) << P;
 }
 
 }  // namespace

@@ -72,6 +72,46 @@ TEST(Highlight, StateCarriedAcrossLines) {
     for (const auto& C : Cases) EXPECT_EQ(ColourLines(C.Text, M328()), C.Classes) << C.Text;
 }
 
+TEST(Highlight, IfZeroBlocksAreComment) {
+    // One letter a line: the class of its first byte.
+    const auto FirstOfEach = [](std::string_view Text) {
+        std::string R;
+        for (const std::string& L : ColourLines(Text)) R += L.empty() ? '-' : L[0];
+        return R;
+    };
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Lines;
+    } Cases[] = {
+        {"a block", "#if 0\nx;\ny;\n#endif\nx;", "PCCPT"},
+        {"up to #else", "#if 0\nx;\n#else\nx;\n#endif\nx;", "PCPTPT"},
+        {"up to #elif", "#if 0\nx;\n#elif A\nx;\n#endif", "PCPTP"},
+        {"nested conditionals are counted",
+         "#if 0\n#ifdef A\nx;\n#else\nx;\n#endif\n#if 1\n#endif\nx;\n#endif\nx;", "PCCCCCCCCPT"},
+        {"nested #if 0", "#if 0\n#if 0\nx;\n#endif\nx;\n#endif\nx;", "PCCCCPT"},
+        {"blanks and a comment around it", "  #  if  0 // off\nx;\n # endif\nx;", "PCPT"},
+        {"in a block comment", "/* #if 0 */\nx;\n/*\n#if 0\n*/\nx;", "CTCCCT"},
+        {"an #endif in a comment in the block", "#if 0\n/* #endif */\nx;\n#endif\nx;", "PCCPT"},
+        {"a block comment across its #endif", "#if 0\n/*\n#endif\n*/\nx;\n#endif\nx;", "PCCCCPT"},
+        {"not a plain 0", "#if 0 && A\nx;\n#if 01\nx;\n#if 10\nx;", "PTPTPT"},
+        {"#ifdef, #elif 0 and a stray #endif", "#ifdef A\nx;\n#elif 0\nx;\n#endif\n#endif\nx;",
+         "PTPTPPT"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(FirstOfEach(C.Text), C.Lines) << C.Name;
+
+    // Every byte of a line in the block, literals and numbers too.
+    EXPECT_EQ(ColourLines("#if 0\nint s = \"a\"; // 1\n#endif"),
+              (std::vector<std::string>{"PPPPP", std::string(17, 'C'), "PPPPPP"}));
+    // The line break state says the block is open, and how deep.
+    std::vector<TSyntaxClass> Cs(8);
+    TSyntaxState S = HighlightCLine({}, Bytes("#if 0"), Cs, nullptr);
+    EXPECT_EQ(S.Skip, 1);
+    S = HighlightCLine(S, Bytes("#ifndef A"), Cs, nullptr);
+    EXPECT_EQ(S.Skip, 2);
+    EXPECT_EQ(S, AdvanceCLine(AdvanceCLine({}, Bytes("#if 0")), Bytes("#ifndef A")));
+}
+
 TEST(Highlight, NumbersAsTheCompilerTakesThem) {
     // Checked against avr-gcc: these compile as numbers...
     for (const char* Good :

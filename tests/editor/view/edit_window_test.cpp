@@ -165,21 +165,22 @@ TEST_F(EditorDialogs, FindAndReplaceExchangeTextsThenSixteenOptionBits) {
     EXPECT_EQ(Input->GetBounds(), TRect(3, 3, 34, 4));
 }
 
-TEST_F(EditorDialogs, JumpToLineTakesFourDigitsWithTheInputFocused) {
+TEST_F(EditorDialogs, JumpToLineTakesTenDigitsWithTheInputFocused) {
     auto D = JumpLineDialog();
-    EXPECT_EQ(D->Size, (TPoint{28, 8}));
+    EXPECT_EQ(D->Size, (TPoint{34, 8}));
     EXPECT_EQ(D->Title, "Jump To");
     EXPECT_TRUE((D->Options & ofCentered) == ofCentered);
     auto* Input = dynamic_cast<TInputLine*>(D->Current);
     ASSERT_NE(Input, nullptr);
-    EXPECT_EQ(Input->GetBounds(), TRect(16, 2, 22, 3));
+    EXPECT_EQ(Input->GetBounds(), TRect(16, 2, 28, 3));
     EXPECT_EQ(Input->HelpCtx, 2813);
+    EXPECT_EQ(JumpLineDigits, 10);
     EXPECT_EQ(D->DataSize(), size_t{JumpLineDigits + 1});
-    char Rec[JumpLineDigits + 1] = "12";
+    char Rec[JumpLineDigits + 1] = "1667000";
     D->SetData(Rec);
     std::memset(Rec, 'x', sizeof Rec);
     D->GetData(Rec);
-    EXPECT_STREQ(Rec, "12");
+    EXPECT_STREQ(Rec, "1667000");
     // The label is a plain static text: its tildes are shown.
     EXPECT_EQ(Find<TStaticText>(*D)->Text, "~L~ine number");
 }

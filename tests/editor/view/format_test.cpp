@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr uint16_t Ctrl(char C) { return static_cast<uint16_t>(C & 0x1F); }
+constexpr uint16_t Ctrl(char C) {
+    return static_cast<uint16_t>(C & 0x1F);
+}
 
 class EditorFormat : public EditorView {
 protected:
@@ -47,7 +49,10 @@ TEST_F(EditorFormat, WordWrapWhileTyping) {
         {"indentation goes along", "  aa bb cc|", "dd", "  aa bb\n  ccdd|", {}},
         {"a blank past the margin breaks the line", "aa bb cccc|", " ", "aa bb cccc\n|", {}},
         {"one long word cannot wrap", "abcdefghij|", "k", "abcdefghij|", {edWrapNotPossible}},
-        {"two words: the break would fall on the second", "aaaaa bbbb|", "c", "aaaaa |bbbbc",
+        {"two words: the break would fall on the second",
+         "aaaaa bbbb|",
+         "c",
+         "aaaaa |bbbbc",
          {edReformNotPossible}},
     };
     for (const auto& C : Cases) {
@@ -157,6 +162,28 @@ TEST_F(EditorFormat, MarkersBeyond64KMoveByWholeDeletions) {
     Press({kbCtrlBack});
     Press({Ctrl('Q'), '3'});
     EXPECT_EQ(Editor->CurPtr, 4000u);
+}
+
+TEST_F(EditorFormat, GoToLineTakesAnyLineNumber) {
+    std::string Text;
+    Text.reserve(3400000);
+    for (int I = 0; I < 1700000; ++I) Text += "x\n";
+    const struct {
+        const char* Entry;
+        int Line;  // 1-based line of the cursor afterwards
+    } Cases[] = {
+        {"1667000", 1667000},
+        {"1700001", 1700001},     // the empty last line
+        {"9999999999", 1700001},  // ten digits, beyond the last line
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Entry);
+        Load(Text);
+        const std::string Entry = C.Entry;
+        TDialogScript::Fill<std::string>([Entry](std::string& Number) { Number = Entry; });
+        Press({Ctrl('J'), 'l'});
+        EXPECT_EQ(Editor->CurPos.Y + 1, C.Line);
+    }
 }
 
 TEST_F(EditorFormat, GoToLine) {

@@ -163,6 +163,38 @@ TEST_F(SyntaxView, AnEditFarAboveTheViewChangesTheColoursBelow) {
     EXPECT_EQ(Row4000(), "kkk.....n..");
 }
 
+TEST_F(SyntaxView, AnIfZeroBlockOpenedFarAboveIsComment) {
+    std::string Text = "#if 0\n";
+    for (int I = 0; I < 10000; ++I) Text += "int a;\n";
+    Text += "#endif\nint b;\n";
+    Load(Text);
+    // The text's line L (from 0) on the screen.
+    const auto Line = [&](int L) {
+        Editor->SetCurPtr(Editor->LineMove(0, L), 0);
+        Editor->ScrollTo(0, L - 5);
+        vt::Redraw();
+        const int Row = L - Editor->Delta.Y;
+        return Row >= 0 && Row < Editor->Size.Y ? Look(Row, 0, 6) : "off the screen";
+    };
+    EXPECT_EQ(Line(9995), "cccccc");
+    EXPECT_EQ(Line(10001), "pppppp");  // the #endif
+    EXPECT_EQ(Line(10002), "kkk...");
+
+    // Typing an #endif higher up colours the rows below at once.
+    Editor->SetCurPtr(Editor->LineMove(0, 9996), 0);
+    vt::Redraw();
+    Press({'#', 'e', 'n', 'd', 'i', 'f', kbEnter});
+    const int Top = Editor->Delta.Y;
+    EXPECT_EQ(Look(9996 - Top, 0, 6), "pppppp");
+    EXPECT_EQ(Look(9997 - Top, 0, 6), "kkk...");
+    EXPECT_EQ(Look(10002 - Top, 0, 6), "pppppp");  // now a stray #endif
+    EXPECT_EQ(Line(9995), "cccccc");
+    // Taking the 0 away at the top makes the whole block code.
+    Editor->SetCurPtr(4, 0);
+    Press({kbDel});
+    EXPECT_EQ(Line(9995), "kkk...");
+}
+
 TEST_F(SyntaxView, TheBracketPairingWithTheCursorIsHighlighted) {
     Load("f(a[1], \")\") {\n  x;\n}\n");
     struct Case {
