@@ -18,12 +18,12 @@
 #include <string>
 
 #include "monitor_fixture.h"
+#include "odd_files.h"
 #include "pty_pair.h"
 #include "serial/rs232_commands.h"
 #include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
-#include "special_files.h"
 #include "tui/app/desktop.h"
 #include "tui/app/program.h"
 #include "tui/terminal/memory_terminal.h"
@@ -115,8 +115,8 @@ TEST(RS232Log, ANameThatCannotBeOpenedIsRefusedWithTheReason) {
 TEST(RS232Log, OnlyARegularFileIsALogAndNothingElseIsWaitedFor) {
     // Opening a FIFO for writing waits for a reader, and writing it waits
     // once the reader stops: each is refused at once instead.
-    TSpecialFiles special;
-    for (const TSpecialFiles::TFile& f : special.Files) {
+    TOddFiles odd;
+    for (const TOddFiles::TFile& f : odd.Files) {
         SCOPED_TRACE(f.Name);
         TRS232Log log;
         EXPECT_FALSE(log.Open(f.Path));
@@ -124,9 +124,9 @@ TEST(RS232Log, OnlyARegularFileIsALogAndNothingElseIsWaitedFor) {
         EXPECT_EQ(log.Error(), f.Why);
         EXPECT_FALSE(log.Write("x"));
     }
-    EXPECT_EQ(special.Held(), 0u);
+    EXPECT_EQ(odd.Held(), 0u);
     // A link to a regular file is one.
-    const std::string file = special.Dir + "/real.log", link = special.Dir + "/link.log";
+    const std::string file = odd.Dir + "/real.log", link = odd.Dir + "/link.log";
     std::ofstream(file).close();
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     TRS232Log log;

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "monitor_fixture.h"
+#include "odd_files.h"
 #include "pty_pair.h"
 #include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
-#include "special_files.h"
 #include "tui/app/desktop.h"
 #include "tui/app/program.h"
 #include "tui/terminal/memory_terminal.h"
@@ -129,8 +129,8 @@ TEST_F(MonitorSendTest, AFileThatCannotBeSentIsRefusedWithTheReason) {
     EXPECT_FALSE(Win->Sending());
     // Nothing but a regular file: reading a FIFO waits for its writer and
     // then for its end, a device or a socket has no end at all.
-    TSpecialFiles special;
-    for (const TSpecialFiles::TFile& f : special.Files) {
+    TOddFiles odd;
+    for (const TOddFiles::TFile& f : odd.Files) {
         SCOPED_TRACE(f.Name);
         EXPECT_FALSE(Win->StartSend(f.Path));
         EXPECT_EQ(Win->SendError(), f.Why);

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-class TSpecialFiles {
+class TOddFiles {
 public:
     struct TFile {
         std::string Name, Path, Why;
     };
 
-    TSpecialFiles() {
-        char tmpl[] = "/tmp/tolve-special-XXXXXX";
+    TOddFiles() {
+        char tmpl[] = "/tmp/tolve-odd-XXXXXX";
         Dir = mkdtemp(tmpl);
         const std::string lone = Dir + "/lone.fifo", held = Dir + "/held.fifo";
         const std::string sock = Dir + "/port.sock";
@@ -47,14 +47,14 @@ public:
             {"folder", Dir, "A folder, not a regular file"},
         };
     }
-    ~TSpecialFiles() {
+    ~TOddFiles() {
         if (HeldFd >= 0) close(HeldFd);
         if (SockFd >= 0) close(SockFd);
         std::error_code ec;
         std::filesystem::remove_all(Dir, ec);
     }
-    TSpecialFiles(const TSpecialFiles&) = delete;
-    TSpecialFiles& operator=(const TSpecialFiles&) = delete;
+    TOddFiles(const TOddFiles&) = delete;
+    TOddFiles& operator=(const TOddFiles&) = delete;
 
     // Bytes waiting in the held FIFO (what a log wrote into it).
     size_t Held() const {
