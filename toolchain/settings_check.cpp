@@ -21,6 +21,17 @@ std::optional<std::string> McuName(int32_t mcuTyp) {
     return Pick(Names, mcuTyp);
 }
 
+uint32_t PresetClockHz(int32_t clock) {
+    switch (clock) {
+        case 0:
+            return 1'000'000;
+        case 1:
+            return 8'000'000;
+        default:
+            return 16'000'000;
+    }
+}
+
 std::optional<std::string> PartName(int32_t mcuTyp) {
     static constexpr std::array<const char*, 4> Names{"t2313", "m8", "m168", "m328p"};
     return Pick(Names, mcuTyp);

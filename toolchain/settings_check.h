@@ -28,6 +28,11 @@ inline constexpr int32_t FlasherBootLoader57600 = 4;
 // No avrdude programmer: the program runs in tolve-sim.
 inline constexpr int32_t FlasherSimulator = 5;
 
+// The clock of the Fuses dialog's clock preset in Hz: 0 internal 1 MHz,
+// 1 internal 8 MHz, anything else a crystal, taken as 16 MHz (the common one
+// on the boards in use). Examples and the simulated board run at it.
+uint32_t PresetClockHz(int32_t clock);
+
 // The message-box text for a setting outside its list: what it is, its
 // value and the dialog where it is chosen.
 std::string SettingProblem(const std::string& what, int32_t value, const std::string& dialog);

@@ -169,19 +169,10 @@ int Failed(std::ostream& err, const std::string& what) {
     return 1;
 }
 
-int Flash(const TCliBuild& request, const TBuildAllPlan& plan, TToolReport& report,
-          TCliWatch& watch, std::ostream& err) {
-    if (request.Mcu.Flasher == FlasherSimulator)
-        return Failed(err,
-                      "the programmer is the simulator: choose a real one in \"Microcontroller & "
-                      "Programmer\" to flash from the command line");
-    std::string hex = HexOf(plan.Front);
-    if (plan.UsesMake) {
-        const std::string elf = FindMadeElf(plan);
-        if (!elf.empty()) hex = elf.substr(0, elf.size() - 3) + "hex";
-    }
-    const TProgrammerPlan flash =
-        MakeFlashPlan(hex, request.Mcu, request.ProgPort, request.VerifyFlash);
+// Runs a flash plan: its problem, a USB port where a serial one is needed,
+// a cancel or a failure end the run with their line.
+int RunFlash(const TProgrammerPlan& flash, TToolReport& report, TCliWatch& watch,
+             std::ostream& err) {
     if (!flash.Problem.empty()) return Failed(err, OneLine(flash.Problem));
     if (flash.PortIsUSB) return Failed(err, OneLine(flash.UsbMessage));
     const TRunEnd end = RunProgrammer(flash, report, &watch);
@@ -193,6 +184,21 @@ int Flash(const TCliBuild& request, const TBuildAllPlan& plan, TToolReport& repo
     return 0;
 }
 
+int Flash(const TCliBuild& request, const TBuildAllPlan& plan, TToolReport& report,
+          TCliWatch& watch, std::ostream& err) {
+    if (request.Mcu.Flasher == FlasherSimulator)
+        return Failed(err,
+                      "the programmer is the simulator: choose a real one in \"Microcontroller & "
+                      "Programmer\" to flash from the command line");
+    std::string hex = HexOf(plan.Front);
+    if (plan.UsesMake) {
+        const std::string elf = FindMadeElf(plan);
+        if (!elf.empty()) hex = elf.substr(0, elf.size() - 3) + "hex";
+    }
+    return RunFlash(MakeFlashPlan(hex, request.Mcu, request.ProgPort, request.VerifyFlash), report,
+                    watch, err);
+}
+
 int FlashProjectProgram(const TCliBuild& request, const TProject& project, TToolReport& report,
                         TCliWatch& watch, std::ostream& err) {
     if (project.Programmer.empty() && request.Mcu.Flasher == FlasherSimulator)
@@ -201,17 +207,9 @@ int FlashProjectProgram(const TCliBuild& request, const TProject& project, TTool
                       "one in \"Microcontroller & Programmer\" to flash from the command line");
     const TProjectTarget target{ProjectController(project, request.Mcu.McuTyp), project.Programmer,
                                 project.Port, project.Baud};
-    const TProgrammerPlan flash = MakeProjectFlashPlan(ProjectHex(project), target, request.Mcu,
-                                                       request.ProgPort, request.VerifyFlash);
-    if (!flash.Problem.empty()) return Failed(err, OneLine(flash.Problem));
-    if (flash.PortIsUSB) return Failed(err, OneLine(flash.UsbMessage));
-    const TRunEnd end = RunProgrammer(flash, report, &watch);
-    watch.Print();
-    if (end == TRunEnd::Cancelled) return Failed(err, "flash cancelled");
-    if (end == TRunEnd::Failed)
-        return Failed(err, "flash failed: " + watch.EndedProgram + " ended with exit status " +
-                               std::to_string(watch.EndedStatus));
-    return 0;
+    return RunFlash(MakeProjectFlashPlan(ProjectHex(project), target, request.Mcu, request.ProgPort,
+                                         request.VerifyFlash),
+                    report, watch, err);
 }
 
 }  // namespace

@@ -218,17 +218,6 @@ std::string_view ExampleFileName(TExample example) {
     return InfoOf(example).FileName;
 }
 
-uint32_t PresetClockHz(int32_t clock) {
-    switch (clock) {
-        case 0:
-            return 1'000'000;
-        case 1:
-            return 8'000'000;
-        default:
-            return 16'000'000;
-    }
-}
-
 std::optional<std::string> ExampleText(TExample example, std::string_view mcu, uint32_t clockHz) {
     for (const TChip& chip : Chips) {
         if (chip.Mcu != mcu) continue;

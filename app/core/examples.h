@@ -20,10 +20,6 @@ std::string_view ExampleTitle(TExample example);
 // The name offered when it is saved: "blink.c", "uart_hello.c", ...
 std::string_view ExampleFileName(TExample example);
 
-// The clock of the Fuses dialog's clock preset (0 internal 1 MHz,
-// 1 internal 8 MHz, anything else a crystal, taken as 16 MHz), in Hz.
-uint32_t PresetClockHz(int32_t clock);
-
 // The example's text for the controller as the compiler names it
 // ("attiny2313", "atmega8", "atmega168", "atmega328p"), with F_CPU set to
 // clockHz where the build does not give it; none for another controller.

@@ -27,6 +27,7 @@ class TOutputWindow;
 struct TProgrammerPlan;
 struct TFuseEdit;
 struct TProgramBuild;
+struct TBuildAllPlan;
 struct TProject;
 class TToolRun;
 enum class TRunEnd;
@@ -150,6 +151,11 @@ public:
                       const TProject* project = nullptr);
     // A project's whole build into run, noting what it made when it went well.
     bool RunProjectBuild(const TProject& project, TToolRun& run, TRunEnd& end);
+    // Runs a Build all or project plan into run with the programmer's flash
+    // limit and the parallel jobs setting, names from folder; false (after a
+    // message box) when the plan has a problem and nothing ran.
+    bool RunBuildAllPlan(TBuildAllPlan& plan, const std::string& folder, TToolRun& run,
+                         TRunEnd& end);
     // Opens the file that output line n names (or brings its window to the
     // front) with the cursor on the line and column, and shows the message
     // on the status line; says so there when the file is not to be had.

@@ -164,13 +164,7 @@ bool TTOLVE::RunProjectBuild(const TProject& project, TToolRun& run, TRunEnd& en
     // Planned after the saves: which objects are out of date depends on
     // the times the sources have now.
     TBuildAllPlan plan = ProjectBuildPlan(project, McuSettings.McuTyp);
-    plan.Flasher = McuSettings.Flasher;
-    if (!plan.Problem.empty()) {
-        MessageBox(plan.Problem, mfError | mfOKButton);
-        return false;
-    }
-    MessageFolder = project.Folder;
-    end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
+    if (!RunBuildAllPlan(plan, project.Folder, run, end)) return false;
     if (end == TRunEnd::Done) {
         const TProgramBuild program = ProjectProgram(project, McuSettings.McuTyp);
         WriteBuildRecord(program, program.Mcu);

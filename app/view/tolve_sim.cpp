@@ -25,19 +25,6 @@
 
 namespace {
 
-// The fuse dialog's clock choice: internal 1 MHz, internal 8 MHz, crystal
-// (taken as 16 MHz, the common one on the boards in use).
-uint64_t SimulatorClock(int32_t clock) {
-    switch (clock) {
-        case 0:
-            return 1'000'000;
-        case 1:
-            return 8'000'000;
-        default:
-            return 16'000'000;
-    }
-}
-
 // The lines in the Output window; after what it shows when append is set.
 void ShowLines(TTOLVE& app, const std::vector<std::string>& lines, bool append = false) {
     if (!append) {
@@ -91,7 +78,7 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
     const auto mcu = project && !project->Controller.empty() ? std::optional(project->Controller)
                                                              : McuName(McuSettings.McuTyp);
     if (!mcu) return;  // the caller checked the controller
-    const uint64_t clockHz = project ? project->Clock : SimulatorClock(FuseSettings.Clock);
+    const uint64_t clockHz = project ? project->Clock : PresetClockHz(FuseSettings.Clock);
     std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};
     std::error_code ec;
     if (!std::filesystem::exists(elf, ec)) {

@@ -195,6 +195,18 @@ void TTOLVE::CompileMake() {
     if (end == TRunEnd::Failed) GoToFirstError();
 }
 
+bool TTOLVE::RunBuildAllPlan(TBuildAllPlan& plan, const std::string& folder, TToolRun& run,
+                             TRunEnd& end) {
+    plan.Flasher = McuSettings.Flasher;
+    if (!plan.Problem.empty()) {
+        MessageBox(plan.Problem, mfError | mfOKButton);
+        return false;
+    }
+    MessageFolder = folder;
+    end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
+    return true;
+}
+
 // Saves what the program's build reads and runs that build into run,
 // noting what it made when it went well. False when a file could not be
 // saved (the editor said so): nothing was built then.
@@ -212,13 +224,7 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
     }
     if (!SaveModifiedEditors()) return false;
     TBuildAllPlan plan = MakeBuildAllPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
-    plan.Flasher = McuSettings.Flasher;
-    if (!plan.Problem.empty()) {
-        MessageBox(plan.Problem, mfError | mfOKButton);
-        return false;
-    }
-    MessageFolder = plan.Directory;
-    end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
+    if (!RunBuildAllPlan(plan, plan.Directory, run, end)) return false;
     if (end == TRunEnd::Done)
         WriteBuildRecord(program, plan.UsesMake ? MadeElfController(plan) : program.Mcu);
     return true;
