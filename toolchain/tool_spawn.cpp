@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tui/terminal/termination.h"
+
 extern char** environ;
 
 int SpawnTool(const TToolCommand& command, TPipe& in, TPipe& out, TPipe& err, pid_t& pid) {
@@ -19,17 +21,12 @@ int SpawnTool(const TToolCommand& command, TPipe& in, TPipe& out, TPipe& err, pi
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
     // The tool starts with every signal at its default and none blocked,
-    // whatever the terminal layer set up for us.
+    // whatever the terminal layer set up for us, in a group of its own.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
+    const short signalFlags = DefaultSignalsForChild(attr);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, static_cast<short>(signalFlags | POSIX_SPAWN_SETPGROUP));
 
     std::vector<char*> argv;
     for (const std::string& a : command.Argv) argv.push_back(const_cast<char*>(a.c_str()));

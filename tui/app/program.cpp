@@ -290,12 +290,7 @@ void TApplication::DosShell() {
     // signals blocked; the shell gets the usual actions and none blocked.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t deflt, none;
-    sigfillset(&deflt);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &deflt);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attr, DefaultSignalsForChild(attr));
     pid_t pid;
     int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);

@@ -133,6 +133,15 @@ extern "C" void OnContinue(int) {
 
 }  // namespace
 
+short DefaultSignalsForChild(posix_spawnattr_t& attr) {
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    return POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+}
+
 void InstallTerminationHandlers() {
     SetAction(SIGXFSZ, SIG_IGN, 0);
     SetAction(SIGPIPE, SIG_IGN, 0);

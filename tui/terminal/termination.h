@@ -21,8 +21,16 @@
 // size limit fails with EPIPE or EFBIG instead.
 #pragma once
 
+#include <spawn.h>
+
 // Installs the handlers and the ignored signals. Call once, early.
 void InstallTerminationHandlers();
+
+// What is set up here (handlers, ignored SIGPIPE and SIGXFSZ, blocked
+// signals) is no business of a child: sets attr so that a process spawned
+// with it starts with every signal at its default action and none blocked,
+// and returns the flags that the attribute's flags must then include.
+short DefaultSignalsForChild(posix_spawnattr_t& attr);
 
 // While a loop is watching, an ending request waits for it; otherwise (before
 // the program runs, after it ended) the request ends the process at once,
