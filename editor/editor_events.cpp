@@ -136,17 +136,7 @@ void TEditor::HandleEvent(TEvent& Event) {
 
 bool TEditor::InsertPaste(std::string_view Text) {
     if (Text.empty()) return true;  // nothing pasted replaces no selection
-    std::string Bytes;
-    Bytes.reserve(Text.size());
-    for (size_t I = 0; I < Text.size(); ++I) {
-        const char C = Text[I];
-        if (C != '\r' && C != '\n') {
-            Bytes.push_back(C);
-            continue;
-        }
-        Bytes += TextLineBreak;
-        if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-    }
+    const std::string Bytes = WithLineBreaks(Text, TextLineBreak);
     if (Bytes.size() > MaxBufLength) {
         EditorDialog(edOutOfMemory, nullptr);
         return false;

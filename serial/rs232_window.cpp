@@ -547,20 +547,9 @@ void TRS232Window::SendKey(uint8_t Ch) {
 }
 
 void TRS232Window::SendPaste(std::string_view text) {
-    std::string keys;
-    keys.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            keys.push_back(c);
-            continue;
-        }
-        keys.push_back('\r');
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-    // The bytes typing the characters would give (a key carries its code
-    // page 437 byte).
-    keys = Utf8ToCp437(keys);
+    // Each line break goes as Enter does; the bytes are those typing the
+    // characters would give (a key carries its code page 437 byte).
+    const std::string keys = Utf8ToCp437(WithLineBreaks(text, "\r"));
     const size_t room = MaxQueued > Outbox.size() ? MaxQueued - Outbox.size() : 0;
     std::string bytes;
     size_t dropped = 0;

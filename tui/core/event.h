@@ -141,6 +141,10 @@ struct PasteEvent {
     std::string_view Text() const { return Data ? std::string_view(*Data) : std::string_view(); }
 };
 
+// A pasted text with each of its line breaks (CR, LF or CR LF) replaced by
+// lineBreak: what the view takes a line break to be.
+std::string WithLineBreaks(std::string_view text, std::string_view lineBreak);
+
 struct TEvent {
     uint16_t What = evNothing;
     MouseEventType Mouse;

@@ -31,14 +31,12 @@ std::string PastedLine(std::string_view text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
     std::string line;
     line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        if (c == '\r' || c == '\n' || c == '\t') {
+    for (const char ch : WithLineBreaks(text, " ")) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c == '\t')
             line.push_back(' ');
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c >= ' ' && c != 0x7F) {
-            line.push_back(static_cast<char>(c));
-        }
+        else if (c >= ' ' && c != 0x7F)
+            line.push_back(ch);
     }
     line = Utf8ToCp437(line);
     // Characters whose byte is a control one would act as keys when typed.
