@@ -20,6 +20,7 @@
 #include "tui/app/heap_view.h"
 #include "tui/app/menu_bar.h"
 #include "tui/app/message_box.h"
+#include "tui/app/path_utils.h"
 #include "tui/app/status_line.h"
 #include "tui/core/palettes.h"
 #include "tui/core/screen.h"
@@ -272,6 +273,7 @@ void TTOLVE::OpenFile() {
 void TTOLVE::ChDir() {
     auto d = ValidView(std::make_unique<TChDirDialog>(cdHelpButton, 101));
     if (d) DeskTop->ExecView(d.get());
+    CrashWorkDir = CurrentDirectory();
 }
 
 void TTOLVE::ShowAboutBox() {

@@ -282,6 +282,11 @@ private:
         TCrashTable(const TCrashTable&) = delete;
         TCrashTable& operator=(const TCrashTable&) = delete;
     } CrashTable;
+    // The working directory the crash table's rescue names are made for:
+    // read at start and after the Change Directory dialog (nothing else
+    // changes it), so that the table's refresh before each event makes no
+    // system call.
+    std::string CrashWorkDir;
     std::chrono::steady_clock::time_point LastBoardDraw;
     bool BoardStale = false;  // the simulation changed since the last redraw
     struct TAboveOutput {

@@ -198,7 +198,8 @@ TTOLVE::TCrashTable::~TCrashTable() {
 
 void TTOLVE::GetEvent(TEvent& event) {
     if (DeskTop) {
-        const std::string workDir = CurrentDirectory();
+        if (CrashWorkDir.empty()) CrashWorkDir = CurrentDirectory();
+        const std::string& workDir = CrashWorkDir;
         size_t n = 0;
         DeskTop->ForEach([&](TView* v) {
             auto* w = dynamic_cast<TEditWindow*>(v);
