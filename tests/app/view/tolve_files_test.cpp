@@ -16,6 +16,7 @@
 
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
+#include "app_folder_test.h"
 #include "editor/edit_window.h"
 #include "editor/editor.h"
 #include "editor/file_editor.h"
@@ -29,13 +30,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using Strings = std::vector<std::string>;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using namespace app_test;
 
 void Type(TScriptedTerminal& t, const std::string& text) {
     for (char c : text) t.PushKey(static_cast<uint16_t>(static_cast<unsigned char>(c)));
@@ -72,46 +67,14 @@ bool HaveAvrGcc() {
     return access("/usr/bin/avr-gcc", X_OK) == 0 || access("/usr/local/bin/avr-gcc", X_OK) == 0;
 }
 
-// Reads without waiting while a tool runs: only what is queued (the
-// script's steps are for what comes after the run).
-class TToolTerminal : public TScriptedTerminal {
-public:
-    bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
-        return TMemoryTerminal::GetEvent(ev, 0);
-    }
-};
-
-class FilesAppTest : public ::testing::Test {
+class FilesAppTest : public TAppFolderTest {
 protected:
-    void SetUp() override {
-        ResetStartupLines();
-        SetDefaultSettings();
-        // The fake tools count their calls in files they share: one compile
-        // at a time.
-        SettingsExt = TSettingsExt{};
-        SettingsExt.ParallelJobs = 1;
-        Asked.clear();
-        FocusedTitle.clear();
-        std::string pattern = (fs::temp_directory_path() / "tolve-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
-        Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
-        App = std::make_unique<TTOLVE>(Term);
-    }
-    void TearDown() override {
-        App.reset();
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
+    void BeforeStart() override { Asked.clear(); }
 
     // Writes the file and opens it in a new front edit window.
     TEditWindow* Open(const std::string& name, const std::string& text) {
-        std::ofstream(Dir / name, std::ios::binary) << text;
-        auto* w = static_cast<TEditWindow*>(App->InsertWindow(std::make_unique<TEditWindow>(
-            App->EditWindowBounds(), (Dir / name).string(), wnNoNumber)));
-        EXPECT_NE(w, nullptr);
-        return w;
+        Write(name, text);
+        return OpenAsItIs(name);
     }
     TEditWindow* NewText(const std::string& text) {
         App->NewEditWindow();
@@ -151,9 +114,6 @@ protected:
         });
     }
 
-    fs::path Dir;
-    TToolTerminal Term;
-    std::unique_ptr<TTOLVE> App;
     Strings Asked;  // the screens of the questions answered
 };
 

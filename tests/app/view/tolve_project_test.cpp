@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/view/tolve_app.h"
+#include "app_folder_test.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
@@ -26,17 +27,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using Strings = std::vector<std::string>;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-Strings Shown() {
-    return Strings(Lines.begin(), Lines.begin() + LineCount);
-}
+using namespace app_test;
 
 bool HasLine(const Strings& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -48,61 +39,16 @@ std::string Joined(const Strings& lines) {
     return text;
 }
 
-// While a tool runs the program reads input without waiting: that takes
-// only what is queued (a script that is over would otherwise press Esc).
-class TToolTerminal : public TScriptedTerminal {
-public:
-    bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
-        return TMemoryTerminal::GetEvent(ev, 0);
-    }
-};
-
-class ProjectAppTest : public ::testing::Test {
+class ProjectAppTest : public TAppFolderTest {
 protected:
-    void SetUp() override {
-        ResetStartupLines();
-        SetDefaultSettings();
-        // The fake tools count their calls in files they share: one compile
-        // at a time.
-        SettingsExt = TSettingsExt{};
-        SettingsExt.ParallelJobs = 1;
-        FocusedTitle.clear();
-        std::string pattern = (fs::temp_directory_path() / "tolve-proj-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
+    void BeforeStart() override {
         fs::create_directories(Dir / "lamp/src");
         Write("lamp/src/main.c", "int main(void) { return 0; }\n");
         Write("lamp/src/led.c", "void led(void) {}\n");
-        Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
-        App = std::make_unique<TTOLVE>(Term);
     }
-    void TearDown() override {
-        App.reset();
-        SettingsExt = TSettingsExt{};
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(Dir / name, std::ios::binary) << text;
-    }
-    TEditWindow* Open(const std::string& name) {
-        auto* w = static_cast<TEditWindow*>(App->InsertWindow(std::make_unique<TEditWindow>(
-            App->EditWindowBounds(), (Dir / name).string(), wnNoNumber)));
-        EXPECT_NE(w, nullptr);
-        return w;
-    }
-    void Answer(uint16_t key, std::string& screen) {
-        Term.Then([key, &screen](TScriptedTerminal& t) {
-            screen = t.Text();
-            t.PushKey(key);
-        });
-    }
+    TEditWindow* Open(const std::string& name) { return OpenAsItIs(name); }
     std::string P(const std::string& name) const { return (Dir / name).string(); }
 
-    fs::path Dir;
-    TToolTerminal Term;
-    std::unique_ptr<TTOLVE> App;
     TFakeTools Fake;
 };
 

@@ -20,6 +20,7 @@
 
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
+#include "app_folder_test.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "scripted_terminal.h"
@@ -35,70 +36,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using Strings = std::vector<std::string>;
+using namespace app_test;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-Strings Shown() {
-    return Strings(Lines.begin(), Lines.begin() + LineCount);
-}
-
-// While a tool runs the program reads input without waiting: that takes
-// only what is queued, since the script's next steps belong to what comes
-// after the run (a script that is over would otherwise press Esc).
-// DuringRun, when set, is called at each of those reads first.
-class TToolTerminal : public TScriptedTerminal {
-public:
-    bool GetEvent(TEvent& ev, int timeoutMs) override {
-        if (timeoutMs != 0) return TScriptedTerminal::GetEvent(ev, timeoutMs);
-        if (DuringRun) DuringRun(*this);
-        return TMemoryTerminal::GetEvent(ev, 0);
-    }
-    std::function<void(TToolTerminal&)> DuringRun;
-};
-
-class ToolAppTest : public ::testing::Test {
+class ToolAppTest : public TAppFolderTest {
 protected:
-    void SetUp() override {
-        ResetStartupLines();
-        SetDefaultSettings();
-        // The fake tools count their calls in files they share: one compile
-        // at a time here (parallel builds have tests of their own).
-        SettingsExt = TSettingsExt{};
-        SettingsExt.ParallelJobs = 1;
-        FocusedTitle.clear();
-        std::string pattern = (fs::temp_directory_path() / "tolve-tool-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
-        Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
-        App = std::make_unique<TTOLVE>(Term);
-    }
-    void TearDown() override {
-        App.reset();
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
-
     // Writes the file and opens it in a new front edit window.
     TEditWindow* Open(const std::string& name,
                       const std::string& text = "int main(void) { return 0; }\n") {
-        std::ofstream(Dir / name, std::ios::binary) << text;
-        auto* w = static_cast<TEditWindow*>(App->InsertWindow(std::make_unique<TEditWindow>(
-            App->EditWindowBounds(), (Dir / name).string(), wnNoNumber)));
-        EXPECT_NE(w, nullptr);
-        return w;
-    }
-
-    // Answers the next message box with key, keeping the screen it showed.
-    void Answer(uint16_t key, std::string& screen) {
-        Term.Then([key, &screen](TScriptedTerminal& t) {
-            screen = t.Text();
-            t.PushKey(key);
-        });
+        Write(name, text);
+        return OpenAsItIs(name);
     }
 
     // name's program as a good Compile-Build for today's settings leaves
@@ -116,10 +62,6 @@ protected:
         for (int y = 15; y <= 22; ++y) rows += Term.Row(y) + "\n";
         return rows;
     }
-
-    fs::path Dir;
-    TToolTerminal Term;
-    std::unique_ptr<TTOLVE> App;
 };
 
 class FakeToolAppTest : public ToolAppTest {
@@ -864,16 +806,16 @@ protected:
     }
     // Once the screen shows text, and only that once: keeps the screen,
     // then acts.
-    void WhenShown(const std::string& text, std::function<void(TToolTerminal&)> act) {
-        Term.DuringRun = [this, text, act, done = false](TToolTerminal& t) mutable {
+    void WhenShown(const std::string& text, std::function<void(TRunTerminal&)> act) {
+        Term.DuringRun = [this, text, act, done = false](TRunTerminal& t) mutable {
             if (done || t.Text().find(text) == std::string::npos) return;
             done = true;
             DuringScreen = t.Text();
             act(t);
         };
     }
-    static std::function<void(TToolTerminal&)> Keys(std::vector<uint16_t> keys) {
-        return [keys](TToolTerminal& t) {
+    static std::function<void(TRunTerminal&)> Keys(std::vector<uint16_t> keys) {
+        return [keys](TRunTerminal& t) {
             for (uint16_t key : keys) t.PushKey(key);
         };
     }
@@ -885,7 +827,7 @@ TEST_F(LiveToolAppTest, EscStopsAHangingAvrdudeAndTheKeysBeforeItAreDropped) {
     Use("avrdude", "hang-with-child");
     TEditWindow* w = Open("blink.c");
     Built("blink.c");
-    WhenShown("avrdude: waiting for the device", [](TToolTerminal& t) {
+    WhenShown("avrdude: waiting for the device", [](TRunTerminal& t) {
         t.PushKey('x');
         t.PushMouse(evMouseDown, {10, 5});
         t.PushMouse(evMouseUp, {10, 5});
@@ -919,7 +861,7 @@ TEST_F(LiveToolAppTest, ASignalToEndStopsTheHangingToolBeforeTheProgramEnds) {
     Use("avrdude", "hang-with-child");
     Open("blink.c");
     Built("blink.c");
-    WhenShown("avrdude: waiting for the device", [](TToolTerminal&) { raise(SIGTERM); });
+    WhenShown("avrdude: waiting for the device", [](TRunTerminal&) { raise(SIGTERM); });
     EXPECT_EXIT(
         {
             InstallTerminationHandlers();
@@ -937,7 +879,7 @@ TEST_F(LiveToolAppTest, ASignalToEndStopsTheHangingToolBeforeTheProgramEnds) {
 TEST_F(LiveToolAppTest, LinesShowWhileTheToolRunsAndANewSizeIsTakenAtOnce) {
     Use("avr-gcc", "slow-progress");
     Open("blink.c");
-    WhenShown("avr-gcc: progress 2 of 5", [](TToolTerminal& t) { t.Resize(100, 30); });
+    WhenShown("avr-gcc: progress 2 of 5", [](TRunTerminal& t) { t.Resize(100, 30); });
     App->CompileMake();
     EXPECT_NE(DuringScreen.find("avr-gcc: progress 1 of 5"), std::string::npos) << DuringScreen;
     EXPECT_EQ(DuringScreen.find("avr-gcc: progress 5 of 5"), std::string::npos) << DuringScreen;
