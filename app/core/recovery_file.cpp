@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 
+#include "tui/app/path_utils.h"
+
 namespace {
 
 constexpr std::string_view Magic = "tolve-recovery 1 ";
@@ -25,13 +27,6 @@ constexpr size_t MaxHeader = 16 * 1024;
 constexpr size_t MaxBaseLength = 40;
 // Largest text an editor can hold.
 constexpr size_t MaxText = 0x7FFFFF00;
-
-std::string Join(std::string_view dir, std::string_view name) {
-    std::string path(dir);
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
 
 uint64_t Fnv1a(std::string_view s) {
     uint64_t h = 0xcbf29ce484222325ULL;
@@ -253,7 +248,7 @@ std::vector<TRecoveryFile> LeftRecoveryFiles(const std::string& folder, std::str
                        .first;
         if (live->second) continue;
         TRecoveryFile f;
-        f.Path = Join(folder, name);
+        f.Path = JoinPath(folder, name);
         f.Session = std::string(session);
         bool untitled = false;
         if (!HeaderOf(f.Path, f.FileName, untitled, f.MTimeNs)) continue;
@@ -283,8 +278,8 @@ TRecoveryWriter::TState TRecoveryWriter::Begin(const std::string& folder, const 
                                                std::string content) {
     Abort();
     Error.clear();
-    Path = Join(folder, name);
-    Temp = Join(folder, "." + name + ".tmp");
+    Path = JoinPath(folder, name);
+    Temp = JoinPath(folder, "." + name + ".tmp");
     Content = std::move(content);
     Done = 0;
     for (int attempt = 0; attempt < 2 && Fd < 0; ++attempt) {
@@ -352,7 +347,7 @@ bool TRecoverySession::Open(const std::string& folder, std::string& error) {
     Close();
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string tag = RandomTag();
-        std::string path = Join(folder, tag + std::string(LockSuffix));
+        std::string path = JoinPath(folder, tag + std::string(LockSuffix));
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
@@ -383,19 +378,19 @@ bool TRecoverySession::Held() const {
     struct stat mine {
     }, named{};
     return fstat(LockFd, &mine) == 0 &&
-           lstat(Join(Dir, SessionTag + std::string(LockSuffix)).c_str(), &named) == 0 &&
+           lstat(JoinPath(Dir, SessionTag + std::string(LockSuffix)).c_str(), &named) == 0 &&
            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
 }
 
 void TRecoverySession::Close() {
     if (LockFd < 0) return;
-    unlink(Join(Dir, SessionTag + std::string(LockSuffix)).c_str());
+    unlink(JoinPath(Dir, SessionTag + std::string(LockSuffix)).c_str());
     close(LockFd);
     LockFd = -1;
 }
 
 bool RecoverySessionRunning(const std::string& folder, std::string_view session) {
-    std::string path = Join(folder, std::string(session) + std::string(LockSuffix));
+    std::string path = JoinPath(folder, std::string(session) + std::string(LockSuffix));
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -419,7 +414,7 @@ void RemoveStaleRecoveryLocks(const std::string& folder) {
     closedir(dir);
     for (const std::string& tag : locks) {
         if (used.contains(tag)) continue;
-        std::string path = Join(folder, tag + std::string(LockSuffix));
+        std::string path = JoinPath(folder, tag + std::string(LockSuffix));
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         // Removed only while locked by us: a run that holds it stays, and

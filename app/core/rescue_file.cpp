@@ -7,21 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tui/app/path_utils.h"
+
 namespace {
 
 constexpr int kMaxNumber = 999;
-
-std::string Join(std::string_view dir, std::string_view name) {
-    std::string path(dir);
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
-std::string_view BaseName(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // base, or base.N, into path; false when it does not fit.
 bool NumberedName(const char* base, size_t baseLen, int n, char* path, size_t room) {
@@ -61,7 +51,7 @@ bool WriteAll(int fd, const TTextSpan* spans, size_t count, TRescueWrite writer)
 }  // namespace
 
 std::string RescueFileName(std::string_view fileName, std::string_view workDir) {
-    if (fileName.empty()) return Join(workDir, "tolve.save");
+    if (fileName.empty()) return JoinPath(workDir, "tolve.save");
     return std::string(fileName) + ".save";
 }
 
@@ -117,10 +107,10 @@ TRescue WriteRescueFile(std::string_view fileName, std::string_view workDir,
                         const std::function<std::string()>& stateFolder, TRescueWrite writer) {
     TRescue r;
     const std::string name =
-        fileName.empty() ? "tolve.save" : std::string(BaseName(fileName)) + ".save";
+        fileName.empty() ? "tolve.save" : NameOfPath(fileName) + ".save";
     std::vector<std::string> places{RescueFileName(fileName, workDir)};
-    if (!fileName.empty() && Join(workDir, name) != places[0])
-        places.push_back(Join(workDir, name));
+    if (!fileName.empty() && JoinPath(workDir, name) != places[0])
+        places.push_back(JoinPath(workDir, name));
     bool askedState = false;
     std::string path(places[0].size() + 16, '\0');
     for (size_t i = 0;; ++i) {
@@ -129,7 +119,7 @@ TRescue WriteRescueFile(std::string_view fileName, std::string_view workDir,
             askedState = true;
             std::string folder = stateFolder();
             if (folder.empty()) break;
-            places.push_back(Join(folder, name));
+            places.push_back(JoinPath(folder, name));
         }
         path.assign(places[i].size() + 16, '\0');
         int err = WriteRescueRaw(places[i].c_str(), text.data(), text.size(), path.data(),
