@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/text_lines.h"
+
 namespace {
 
 // Characters (not bytes) in a UTF-8 piece: continuation bytes do not count.
@@ -14,13 +16,6 @@ int Chars(std::string_view s) {
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // One line of a topic: the markup of its links taken out.
@@ -63,20 +58,11 @@ const THelpTopic* THelpText::Find(std::string_view id) const {
 THelpText ParseHelpText(std::string_view text) {
     THelpText help;
     std::vector<int> linkFileLines;  // per link of every topic, in order
-    int fileLine = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view raw = text.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        ++fileLine;
-        const bool last = end == text.size();
-        pos = end + 1;
-        if (raw.starts_with("#")) {
-            if (last) break;
-            continue;
-        }
+    const std::vector<std::string_view> lines = SplitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view raw = lines[i];
+        const int fileLine = static_cast<int>(i) + 1;
+        if (raw.starts_with("#")) continue;
         if (raw.starts_with("@topic ") || raw == "@topic") {
             std::string_view rest = Trim(raw.substr(6));
             const size_t blank = rest.find(' ');
@@ -98,7 +84,6 @@ THelpText ParseHelpText(std::string_view text) {
             for (size_t k = before; k < help.Topics.back().Links.size(); ++k)
                 linkFileLines.push_back(fileLine);
         }
-        if (last) break;
     }
     // A topic's trailing blank lines are only the gap before the next one.
     for (THelpTopic& t : help.Topics)
