@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor_fixture.h"
 #include "pty_pair.h"
 #include "serial/rs232_commands.h"
 #include "serial/rs232_window.h"
@@ -25,11 +26,6 @@ namespace {
 
 using TClock = TRS232Window::TClock;
 using std::chrono::milliseconds;
-
-class TPtyEndApp : public TProgram {
-public:
-    explicit TPtyEndApp(TMemoryTerminal& term) : TProgram(term) { InitScreenObjects(); }
-};
 
 class PtyEndTest : public ::testing::Test {
 protected:
@@ -94,8 +90,6 @@ protected:
         Win->RetryAsked();
         Win->FlushOutbox();
     }
-    // New pseudo-terminals until one gets path (the number freed last), at
-    // most 64; null when none did.
     // A new terminal with path's number, as another program would get it.
     // Tests running beside this one may hold that number meanwhile: then
     // the newest terminal stands in for it (another terminal at the same
@@ -122,7 +116,7 @@ protected:
 
     TPtyPair Pty;
     TMemoryTerminal Term{100, 30};
-    TPtyEndApp App{Term};
+    TMonitorTestApp App{Term};
     TRS232Window* Win = nullptr;
     std::vector<std::unique_ptr<TPtyPair>> Taken;
 };
