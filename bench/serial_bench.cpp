@@ -106,8 +106,9 @@ public:
     }
 };
 
-// The log without the "HH:MM:SS.mmm " in front of each line (a line
-// ends with LF; the monitor's CR + LF option is off here).
+// The log without the "HH:MM:SS.mmm " in front of each line. Lines end as
+// the monitor's default line ends have it: at an LF, at a CR LF (one end),
+// or at a lone CR.
 std::string Unstamped(const std::string& log) {
     constexpr size_t Stamp = 13;
     std::string out;
@@ -120,7 +121,8 @@ std::string Unstamped(const std::string& log) {
             if (i >= log.size()) break;
         }
         out.push_back(log[i]);
-        if (log[i] == '\n') lineStart = true;
+        const bool crAlone = log[i] == '\r' && (i + 1 >= log.size() || log[i + 1] != '\n');
+        if (log[i] == '\n' || crAlone) lineStart = true;
     }
     return out;
 }
