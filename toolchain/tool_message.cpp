@@ -280,6 +280,9 @@ string_view Unquoted(string_view text) {
 }  // namespace
 
 bool TMessageReader::FolderLine(string_view line) {
+    // Every line of a run comes here: most are not make's, and say so
+    // without a word about a directory.
+    if (line.find("ing directory ") == string_view::npos) return false;
     const size_t colon = line.find(": ");
     if (colon == string_view::npos || !IsMakeName(line.substr(0, colon))) return false;
     string_view rest = line.substr(colon + 2);

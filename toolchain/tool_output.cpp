@@ -8,6 +8,7 @@
 
 std::string ToolLineText(std::string_view line) {
     std::string out;
+    out.reserve(std::min(line.size(), MaxLineLength));
     size_t column = 0;
     for (size_t i = 0; i < line.size() && column < MaxLineLength;) {
         if (line[i] == '\t') {
@@ -15,6 +16,16 @@ std::string ToolLineText(std::string_view line) {
             out.append(next - column, ' ');
             column = next;
             ++i;
+            continue;
+        }
+        // Most of what tools print is ASCII, a byte a column: taken as a run.
+        size_t end = i;
+        const size_t last = std::min(line.size(), i + (MaxLineLength - column));
+        while (end < last && line[end] != '\t' && static_cast<uint8_t>(line[end]) < 0x80) ++end;
+        if (end > i) {
+            out.append(line.substr(i, end - i));
+            column += end - i;
+            i = end;
             continue;
         }
         const size_t len = ToolCharAt(line, i).Length;
