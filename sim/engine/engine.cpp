@@ -186,6 +186,21 @@ bool TSimEngine::Load(const TLoadOptions& o, std::string& error) {
     return OpenPty(error);
 }
 
+// The library keeps the data space in a block of RAMEND + 1 bytes and
+// writes an interrupt's return address wherever the stack pointer points,
+// after the instruction that may have just moved it. The check before each
+// step cannot see that push coming, so the block becomes as large as any
+// 16-bit address (plus the largest displacement of ldd/std) can reach: a
+// wild stack pointer then writes into memory that is ours, never past it.
+void TSimEngine::WidenDataSpace() {
+    constexpr std::size_t Reach = 0x10000 + 64;
+    auto* wide = static_cast<uint8_t*>(std::calloc(Reach, 1));
+    if (!wide) return;  // keep the library's own block; the checks still run
+    std::memcpy(wide, Avr->data, Avr->ramend + 1u);
+    std::free(Avr->data);
+    Avr->data = wide;
+}
+
 bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, uint64_t clockHz,
                            std::string& error) {
     Verbose = std::getenv("TOLVE_SIM_VERBOSE") != nullptr;
@@ -198,6 +213,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
         return false;
     }
     avr_init(Avr);
+    WidenDataSpace();
     Avr->sleep = NoSleep;
     Mcu = mcu;
     Clock = clockHz;

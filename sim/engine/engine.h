@@ -73,6 +73,7 @@ private:
     static void OnUbrrhWrite(avr_t* avr, uint16_t addr, uint8_t v, void* self);
     // Checks the next step; false when it would leave the controller's memory.
     bool Guard();
+    void WidenDataSpace();
     void OnWatchdogReset();
     uint8_t Ubrrh() const;
     void PutImage(const TSimImage& image);

@@ -163,6 +163,14 @@ TEST_F(SimRun, AStoppedProgramIsReportedInOneLine) {
          "int main(void) { __asm__ volatile(\"ldi r24, 0xff\\n out 0x3d, r24\\n"
          " ldi r24, 0x08\\n out 0x3e, r24\\n ret\"); for (;;); }",
          "state stopped read outside RAM at 0x0901 (the stack is empty) at PC 0x"},
+        // The interrupt is taken right after the instruction that moved SP
+        // out of RAM: its return address goes where SP points, unchecked.
+        {"interrupt",
+         "#include <avr/interrupt.h>\nISR(TIMER0_OVF_vect) {}\n"
+         "int main(void) { TIMSK0 = 1 << TOIE0; TCCR0B = 1 << CS00;\n"
+         " while (!(TIFR0 & (1 << TOV0)));\n"
+         " __asm__ volatile(\"ldi r24, 0xff\\n sei\\n out 0x3e, r24\\n 1: rjmp 1b\"); }",
+         "state stopped write outside RAM at 0xFF"},
         {"watchdog", "#include <avr/wdt.h>\nint main(void) { wdt_enable(WDTO_15MS); for (;;); }",
          "state stopped watchdog reset loop: the watchdog reset the controller 5 times, 16 ms "
          "apart"},
