@@ -35,8 +35,18 @@ bool IsBinutils(string_view tool) {
     return tool == "ld" || tool == "avr-ld" || tool == "ld.bfd" || tool == "avr-objcopy";
 }
 
-TToolMessage Message(TMessageKind kind, string_view file, int line, int column, string_view text) {
-    return TToolMessage{kind, std::string(file), line, column, std::string(text)};
+// A message as parts of the line it was read from; strings are made only
+// once, where the caller keeps it.
+struct TMessageView {
+    TMessageKind Kind = TMessageKind::None;
+    string_view File;
+    int Line = 0;
+    int Column = 0;
+    string_view Text;
+};
+
+TMessageView Message(TMessageKind kind, string_view file, int line, int column, string_view text) {
+    return TMessageView{kind, file, line, column, text};
 }
 
 string_view BaseName(string_view path) {
@@ -107,7 +117,7 @@ std::optional<TLocation> FindLocation(string_view line) {
 // "x.c:12:3: error: text", "x.c:12: error: text" (no column), the
 // assembler's "x.s:16: Error: text" and the linker's "x.c:12: undefined
 // reference to `f'" (debug information gives it the line).
-std::optional<TToolMessage> Located(string_view line) {
+std::optional<TMessageView> Located(string_view line) {
     std::optional<TLocation> loc = FindLocation(line);
     if (!loc) return std::nullopt;
     string_view rest = loc->Rest;
@@ -125,7 +135,7 @@ std::optional<TToolMessage> Located(string_view line) {
 
 // The linker without debug information: "x.c:(.text+0x8): text", or
 // "(.text+0x8): text" when it knows no file either.
-std::optional<TToolMessage> SectionLocated(string_view line) {
+std::optional<TMessageView> SectionLocated(string_view line) {
     size_t open = 0;
     if (line.front() != '(') {
         open = line.find(":(");
@@ -146,7 +156,7 @@ std::optional<TToolMessage> SectionLocated(string_view line) {
 
 // "x.c: In function 'main':", "x.c: At top level:", the linker's
 // "x.o: In function `main':" and the assembler's "x.s: Assembler messages:".
-std::optional<TToolMessage> Context(string_view line) {
+std::optional<TMessageView> Context(string_view line) {
     static constexpr std::array<string_view, 6> Openings{
         "In function ",  "in function ",     "In member function ",
         "At top level:", "At global scope:", "Assembler messages:"};
@@ -162,7 +172,7 @@ std::optional<TToolMessage> Context(string_view line) {
     return std::nullopt;
 }
 
-std::optional<TToolMessage> ParseLocatedForms(string_view line) {
+std::optional<TMessageView> ParseLocatedForms(string_view line) {
     if (line.empty()) return std::nullopt;
     if (auto m = Located(line)) return m;
     if (auto m = SectionLocated(line)) return m;
@@ -172,7 +182,7 @@ std::optional<TToolMessage> ParseLocatedForms(string_view line) {
 // "avr-gcc: error: text", "collect2: error: text", ".../bin/ld: cannot find
 // -lm". Newer linkers put their name before located messages as well
 // ("/usr/bin/ld: x.c:(.text+0x5): undefined reference to `f'").
-std::optional<TToolMessage> ToolPrefixed(string_view line) {
+std::optional<TMessageView> ToolPrefixed(string_view line) {
     const size_t colon = line.find(": ");
     if (colon == string_view::npos) return std::nullopt;
     const string_view tool = BaseName(line.substr(0, colon));
@@ -181,7 +191,7 @@ std::optional<TToolMessage> ToolPrefixed(string_view line) {
     if (!known) return std::nullopt;
     string_view rest = line.substr(colon + 2);
     if (const auto k = KindWord(rest)) return Message(k->Kind, {}, 0, 0, rest);
-    if (!IsBinutils(tool) || rest.empty()) return TToolMessage{};
+    if (!IsBinutils(tool) || rest.empty()) return TMessageView{};
     // avr-objcopy's notice about a section option that found no such
     // section ("--change-section-lma .eeprom=0 never used") is a note.
     if (tool == "avr-objcopy" && rest.starts_with("--"))
@@ -191,7 +201,7 @@ std::optional<TToolMessage> ToolPrefixed(string_view line) {
 }
 
 // "file: error: text": a kind word with a file but no line.
-std::optional<TToolMessage> FileWithoutLine(string_view line) {
+std::optional<TMessageView> FileWithoutLine(string_view line) {
     for (size_t i = line.find(": ", 1); i != string_view::npos; i = line.find(": ", i + 1)) {
         string_view rest = line.substr(i + 2);
         if (const auto k = KindWord(rest)) return Message(k->Kind, line.substr(0, i), 0, 0, rest);
@@ -208,7 +218,7 @@ bool IsLinkerFailure(string_view line) {
 
 // "In file included from x.c:3:0," and "                 from x.c:1:":
 // the location is the rest of the line, its last ':' or ',' closing it.
-TToolMessage IncludedFrom(string_view location) {
+TMessageView IncludedFrom(string_view location) {
     if (location.size() < 2 || (location.back() != ':' && location.back() != ',')) return {};
     location.remove_suffix(1);
     int numbers[2] = {0, 0};
@@ -230,7 +240,9 @@ TToolMessage IncludedFrom(string_view location) {
 
 }  // namespace
 
-TToolMessage ParseToolLine(string_view line) {
+namespace {
+
+TMessageView ParseView(string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty()) return {};
     // Indented lines are GCC's echo of the source line and its caret, or the
@@ -246,6 +258,22 @@ TToolMessage ParseToolLine(string_view line) {
     if (auto m = FileWithoutLine(line)) return *m;
     if (IsLinkerFailure(line)) return Message(TMessageKind::Error, {}, 0, 0, line);
     return {};
+}
+
+void Store(const TMessageView& v, TToolMessage& out) {
+    out.Kind = v.Kind;
+    out.File.assign(v.File);
+    out.Line = v.Line;
+    out.Column = v.Column;
+    out.Text.assign(v.Text);
+}
+
+}  // namespace
+
+TToolMessage ParseToolLine(string_view line) {
+    TToolMessage m;
+    Store(ParseView(line), m);
+    return m;
 }
 
 namespace {
@@ -308,12 +336,17 @@ bool TMessageReader::FolderLine(string_view line) {
 }
 
 TToolMessage TMessageReader::Read(string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (FolderLine(line)) return {};
-    TToolMessage m = ParseToolLine(line);
-    if (!m.File.empty() && m.File.front() != '/' && !Folders.empty() && !Folders.back().empty()) {
-        const std::string& folder = Folders.back();
-        m.File = folder + (folder.back() == '/' ? "" : "/") + m.File;
-    }
+    TToolMessage m;
+    ReadInto(line, m);
     return m;
+}
+
+void TMessageReader::ReadInto(string_view line, TToolMessage& out) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    Store(FolderLine(line) ? TMessageView{} : ParseView(line), out);
+    if (!out.File.empty() && out.File.front() != '/' && !Folders.empty() &&
+        !Folders.back().empty()) {
+        const std::string& folder = Folders.back();
+        out.File.insert(0, folder.back() == '/' ? folder : folder + "/");
+    }
 }

@@ -43,6 +43,9 @@ TToolMessage ParseToolLine(std::string_view line);
 class TMessageReader {
 public:
     TToolMessage Read(std::string_view line);
+    // The same into a message kept from before: its strings keep their
+    // memory, so a long run reads line after line without allocating.
+    void ReadInto(std::string_view line, TToolMessage& out);
     // The folder make is in; empty outside every "Entering directory".
     std::string Folder() const { return Folders.empty() ? std::string() : Folders.back(); }
 

@@ -8,6 +8,12 @@
 
 std::string ToolLineText(std::string_view line) {
     std::string out;
+    ToolLineTextInto(line, out);
+    return out;
+}
+
+void ToolLineTextInto(std::string_view line, std::string& out) {
+    out.clear();
     out.reserve(std::min(line.size(), MaxLineLength));
     size_t column = 0;
     for (size_t i = 0; i < line.size() && column < MaxLineLength;) {
@@ -33,7 +39,6 @@ std::string ToolLineText(std::string_view line) {
         i += len;
         ++column;
     }
-    return out;
 }
 
 std::string LeftOutLine(size_t n) {

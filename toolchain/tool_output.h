@@ -34,6 +34,8 @@ void PublishToolLines(const std::vector<std::string>& preamble, const TToolRepor
 // A line as the buffer keeps it: tabs expanded to the next multiple of 8
 // columns, cut to MaxLineLength characters (never inside one), UTF-8 kept.
 std::string ToolLineText(std::string_view line);
+// The same into a string kept from before, reusing its memory.
+void ToolLineTextInto(std::string_view line, std::string& out);
 
 // The line in place of n lines that were left out.
 std::string LeftOutLine(size_t n);

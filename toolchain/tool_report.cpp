@@ -8,31 +8,41 @@ TToolReport::TToolReport(size_t capacity) : Capacity(std::max(capacity, HeadLine
 
 void TToolReport::Add(std::string_view line, std::optional<TMessageKind> kind) {
     ++Changes;
-    TReportLine entry{ToolLineText(line), kind, Reader.Read(line)};
+    TReportLine& entry = NextSlot();
+    ToolLineTextInto(line, entry.Text);
+    entry.Kind = kind;
+    Reader.ReadInto(line, entry.Message);
     Count(entry, true);
-    if (Head.size() < HeadLines) {
-        Head.push_back(std::move(entry));
-        return;
-    }
-    Tail.push_back(std::move(entry));
-    // The head, one left-out line and the tail share the capacity.
+}
+
+TReportLine& TToolReport::NextSlot() {
+    if (Head.size() < HeadLines) return Head.emplace_back();
+    // The head, one left-out line and the tail share the capacity. Without
+    // anything left out yet, the tail may use the slot that the left-out
+    // line needs later; the first overflow costs two.
     const size_t tailRoom = Capacity - HeadLines - 1;
-    if (Tail.size() > tailRoom + (Skipped == 0 ? 1 : 0)) {
-        // Without anything left out yet, the tail may use the slot that
-        // the left-out line needs later; the first overflow costs two.
-        const size_t drop = Tail.size() - tailRoom;
-        Tail.erase(Tail.begin(), Tail.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (TailCount >= tailRoom + (Skipped == 0 ? 1 : 0)) {
+        const size_t drop = TailCount + 1 - tailRoom;
+        TailStart = (TailStart + drop) % Ring.size();
+        TailCount -= drop;
         Skipped += drop;
     }
+    // The ring grows until it first fills; nothing is dropped before, so
+    // it starts at its first slot while it grows.
+    if (TailCount == Ring.size()) {
+        ++TailCount;
+        return Ring.emplace_back();
+    }
+    return Ring[(TailStart + TailCount++) % Ring.size()];
 }
 
 void TToolReport::DropLast(size_t n) {
     ++Changes;
-    const size_t fromTail = std::min(n, Tail.size());
-    for (size_t i = Tail.size() - fromTail; i < Tail.size(); ++i) Count(Tail[i], false);
+    const size_t fromTail = std::min(n, TailCount);
+    for (size_t i = TailCount - fromTail; i < TailCount; ++i) Count(TailAt(i), false);
     const size_t fromHead = Skipped == 0 ? std::min(n - fromTail, Head.size()) : 0;
     for (size_t i = Head.size() - fromHead; i < Head.size(); ++i) Count(Head[i], false);
-    Tail.erase(Tail.end() - static_cast<std::ptrdiff_t>(fromTail), Tail.end());
+    TailCount -= fromTail;
     Head.resize(Head.size() - fromHead);
 }
 
@@ -47,7 +57,7 @@ void TToolReport::Count(const TReportLine& line, bool added) {
 std::vector<TReportLine> TToolReport::Lines() const {
     std::vector<TReportLine> lines(Head.begin(), Head.end());
     if (Skipped > 0) lines.push_back({LeftOutLine(Skipped), TMessageKind::None, {}});
-    lines.insert(lines.end(), Tail.begin(), Tail.end());
+    for (size_t i = 0; i < TailCount; ++i) lines.push_back(TailAt(i));
     return lines;
 }
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +60,11 @@ public:
 private:
     size_t Capacity;
     std::vector<TReportLine> Head;
-    std::deque<TReportLine> Tail;
+    // The tail as a ring: once full, the oldest slot takes the next line,
+    // its strings' memory reused, so a long run allocates nothing per line.
+    std::vector<TReportLine> Ring;
+    size_t TailStart = 0;  // the oldest line held in Ring
+    size_t TailCount = 0;
     size_t Skipped = 0;
     uint64_t Changes = 0;
     TMessageReader Reader;
@@ -69,4 +72,6 @@ private:
     size_t WarningCount = 0;
 
     void Count(const TReportLine& line, bool added);
+    TReportLine& NextSlot();
+    const TReportLine& TailAt(size_t i) const { return Ring[(TailStart + i) % Ring.size()]; }
 };

@@ -111,6 +111,32 @@ TEST(ToolReport, DropLastTakesBackOnlyWhatIsHeld) {
     const Strings texts = big.Texts();
     EXPECT_EQ(texts.back(), "997");
     EXPECT_EQ(texts[100], LeftOutLine(1000 - 119));
+    // Lines added after taking some back follow the last one held.
+    big.Add("x");
+    big.Add("y");
+    const Strings after = big.Texts();
+    ASSERT_EQ(after.size(), 120u);
+    EXPECT_EQ(Strings(after.end() - 3, after.end()), (Strings{"997", "x", "y"}));
+    EXPECT_EQ(after[101], "981");
+}
+
+// The tail's slots are used again once it is full: a plain line in a slot
+// that held a message keeps nothing of it.
+TEST(ToolReport, ALineInAReusedSlotKeepsNothingOfTheOneBefore) {
+    TToolReport report(120);
+    for (int i = 0; i < 150; ++i)
+        report.Add("lib/lcd.c:" + std::to_string(i + 1) + ":7: error: a rather long message " +
+                   std::string(40, 'x'));
+    for (int i = 0; i < 30; ++i) report.Add("plain " + std::to_string(i), std::nullopt);
+    const std::vector<TReportLine> lines = report.Lines();
+    ASSERT_EQ(lines.size(), 120u);
+    for (size_t i = 101; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].Text, "plain " + std::to_string(i - 101 + 11));
+        EXPECT_EQ(lines[i].Message, TToolMessage{});
+        EXPECT_FALSE(lines[i].Kind.has_value());
+    }
+    EXPECT_EQ(report.Errors(), 150u);
 }
 
 TEST(LineSplitter, CutsLinesWhereverThePiecesEnd) {
