@@ -1,10 +1,32 @@
 #include "toolchain/tool_output.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
 #include "toolchain/tool_report.h"
+
+namespace {
+
+// Nothing but ASCII and no tab: what almost every tool line is, kept as it
+// stands. Eight bytes at a time: no high bit set, and no byte equal to TAB.
+bool PlainAscii(std::string_view line) {
+    constexpr uint64_t High = 0x8080808080808080ull, Ones = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, line.data() + i, 8);
+        const uint64_t tabs = w ^ (Ones * '\t');
+        if ((w & High) != 0 || ((tabs - Ones) & ~tabs & High) != 0) return false;
+    }
+    for (; i < line.size(); ++i)
+        if (line[i] == '\t' || static_cast<uint8_t>(line[i]) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
 
 std::string ToolLineText(std::string_view line) {
     std::string out;
@@ -13,6 +35,10 @@ std::string ToolLineText(std::string_view line) {
 }
 
 void ToolLineTextInto(std::string_view line, std::string& out) {
+    if (line.size() <= MaxLineLength && PlainAscii(line)) {
+        out.assign(line);
+        return;
+    }
     out.clear();
     out.reserve(std::min(line.size(), MaxLineLength));
     size_t column = 0;
