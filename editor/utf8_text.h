@@ -18,28 +18,8 @@
 #include <cstdint>
 
 #include "editor/text_source.h"
+#include "tui/terminal/utf8.h"
 
-struct TUtf8Char {
-    uint32_t CodePoint = 0;  // the byte itself for an invalid one
-    uint8_t Length = 1;      // 1..4
-    bool Valid = false;
-};
-
-// The character at S, with N bytes readable there (N may be 0: then an
-// invalid character of code 0).
-TUtf8Char Utf8Decode(const uint8_t* S, size_t N);
-// Its length in bytes: 1..4, 1 for an invalid byte.
-inline uint8_t Utf8SequenceLength(const uint8_t* S, size_t N) {
-    return Utf8Decode(S, N).Length;
-}
-// Writes the UTF-8 form of CodePoint to Out and returns its length; 0 for a
-// surrogate or a value above U+10FFFF (nothing is written then).
-size_t Utf8Encode(uint32_t CodePoint, uint8_t Out[4]);
-
-// Cells the character takes on the terminal: 0, 1 or 2. Control characters
-// and code points the terminal cannot show take one cell (they are drawn as
-// a glyph or a stand-in).
-int Utf8CharWidth(uint32_t CodePoint);
 
 // The character at P in Text (reading across the gap).
 TUtf8Char Utf8CharAt(const TTextSource& Text, uint32_t P);

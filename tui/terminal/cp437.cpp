@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tui/terminal/utf8.h"
+
 namespace {
 
 // Glyph of every byte. 0 and 0xFF (no-break space) show as blanks.
@@ -75,27 +77,10 @@ std::string Cp437ToUtf8(uint8_t ch) {
 }
 
 std::string CodePointToUtf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-        out += '?';
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += '?';
-    }
-    return out;
+    uint8_t bytes[4];
+    const size_t n = Utf8Encode(static_cast<uint32_t>(cp), bytes);
+    if (n == 0) return "?";
+    return std::string(reinterpret_cast<const char*>(bytes), n);
 }
 
 uint8_t UnicodeToCp437(char32_t cp) {
