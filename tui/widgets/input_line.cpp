@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tui/terminal/cp437.h"
+#include "tui/terminal/utf8.h"
+#include "tui/widgets/utf8_cells.h"
 
 namespace {
 constexpr char LeftArrow = '\x11';
@@ -22,9 +23,8 @@ int NextWord(const std::string& s, int pos) {
     return len;
 }
 
-// A paste as one line of code page 437 text: each line break (CR, LF or
-// CR LF) and each tab becomes one blank, other control bytes go, and the
-// characters become the bytes typing them would give. Line breaks at the
+// A paste as one line of UTF-8 text: each line break (CR, LF or CR LF) and
+// each tab becomes one blank, other control bytes go. Line breaks at the
 // end go: a line copied with its end must not leave a blank behind (a file
 // name with a blank at its end names another file).
 std::string PastedLine(std::string_view text) {
@@ -38,10 +38,6 @@ std::string PastedLine(std::string_view text) {
         else if (c >= ' ' && c != 0x7F)
             line.push_back(ch);
     }
-    line = Utf8ToCp437(line);
-    // Characters whose byte is a control one would act as keys when typed.
-    for (char& c : line)
-        if (static_cast<uint8_t>(c) < ' ' || c == 0x7F) c = '?';
     return line;
 }
 
@@ -63,9 +59,23 @@ TPalette TInputLine::GetPalette() const {
     return TPalette("\x13\x13\x14\x15", 4);
 }
 
+int TInputLine::CellsBetween(int from, int to) const {
+    if (to <= from) return 0;
+    return Utf8Cells(
+        std::string_view(Data).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+}
+
+int TInputLine::Next(int pos) const {
+    return static_cast<int>(Utf8NextPos(Data, static_cast<size_t>(pos)));
+}
+
+int TInputLine::Prev(int pos) const {
+    return static_cast<int>(Utf8PrevPos(Data, static_cast<size_t>(pos)));
+}
+
 bool TInputLine::CanScroll(int delta) const {
     if (delta < 0) return FirstPos > 0;
-    if (delta > 0) return Len() - FirstPos + 2 > Size.X;
+    if (delta > 0) return CellsBetween(FirstPos, Len()) + 2 > Size.X;
     return false;
 }
 
@@ -73,17 +83,17 @@ void TInputLine::Draw() {
     uint8_t color = MapColor((State & sfFocused) ? 2 : 1);
     TDrawBuffer b;
     b.MoveChar(0, ' ', color, Size.X);
-    int shown = std::clamp(Len() - FirstPos, 0, std::max(Size.X - 2, 0));
-    if (shown > 0) b.MoveBuf(1, Data.data() + FirstPos, color, shown);
+    const int room = std::max(Size.X - 2, 0);
+    MoveUtf8(b, 1, std::string_view(Data).substr(static_cast<size_t>(FirstPos)), color, room);
     if (CanScroll(1)) b.MoveChar(Size.X - 1, RightArrow, MapColor(4), 1);
     if (CanScroll(-1)) b.MoveChar(0, LeftArrow, MapColor(4), 1);
     if (State & sfSelected) {
-        int l = std::max(SelStart - FirstPos, 0);
-        int r = std::min(SelEnd - FirstPos, Size.X - 2);
+        int l = CellsBetween(FirstPos, SelStart);
+        int r = std::min(CellsBetween(FirstPos, SelEnd), room);
         if (l < r) b.MoveChar(l + 1, 0, MapColor(3), r - l);
     }
     WriteLine(0, 0, Size.X, Size.Y, b);
-    SetCursor(CurPos - FirstPos + 1, 0);
+    SetCursor(CellsBetween(FirstPos, CurPos) + 1, 0);
 }
 
 void TInputLine::SetState(uint16_t aState, bool enable) {
@@ -103,12 +113,14 @@ void TInputLine::SelectAll(bool enable) {
     SelStart = 0;
     SelEnd = enable ? Len() : 0;
     CurPos = SelEnd;
-    FirstPos = std::max(0, CurPos - Size.X + 2);
+    FirstPos = CurPos;
+    while (FirstPos > 0 && CellsBetween(Prev(FirstPos), CurPos) <= Size.X - 2)
+        FirstPos = Prev(FirstPos);
     DrawView();
 }
 
 void TInputLine::SetText(std::string_view text) {
-    Data.assign(text.substr(0, static_cast<size_t>(MaxLen)));
+    Data.assign(Utf8Cut(text, static_cast<size_t>(MaxLen)));
     SelectAll(true);
 }
 
@@ -136,8 +148,16 @@ int TInputLine::MouseDelta(const TEvent& event) const {
 
 int TInputLine::MousePos(const TEvent& event) const {
     TPoint m = MakeLocal(event.Mouse.Where);
-    int pos = std::max(m.X, 1) + FirstPos - 1;
-    return std::clamp(pos, 0, Len());
+    const int target = std::max(m.X, 1) - 1;  // cells from the first shown character
+    int pos = FirstPos, cells = 0;
+    while (pos < Len()) {
+        const int next = Next(pos);
+        const int w = CellsBetween(pos, next);
+        if (cells + w > target) break;
+        cells += w;
+        pos = next;
+    }
+    return pos;
 }
 
 void TInputLine::DeleteSelect() {
@@ -156,10 +176,9 @@ void TInputLine::AdjustSelect(int anchor) {
 void TInputLine::MakeCursorVisible() {
     int w = std::max(Size.X - 2, 1);
     if (FirstPos > CurPos) FirstPos = CurPos;
-    if (FirstPos < CurPos - w) FirstPos = CurPos - w;
+    while (FirstPos < CurPos && CellsBetween(FirstPos, CurPos) > w) FirstPos = Next(FirstPos);
     // After deleting, pull hidden text back in rather than show blanks.
-    if (FirstPos > 0 && Len() - FirstPos < w) FirstPos = std::max(0, Len() - w);
-    FirstPos = std::max(FirstPos, 0);
+    while (FirstPos > 0 && CellsBetween(Prev(FirstPos), Len()) <= w) FirstPos = Prev(FirstPos);
 }
 
 void TInputLine::HandleMouse(TEvent& event) {
@@ -168,7 +187,7 @@ void TInputLine::HandleMouse(TEvent& event) {
         do {
             delta = MouseDelta(event);
             if (CanScroll(delta)) {
-                FirstPos += delta;
+                FirstPos = delta > 0 ? Next(FirstPos) : Prev(FirstPos);
                 DrawView();
             }
         } while (MouseEvent(event, evMouseAuto));
@@ -179,7 +198,7 @@ void TInputLine::HandleMouse(TEvent& event) {
         do {
             if (event.What == evMouseAuto) {
                 delta = MouseDelta(event);
-                if (CanScroll(delta)) FirstPos += delta;
+                if (CanScroll(delta)) FirstPos = delta > 0 ? Next(FirstPos) : Prev(FirstPos);
             }
             CurPos = MousePos(event);
             AdjustSelect(anchor);
@@ -195,10 +214,10 @@ bool TInputLine::HandleKey(const TEvent& event) {
     if (extend && SelStart < SelEnd) anchor = CurPos == SelStart ? SelEnd : SelStart;
     switch (k) {
         case kbLeft:
-            if (CurPos > 0) --CurPos;
+            CurPos = Prev(CurPos);
             break;
         case kbRight:
-            if (CurPos < Len()) ++CurPos;
+            CurPos = Next(CurPos);
             break;
         case kbHome:
             CurPos = 0;
@@ -214,7 +233,7 @@ bool TInputLine::HandleKey(const TEvent& event) {
             break;
         case kbBack:
             if (SelStart == SelEnd && CurPos > 0) {
-                SelStart = CurPos - 1;
+                SelStart = Prev(CurPos);
                 SelEnd = CurPos;
             }
             DeleteSelect();
@@ -222,7 +241,7 @@ bool TInputLine::HandleKey(const TEvent& event) {
         case kbDel:
             if (SelStart == SelEnd && CurPos < Len()) {
                 SelStart = CurPos;
-                SelEnd = CurPos + 1;
+                SelEnd = Next(CurPos);
             }
             DeleteSelect();
             break;
@@ -235,14 +254,27 @@ bool TInputLine::HandleKey(const TEvent& event) {
             SelStart = SelEnd = 0;
             break;
         default: {
-            auto c = static_cast<uint8_t>(event.KeyDown.CharCode());
-            if (c < ' ' || c == 0x7F) return false;
+            // A character beyond ASCII comes as its code point, and goes in
+            // as its UTF-8.
+            const char32_t cp = event.KeyDown.CodePoint;
+            const auto c = static_cast<uint8_t>(event.KeyDown.CharCode());
+            std::string typed;
+            if (cp >= 0x80) {
+                uint8_t bytes[4];
+                const size_t n = Utf8Encode(static_cast<uint32_t>(cp), bytes);
+                if (n == 0) return false;
+                typed.assign(reinterpret_cast<const char*>(bytes), n);
+            } else {
+                if (c < ' ' || c == 0x7F) return false;
+                typed.assign(1, static_cast<char>(c));
+            }
             DeleteSelect();
             // Overwrite mode (block cursor) replaces the character under it.
-            if ((State & sfCursorIns) && CurPos < Len()) Data.erase(static_cast<size_t>(CurPos), 1);
-            if (Len() < MaxLen) {
-                Data.insert(Data.begin() + CurPos, static_cast<char>(c));
-                ++CurPos;
+            if ((State & sfCursorIns) && CurPos < Len())
+                Data.erase(static_cast<size_t>(CurPos), static_cast<size_t>(Next(CurPos) - CurPos));
+            if (Len() + static_cast<int>(typed.size()) <= MaxLen) {
+                Data.insert(static_cast<size_t>(CurPos), typed);
+                CurPos += static_cast<int>(typed.size());
             }
             break;
         }
@@ -277,7 +309,7 @@ void TInputLine::InsertPaste(std::string_view text) {
     if (line.empty()) return;  // nothing pasted replaces no selection
     DeleteSelect();
     // What does not fit is cut, as typing would stop there.
-    line.resize(std::min(line.size(), static_cast<size_t>(std::max(MaxLen - Len(), 0))));
+    line.resize(Utf8Cut(line, static_cast<size_t>(std::max(MaxLen - Len(), 0))).size());
     Data.insert(static_cast<size_t>(CurPos), line);
     CurPos += static_cast<int>(line.size());
 }

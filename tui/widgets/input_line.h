@@ -1,5 +1,6 @@
-// TInputLine: a one-row text field of at most MaxLen characters. Its data
-// record is char[MaxLen + 1], NUL-terminated. It scrolls sideways (arrows
+// TInputLine: a one-row text field of at most MaxLen bytes of UTF-8. Its data
+// record is char[MaxLen + 1], NUL-terminated. Positions are byte offsets at
+// character starts; a character takes the cells the terminal gives it. It scrolls sideways (arrows
 // at the edges show hidden text), selects with Shift+cursor keys and the
 // mouse, and selects everything when it is selected, so typing replaces.
 #pragma once
@@ -27,7 +28,8 @@ public:
     void SelectAll(bool enable);
     // Puts pasted text in place of the selection, on this one line: line
     // breaks and tabs become blanks (those at the end are dropped), other
-    // control characters are dropped, and what passes MaxLen is cut.
+    // control characters are dropped, and what passes MaxLen is cut
+    // between two characters.
     void InsertPaste(std::string_view text);
 
     std::string Data;
@@ -47,5 +49,8 @@ private:
     bool HandleKey(const TEvent& event);
     void AdjustSelect(int anchor);
     void MakeCursorVisible();
+    int CellsBetween(int from, int to) const;
+    int Next(int pos) const;
+    int Prev(int pos) const;
     int Len() const { return static_cast<int>(Data.size()); }
 };

@@ -114,7 +114,7 @@ TEST(InputLine, EditingKeys) {
 }
 
 // A paste lands on the one line: line breaks and tabs as blanks, control
-// bytes gone, characters as the code page 437 bytes typing them gives.
+// bytes gone, characters as the UTF-8 they came as.
 TEST(InputLine, APasteGoesOnItsOneLine) {
     struct Case {
         const char* name;
@@ -136,13 +136,14 @@ TEST(InputLine, APasteGoesOnItsOneLine) {
         {"line breaks at the end go", "", 20, {}, "main.c\r\n\n", "main.c", 6},
         {"nothing but control bytes keeps the selection", "old", 20, {}, "\x1b\r\n", "old", 3},
         {"tabs become blanks, controls go", "", 20, {}, "x\ty\x1b[A\x07z", "x y[Az", 6},
-        {"UTF-8 as its code page 437 bytes",
+        {"UTF-8 stays as it is, a stray byte too",
          "",
          20,
          {},
          "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff",
-         "\x82t\x82 ??",
-         6},
+         "\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xff",
+         10},
+        {"cut between two characters", "", 4, {}, "a\xc3\xa9\xe2\x82\xac", "a\xc3\xa9", 3},
         {"at the cursor, cut at the maximum length",
          "ab",
          5,
@@ -160,6 +161,79 @@ TEST(InputLine, APasteGoesOnItsOneLine) {
         EXPECT_EQ(d.Line->Data, c.result);
         EXPECT_EQ(d.Line->CurPos, c.cursor);
     }
+}
+
+// Typed characters beyond ASCII go in as UTF-8; the cursor keys, Backspace
+// and Del step over whole characters; the limit counts bytes and refuses a
+// character that would not fit whole.
+TEST(InputLine, Utf8IsTypedAndEditedByCharacter) {
+    const TEvent home = vt::Key(kbHome), end = vt::Key(kbEnd), left = vt::Key(kbLeft);
+    const TEvent ue = vt::CharKey(U'\u00FC', 0x81), han = vt::CharKey(U'\u4E2D');
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxLen;
+        std::deque<TEvent> keys;
+        std::string result;
+        int cursor;
+    } cases[] = {
+        {"typed as UTF-8",
+         "",
+         10,
+         {vt::Key('G'), vt::Key('r'), ue, han},
+         "Gr\xc3\xbc\xe4\xb8\xad",
+         7},
+        {"Left steps over a whole character",
+         "a\xe4\xb8\xad",
+         10,
+         {end, left, vt::Key('x')},
+         "ax\xe4\xb8\xad",
+         2},
+        {"Backspace takes a whole character", "a\xc3\xbc", 10, {end, vt::Key(kbBack)}, "a", 1},
+        {"Del takes a whole character",
+         "\xe4\xb8\xad"
+         "b",
+         10,
+         {home, vt::Key(kbDel)},
+         "b",
+         0},
+        {"overwriting replaces a whole character",
+         "\xe4\xb8\xad"
+         "b",
+         10,
+         {vt::Key(kbIns), home, vt::Key('x')},
+         "xb",
+         1},
+        {"a character that does not fit whole is refused", "abc", 4, {end, ue}, "abc", 3},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineDialog d(c.maxLen, c.text);
+        d.Send(c.keys);
+        EXPECT_EQ(d.Line->Data, c.result);
+        EXPECT_EQ(d.Line->CurPos, c.cursor);
+    }
+}
+
+// Wide characters take two cells: the cursor, the sideways scrolling and a
+// click count cells, not bytes.
+TEST(InputLine, WideCharactersTakeTwoCells) {
+    TLineDialog d(40, "\xe4\xb8\xad\xe6\x96\x87 ok");  // "中文 ok"
+    d.Send({vt::Key(kbHome), vt::Key(kbRight)});
+    vt::Redraw();
+    EXPECT_EQ(vt::TextUtf8(3, 2, 8), "\xe4\xb8\xad\xe6\x96\x87 ok ");
+    EXPECT_EQ(d.Line->Cursor.X, 3) << "after one wide character";
+    // A click on the second cell of the second character puts the cursor
+    // before it.
+    d.Send({vt::MouseDown({6, 2}), vt::MouseUp({6, 2})});
+    EXPECT_EQ(d.Line->CurPos, 3);
+    // Eight cells show: a line of six wide characters scrolls by whole ones.
+    TLineDialog wide(40,
+                     "\xe4\xb8\x80\xe4\xb8\x81\xe4\xb8\x82\xe4\xb8\x83\xe4\xb8\x84\xe4\xb8\x85");
+    wide.Send({vt::Key(kbEnd)});
+    vt::Redraw();
+    EXPECT_EQ(wide.Line->FirstPos, 6) << "the last four of six shown";
+    EXPECT_EQ(wide.Line->Cursor.X, 9);
 }
 
 TEST(InputLine, APasteGoesToTheFocusedLineOnly) {

@@ -99,6 +99,13 @@ inline TEvent Key(uint16_t code, uint16_t shift = 0) {
     e.KeyDown.ShiftState = shift;
     return e;
 }
+// A character beyond ASCII as the key decoder delivers it: its code point,
+// and its code page 437 byte (or '?') as the key code.
+inline TEvent CharKey(char32_t cp, uint8_t standIn = '?') {
+    TEvent e = Key(standIn);
+    e.KeyDown.CodePoint = cp;
+    return e;
+}
 // Text as the terminal delivers a bracketed paste.
 inline TEvent Paste(std::string text) {
     TEvent e;
