@@ -29,11 +29,13 @@ bool TEditor::Search(std::string_view S, uint16_t Opts) {
         // From the cursor on, the text lies after the gap: one block.
         const uint8_t* Block = Buffer.Data() + BufPtr(P);
         const uint32_t Size = BufLen - P;
-        const uint32_t Offset =
-            (Opts & efCaseSensitive) ? Scan(Block, Size, S) : IScan(Block, Size, S);
+        uint32_t Length = static_cast<uint32_t>(S.size());
+        const uint32_t Offset = (Opts & efCaseSensitive) ? Scan(Block, Size, S)
+                                : HasNonAscii(S)         ? IScanUtf8(Block, Size, S, Length)
+                                                         : IScan(Block, Size, S);
         if (Offset == sfSearchFailed) return false;
         const uint32_t I = P + Offset;
-        const uint32_t End = I + static_cast<uint32_t>(S.size());
+        const uint32_t End = I + Length;
         if ((Opts & efWholeWordsOnly) &&
             ((I > 0 && WordChars[BufChar(I - 1)]) || (End != BufLen && WordChars[BufChar(End)]))) {
             P = I + 1;
@@ -49,7 +51,6 @@ bool TEditor::Search(std::string_view S, uint16_t Opts) {
 }
 
 void TEditor::DoSearchReplace() {
-    const int64_t F = static_cast<int64_t>(FindStr.size());
     const int64_t R = static_cast<int64_t>(ReplaceStr.size());
     uint16_t Answer;
     do {
@@ -60,6 +61,8 @@ void TEditor::DoSearchReplace() {
             break;
         }
         if (!(Flags & efDoReplace)) break;
+        // What was found: folded, it may be longer or shorter than FindStr.
+        const int64_t F = static_cast<int64_t>(SelEnd) - static_cast<int64_t>(SelStart);
         Answer = cmYes;
         if (Flags & efPromptOnReplace) {
             TPoint At = MakeGlobal(TPoint{CurPos.X - Delta.X, CurPos.Y - Delta.Y});

@@ -5,9 +5,15 @@
 // give the first match at or after the block start.
 #include "editor/search.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
+
+#include "tui/terminal/utf8.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -303,4 +309,87 @@ uint32_t Scan(const uint8_t* Block, uint32_t Size, std::string_view Str) {
 uint32_t IScan(const uint8_t* Block, uint32_t Size, std::string_view Str) {
     const std::string U = FoldString(Str);
     return ScanWith<true>(Block, Size, U);
+}
+
+namespace {
+
+// Folding with a UTF-8 locale of its own, whatever LC_CTYPE the program
+// runs under: in the plain C locale towlower knows only ASCII.
+uint32_t FoldChar(uint32_t cp) {
+    static const locale_t Utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (!Utf8) return cp < 0x80 && cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), Utf8));
+}
+
+uint32_t UpperChar(uint32_t cp) {
+    static const locale_t Utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (!Utf8) return cp;
+    return static_cast<uint32_t>(towupper_l(static_cast<wint_t>(cp), Utf8));
+}
+
+// A character as the folded scan compares it: a stray byte keeps a value
+// no code point has.
+constexpr uint32_t StrayByte = 0x80000000u;
+
+uint32_t Folded(const TUtf8Char& c) {
+    return c.Valid ? FoldChar(c.CodePoint) : (StrayByte | c.CodePoint);
+}
+
+// True when the byte at I continues a valid character that starts before it.
+bool InsideCharacter(const uint8_t* Block, uint32_t Size, uint32_t I) {
+    if ((Block[I] & 0xC0) != 0x80) return false;
+    for (uint32_t Back = 1; Back <= 3 && Back <= I; ++Back) {
+        if ((Block[I - Back] & 0xC0) == 0x80) continue;
+        const TUtf8Char C = Utf8Decode(Block + I - Back, Size - (I - Back));
+        return C.Valid && C.Length > Back;
+    }
+    return false;
+}
+
+uint8_t LeadByte(uint32_t cp) {
+    uint8_t bytes[4];
+    return Utf8Encode(cp, bytes) ? bytes[0] : 0;
+}
+
+}  // namespace
+
+bool HasNonAscii(std::string_view Str) {
+    return std::any_of(Str.begin(), Str.end(),
+                       [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+uint32_t IScanUtf8(const uint8_t* Block, uint32_t Size, std::string_view Str, uint32_t& MatchLen) {
+    std::vector<uint32_t> Want;
+    const auto* P = reinterpret_cast<const uint8_t*>(Str.data());
+    for (size_t I = 0; I < Str.size();) {
+        const TUtf8Char C = Utf8Decode(P + I, Str.size() - I);
+        Want.push_back(Folded(C));
+        I += C.Length;
+    }
+    if (Want.empty()) return sfSearchFailed;
+    // The bytes a match can start with: the first character as written, in
+    // small and in capital letters.
+    std::array<bool, 256> First{};
+    const TUtf8Char C0 = Utf8Decode(P, Str.size());
+    if (!C0.Valid) {
+        First[C0.CodePoint & 0xFF] = true;
+    } else {
+        for (uint32_t Cp : {C0.CodePoint, Want[0], UpperChar(Want[0]), UpperChar(C0.CodePoint)})
+            if (const uint8_t B = LeadByte(Cp)) First[B] = true;
+    }
+    for (uint32_t I = 0; I < Size; ++I) {
+        if (!First[Block[I]] || InsideCharacter(Block, Size, I)) continue;
+        uint32_t J = I;
+        size_t K = 0;
+        for (; K < Want.size() && J < Size; ++K) {
+            const TUtf8Char C = Utf8Decode(Block + J, Size - J);
+            if (Folded(C) != Want[K]) break;
+            J += C.Length;
+        }
+        if (K == Want.size()) {
+            MatchLen = J - I;
+            return I;
+        }
+    }
+    return sfSearchFailed;
 }

@@ -37,5 +37,14 @@ uint32_t Scan(const uint8_t* Block, uint32_t Size, std::string_view Str);
 // 127, match only themselves.
 uint32_t IScan(const uint8_t* Block, uint32_t Size, std::string_view Str);
 
+// The same for a pattern with characters beyond ASCII: letters fold as the
+// C library's towlower folds them ("É" finds "é", "Ü" finds "ü"), a
+// match starts at a character, and a byte that is no UTF-8 matches only
+// itself. MatchLen gets the length of the text found, which may differ
+// from the pattern's.
+uint32_t IScanUtf8(const uint8_t* Block, uint32_t Size, std::string_view Str, uint32_t& MatchLen);
+// True when Str holds a byte beyond ASCII: IScan then folds only a to z.
+bool HasNonAscii(std::string_view Str);
+
 // For tests: use the 16-byte filter even where the processor has AVX2.
 extern bool SearchWithoutAvx2;

@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr uint16_t Ctrl(char C) { return static_cast<uint16_t>(C & 0x1F); }
+constexpr uint16_t Ctrl(char C) {
+    return static_cast<uint16_t>(C & 0x1F);
+}
 
 class EditorSearch : public EditorView {
 protected:
@@ -70,6 +72,15 @@ TEST_F(EditorSearch, FindSelectsTheNextMatch) {
         {"whole words at the very end", "x |in", "in", efWholeWordsOnly, "x [in]|"},
         {"only forward from the cursor", "abc |x", "abc", 0, "abc |x"},
         {"bytes above 127 only as themselves", "|\xE4\xC4", "\xC4", 0, "\xE4[\xC4]|"},
+        {"UTF-8 letters fold too", "|Stra\u00dfe GR\u00dcSSE", "\u00fcss", 0,
+         "Stra\u00dfe GR[\u00dcSS]|E"},
+        {"a capital accent finds a small one", "|cafe caf\u00e9", "CAF\u00c9", 0,
+         "cafe [caf\u00e9]|"},
+        {"a small one finds a capital one", "|xt\u00c9", "\u00e9", 0, "xt[\u00c9]|"},
+        {"with case, UTF-8 as it is", "|\u00c9 \u00e9", "\u00e9", efCaseSensitive,
+         "\u00c9 [\u00e9]|"},
+        {"characters without case", "|a \u4e2d\u6587 b", "\u6587", 0, "a \u4e2d[\u6587]| b"},
+        {"a match starts at a character", "|\u00e4x", "\xa4x", 0, "|\u00e4x"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -113,6 +124,9 @@ TEST_F(EditorSearch, ReplaceAllWithoutPrompt) {
     TDialogScript::Calls.clear();
     EXPECT_EQ(Replace("q", "r", efReplaceAll), "|xyz");
     EXPECT_TRUE(TDialogScript::Calls == std::vector<int16_t>{edReplace});
+    // Folded UTF-8: each match, whatever its case, gives way whole.
+    Set("|\u00c9t\u00e9 \u00e9");
+    EXPECT_EQ(Replace("\u00e9", "e", efReplaceAll), "ete e|");
 }
 
 TEST_F(EditorSearch, ReplaceWithPromptAnswers) {
@@ -122,13 +136,19 @@ TEST_F(EditorSearch, ReplaceWithPromptAnswers) {
         std::vector<uint16_t> Answers;
         const char* After;
     } Cases[] = {
-        {"No then Yes with replace-all", efPromptOnReplace | efReplaceAll,
-         {cmNo, cmYes, cmCancel}, "x1 X2 [x]|3"},
+        {"No then Yes with replace-all",
+         efPromptOnReplace | efReplaceAll,
+         {cmNo, cmYes, cmCancel},
+         "x1 X2 [x]|3"},
         {"No without replace-all ends", efPromptOnReplace, {cmNo}, "[x]|1 x2 x3"},
         {"Yes without replace-all replaces one", efPromptOnReplace, {cmYes}, "X|1 x2 x3"},
-        {"Cancel ends replace-all", efPromptOnReplace | efReplaceAll, {cmYes, cmCancel},
+        {"Cancel ends replace-all",
+         efPromptOnReplace | efReplaceAll,
+         {cmYes, cmCancel},
          "X1 [x]|2 x3"},
-        {"Yes to all replaces all", efPromptOnReplace | efReplaceAll, {cmYes, cmYes, cmYes},
+        {"Yes to all replaces all",
+         efPromptOnReplace | efReplaceAll,
+         {cmYes, cmYes, cmYes},
          "X1 X2 X|3"},
     };
     for (const auto& C : Cases) {
@@ -143,8 +163,8 @@ TEST_F(EditorSearch, ReplaceWithPromptAnswers) {
         TDialogScript::Calls.clear();
         EXPECT_EQ(Press({Ctrl('Q'), 'A'}), C.After);
         // One prompt per answer.
-        const auto Prompts = std::count(TDialogScript::Calls.begin(), TDialogScript::Calls.end(),
-                                        edReplacePrompt);
+        const auto Prompts =
+            std::count(TDialogScript::Calls.begin(), TDialogScript::Calls.end(), edReplacePrompt);
         EXPECT_EQ(size_t(Prompts), C.Answers.size());
     }
 }
