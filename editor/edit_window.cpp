@@ -8,6 +8,7 @@
 #include "editor/indicator.h"
 #include "tui/widgets/frame.h"
 #include "tui/widgets/scroll_bar.h"
+#include "tui/widgets/utf8_cells.h"
 
 std::string FocusedTitle;
 
@@ -37,7 +38,7 @@ void TEditWindow::Close() {
 std::string TEditWindow::GetTitle(int /*MaxSize*/) {
     if (Editor->IsClipboard()) return sClipboard;
     if (Editor->FileName.empty()) return sUntitled;
-    return Editor->FileName.substr(0, TitleMax);
+    return std::string(Utf8Cut(Editor->FileName, TitleMax));
 }
 
 void TEditWindow::HandleEvent(TEvent& Event) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tui/widgets/utf8_cells.h"
+
 namespace {
 constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -21,10 +23,13 @@ std::string FormatTime(std::time_t t) {
 std::string FormatPathLine(const std::string& dir, const std::string& wildCard, int width) {
     std::string s = JoinPath(dir, wildCard);
     if (width <= 0) return {};
-    if (static_cast<int>(s.size()) > width) {
+    if (Utf8Cells(s) > width) {
         // Keep the tail and show that something was cut.
-        s = "..." + s.substr(s.size() - static_cast<size_t>(std::max(width - 3, 0)));
-        s.resize(static_cast<size_t>(width));
+        size_t from = 0;
+        while (from < s.size() && Utf8Cells(std::string_view(s).substr(from)) > width - 3)
+            from = Utf8NextPos(s, from);
+        s = "..." + s.substr(from);
+        s.resize(Utf8CutCells(s, width).size());
     }
     return s;
 }
@@ -36,14 +41,14 @@ std::string FormatEntryLine(const TDirEntry& e, int width) {
     std::string name = e.Name;
     // The name keeps at least a few columns; the date gives way first.
     int room = width - static_cast<int>(right.size()) - 2;
-    if (room < static_cast<int>(std::min<size_t>(name.size(), 12))) {
+    if (room < std::min(Utf8Cells(name), 12)) {
         right.clear();
         room = width;
     }
-    if (static_cast<int>(name.size()) > room) name.resize(static_cast<size_t>(std::max(room, 0)));
+    name.resize(Utf8CutCells(name, std::max(room, 0)).size());
     std::string line = name;
     if (!right.empty()) {
-        line.append(static_cast<size_t>(width) - name.size() - right.size(), ' ');
+        line.append(static_cast<size_t>(width - Utf8Cells(name)) - right.size(), ' ');
         line += right;
     }
     return line;
@@ -78,9 +83,9 @@ void TFileInfoPane::Draw() {
         TDrawBuffer b;
         b.MoveChar(0, ' ', color, Size.X);
         if (y == 0 && !Directory.empty())
-            b.MoveStr(1, FormatPathLine(Directory, WildCard, w), color);
+            MoveUtf8(b, 1, FormatPathLine(Directory, WildCard, w), color, w);
         else if (y == 1 && Entry)
-            b.MoveStr(1, FormatEntryLine(*Entry, w), color);
+            MoveUtf8(b, 1, FormatEntryLine(*Entry, w), color, w);
         WriteLine(0, y, Size.X, 1, b);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tui/core/group.h"
+#include "tui/widgets/utf8_cells.h"
 #include "tui/widgets/window.h"
 
 namespace {
@@ -68,10 +69,10 @@ void TFrame::Draw() {
         int maxLen = std::min(width - 2 * leftFree, 2 * rightUsed - width) - 2;
         if (maxLen > 0) {
             std::string title = w->GetTitle(maxLen);
-            if (static_cast<int>(title.size()) > maxLen) title.resize(static_cast<size_t>(maxLen));
+            title.resize(Utf8CutCells(title, maxLen).size());
             if (!title.empty()) {
-                int len = static_cast<int>(title.size()) + 2;
-                b.MoveStr((width - len) / 2, " " + title + " ", line);
+                const int len = Utf8Cells(title) + 2;
+                MoveUtf8(b, (width - len) / 2, " " + title + " ", line, len);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include "tui/core/group.h"
 #include "tui/widgets/scroll_bar.h"
+#include "tui/widgets/utf8_cells.h"
 
 namespace {
 // Palette into the dialog palette: 1 active normal, 2 inactive normal,
@@ -110,13 +111,14 @@ void TListViewer::Draw() {
             }
             b.MoveChar(x, ' ', color, colWidth);
             if (item < Range) {
-                std::string text = GetText(item, 255);
-                if (indent < static_cast<int>(text.size())) {
-                    std::string_view shown(text);
-                    shown.remove_prefix(static_cast<size_t>(indent));
-                    shown = shown.substr(0, static_cast<size_t>(std::max(colWidth - 2, 0)));
-                    b.MoveStr(x + 1, shown, color);
-                }
+                const std::string text = GetText(item, 255);
+                // Scrolled sideways by characters.
+                size_t from = 0;
+                for (int k = 0; k < indent && from < text.size(); ++k)
+                    from = Utf8NextPos(text, from);
+                if (from < text.size())
+                    MoveUtf8(b, x + 1, std::string_view(text).substr(from), color,
+                             std::max(colWidth - 2, 0));
             } else if (y == 0 && col == 0 && Range == 0) {
                 b.MoveStr(x + 1, EmptyText, normal);
             }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tui/widgets/utf8_cells.h"
+
 namespace {
 constexpr char CenterMark = 3;
 constexpr char Cr = 13;
@@ -22,20 +24,27 @@ std::vector<TTextRow> LayoutStaticText(std::string_view s, int width, int maxRow
             ++p;
         }
         size_t i = p, j = p;
+        const int room = std::max(width, 0);
+        int cells = 0;  // what s[i, p) takes
         // Take whole words while they fit; j marks the start of the last one.
         do {
             j = p;
-            while (p < l && s[p] == ' ') ++p;
-            while (p < l && s[p] != ' ' && !IsBreak(s[p])) ++p;
-        } while (p < l && p < i + static_cast<size_t>(std::max(width, 0)) && !IsBreak(s[p]));
-        if (p > i + static_cast<size_t>(std::max(width, 0))) {
+            while (p < l && s[p] == ' ') ++p, ++cells;
+            while (p < l && s[p] != ' ' && !IsBreak(s[p])) {
+                const size_t next = Utf8NextPos(s, p);
+                cells += Utf8Cells(s.substr(p, next - p));
+                p = next;
+            }
+        } while (p < l && cells < room && !IsBreak(s[p]));
+        if (cells > room) {
             // The last word does not fit: it starts the next row, unless it
             // is the only one, which is cut at the edge.
-            p = j > i ? j : i + static_cast<size_t>(std::max(width, 0));
+            p = j > i ? j : i + Utf8CutCells(s.substr(i), room).size();
+            if (p == i && room > 0 && i < l) p = Utf8NextPos(s, i);  // wider than the row
         }
         TTextRow row;
         row.Text = std::string(s.substr(i, p - i));
-        if (center) row.Indent = std::max(0, (width - static_cast<int>(row.Text.size())) / 2);
+        if (center) row.Indent = std::max(0, (width - Utf8Cells(row.Text)) / 2);
         rows.push_back(std::move(row));
         while (p < l && s[p] == ' ') ++p;
         if (p < l && IsBreak(s[p])) {
@@ -63,8 +72,7 @@ void TStaticText::Draw() {
         b.MoveChar(0, ' ', color, Size.X);
         if (y < static_cast<int>(rows.size())) {
             const TTextRow& r = rows[static_cast<size_t>(y)];
-            int n = std::min(static_cast<int>(r.Text.size()), Size.X - r.Indent);
-            if (n > 0) b.MoveBuf(r.Indent, r.Text.data(), color, n);
+            if (Size.X > r.Indent) MoveUtf8(b, r.Indent, r.Text, color, Size.X - r.Indent);
         }
         WriteLine(0, y, Size.X, 1, b);
     }

@@ -78,3 +78,15 @@ std::string_view Utf8Cut(std::string_view s, size_t maxBytes) {
     }
     return s.substr(0, pos);
 }
+
+std::string_view Utf8CutCells(std::string_view s, int maxCells) {
+    size_t pos = 0;
+    int cells = 0;
+    while (pos < s.size()) {
+        const TUtf8Char c = At(s, pos);
+        if (cells + Width(c) > maxCells) break;
+        cells += Width(c);
+        pos += c.Length;
+    }
+    return s.substr(0, pos);
+}

@@ -23,3 +23,5 @@ size_t Utf8PrevPos(std::string_view s, size_t pos);
 // The longest start of s of at most maxBytes bytes that ends between two
 // characters.
 std::string_view Utf8Cut(std::string_view s, size_t maxBytes);
+// The longest start of s that takes at most maxCells cells.
+std::string_view Utf8CutCells(std::string_view s, int maxCells);

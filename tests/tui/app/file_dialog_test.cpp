@@ -20,6 +20,7 @@
 #include "tui/app/program.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/history_list.h"
+#include "tui/widgets/utf8_cells.h"
 #include "tui/widgets/view_test_util.h"
 
 namespace {
@@ -341,6 +342,14 @@ TEST(FileInfoPane, LineFormats) {
     EXPECT_EQ(FormatPathLine("/p", "*.c", 20), "/p/*.c");
     EXPECT_EQ(FormatPathLine("/a/very/long/path", "*.c", 12), ".../path/*.c");
     EXPECT_EQ(FormatPathLine("/", "*.c", 12), "/*.c");
+
+    // UTF-8 names are measured in cells: the details stay right-aligned.
+    const std::string wide = FormatEntryLine({"d\u00e4tei \u4e2d.c", false, 7, e.Time}, 45);
+    EXPECT_EQ(Utf8Cells(wide), 45);
+    EXPECT_TRUE(wide.starts_with("d\u00e4tei \u4e2d.c ")) << wide;
+    EXPECT_TRUE(wide.ends_with(" 7  Mar  5, 2024  14:07")) << wide;
+    EXPECT_EQ(FormatEntryLine({"\u4e2d\u6587\u4e2d\u6587.c", false, 1, 0}, 5), "\u4e2d\u6587");
+    EXPECT_EQ(FormatPathLine("/h\u00e4user/\u4e2d\u6587", "*.c", 12), ".../\u4e2d\u6587/*.c");
 }
 
 }  // namespace

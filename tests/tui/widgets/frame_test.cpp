@@ -78,6 +78,19 @@ TEST_F(FrameTest, TitleIsCentredAndCutToLeaveTheIconsFree) {
     }
 }
 
+// A title in UTF-8 (a file name) shows as its characters, counted in cells:
+// a wide character takes two, and one that would not fit whole goes.
+TEST_F(FrameTest, AUtf8TitleIsCountedInCells) {
+    Add(TRect(0, 0, 22, 6), "d\u00e4tei \u4e2d.c", 0, 0x00);
+    vt::Redraw();
+    EXPECT_EQ(vt::TextUtf8(0, 0, 22), "╔════ d\u00e4tei \u4e2d.c ════╗");
+    Root.Destroy(Root.First());
+    // Room for 9 cells of title: the wide character at cells 9 and 10 goes.
+    Add(TRect(0, 0, 13, 6), "12345678\u4e2d.c", 0, 0x00);
+    vt::Redraw();
+    EXPECT_EQ(vt::TextUtf8(0, 0, 13), "╔ 12345678 ═╗");
+}
+
 TEST_F(FrameTest, ZoomedWindowShowsTheUnzoomIcon) {
     TWindow* w = Add(TRect(2, 1, 22, 8), "", 0);
     w->Zoom();
