@@ -23,6 +23,9 @@ TPortParams MonitorPortParams(const TermSetPara& p, std::string_view simulatorUa
     }
     r.Baud = p.Baud >= 0 && p.Baud < static_cast<int>(BRates.size())
                  ? BRates[static_cast<size_t>(p.Baud)]
+             : p.Baud == BaudOther && SettingsExt.MonitorBaud >= MinTypedBaud &&
+                     SettingsExt.MonitorBaud <= MaxTypedBaud
+                 ? static_cast<int>(SettingsExt.MonitorBaud)
                  : 0;
     r.DataBits = p.DataB == 0 || p.DataB == 1 ? p.DataB + 7 : 0;
     r.StopBits = p.StopB == 0 || p.StopB == 1 ? p.StopB + 1 : 0;

@@ -8,9 +8,14 @@
 #include "serial/rs232_buffer.h"
 #include "settings/core/settings.h"
 
-// The baud rates the settings offer, indexed by TermSetPara::Baud.
-inline constexpr std::array<int, 12> BRates{150,  300,   600,   1200,  2400,  4800,
-                                            9600, 19200, 28800, 38400, 57600, 115200};
+// The baud rates the settings offer, indexed by TermSetPara::Baud; the
+// fast ones came later and follow, so stored indices keep their meaning.
+// 250000, 500000, 1000000 and 2000000 are exact on a 16 MHz AVR.
+inline constexpr std::array<int, 17> BRates{150,    300,    600,    1200,    2400,   4800,
+                                            9600,   19200,  28800,  38400,   57600,  115200,
+                                            230400, 250000, 500000, 1000000, 2000000};
+// After them: the rate typed in ("other", SettingsExt.MonitorBaud).
+inline constexpr int BaudOther = static_cast<int>(BRates.size());
 
 struct TPortParams {
     // As the user knows it: "/dev/ttyS0" .. "/dev/ttyS11", or the device

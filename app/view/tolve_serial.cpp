@@ -41,7 +41,11 @@ void ChooseTermParams(TTOLVE& app) {
     // All of them: the dialog's device list scrolls.
     const std::vector<TSerialDevice> devices = DiscoverSerialDevices(chosen);
     const auto simulatorItem = static_cast<int32_t>(MonitorPortDevice + devices.size());
-    TTermSetData data{TermParams, SettingsExt.MonitorLineEnds};
+    TTermSetData data{TermParams, SettingsExt.MonitorLineEnds, {}};
+    if (SettingsExt.MonitorBaud != 0) {
+        const std::string typed = std::to_string(SettingsExt.MonitorBaud);
+        typed.copy(data.OtherBaud, sizeof data.OtherBaud - 1);
+    }
     data.Para.Port = stored.Value == MonitorPortSimulator
                          ? simulatorItem
                          : PortItemOf(stored, MonitorPortDevice, devices);
@@ -57,6 +61,9 @@ void ChooseTermParams(TTOLVE& app) {
         SettingsExt.MonitorLineEnds = static_cast<uint8_t>(data.LineEnds);
     TermParams.Port = c.Value;
     SettingsExt.MonitorDevice = c.Device;
+    // The dialog takes "other" only with a rate; a rate typed without it
+    // is kept for later.
+    if (const auto typed = ParseTypedBaud(data.OtherBaud)) SettingsExt.MonitorBaud = *typed;
 }
 
 // The port did not come back after a programmer used it (a board that

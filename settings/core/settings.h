@@ -31,7 +31,7 @@ struct FuseDatVal {
 // Serial monitor parameters.
 struct TermSetPara {
     int32_t Port;    // 0..11: COM1..COM12
-    int32_t Baud;    // 0..11: 150 .. 115200 baud
+    int32_t Baud;    // 0..16: 150 .. 2000000 baud; 17 the rate typed in (extension block)
     int32_t DataB;   // 0: 7 bits, 1: 8 bits
     int32_t StopB;   // 0: 1 stop bit, 1: 2 stop bits
     int32_t Parity;  // 0 none, 1 even, 2 odd

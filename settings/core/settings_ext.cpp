@@ -77,6 +77,13 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             if (value.size() != 1 || value[0] > MaxLineEndsSetting) return false;
             ext.MonitorLineEnds = value[0];
             return true;
+        case TExtField::MonitorBaud: {
+            if (value.size() != 4) return false;
+            const uint32_t baud = GetLE(value, 0, 4);
+            if (baud < MinTypedBaud || baud > MaxTypedBaud) return false;
+            ext.MonitorBaud = baud;
+            return true;
+        }
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -124,6 +131,11 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
     if (ext.MonitorLineEnds != 0)
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorLineEnds),
                  std::span(&ext.MonitorLineEnds, 1));
+    if (ext.MonitorBaud != 0) {
+        std::vector<uint8_t> baud;
+        PutLE(baud, ext.MonitorBaud, 4);
+        PutField(fields, static_cast<uint16_t>(TExtField::MonitorBaud), baud);
+    }
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

@@ -38,6 +38,7 @@ enum class TExtField : uint16_t {
     ShowCommandLines = 7,   // one byte: 1 on; absent is off
     ParallelJobs = 8,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
     MonitorLineEnds = 9,    // one byte: 1..MaxLineEndsSetting; absent is 0 (any line end)
+    MonitorBaud = 11,       // four bytes, little-endian: MinTypedBaud..MaxTypedBaud; absent is 0
 };
 
 struct TRawExtField {
@@ -68,6 +69,9 @@ struct TSettingsExt {
     // What the monitor takes for a new line in what it receives (see
     // TLineEnds in serial/rs232_buffer.h); 0 is CR LF, CR or LF alike.
     uint8_t MonitorLineEnds = 0;
+    // The monitor's rate typed in the settings ("other" in Baudrate); 0
+    // when none was typed.
+    uint32_t MonitorBaud = 0;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 
@@ -77,6 +81,8 @@ struct TSettingsExt {
 inline constexpr uint16_t SettingsExtVersion = 1;
 inline constexpr uint8_t MaxJobsSetting = 64;
 inline constexpr uint8_t MaxLineEndsSetting = 4;
+inline constexpr uint32_t MinTypedBaud = 50;
+inline constexpr uint32_t MaxTypedBaud = 4000000;
 // Nothing sensible comes near this; a larger length is damage.
 inline constexpr std::size_t SettingsExtMaxFields = 64 * 1024;
 

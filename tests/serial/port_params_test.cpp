@@ -20,8 +20,13 @@ TEST(PortParams, SettingsTurnIntoPortParameters) {
         {{11, 0, 0, 1, 1, 1, 0}, "/dev/ttyS11", 150, 7, 'E', 2, true, false, true},
         {{3, 8, 1, 0, 2, 2, 0}, "/dev/ttyS3", 28800, 8, 'O', 1, false, true, true},
         {{1, 11, 1, 0, 0, 3, 1}, "/dev/ttyS1", 115200, 8, 'N', 1, true, true, false},
-        // Values a settings file may hold that no list has: refused by the port.
-        {{0, 12, 2, 2, 3, 0, 1}, "/dev/ttyS0", 0, 0, '?', 0, false, false, false},
+        // The fast rates came after the old ones.
+        {{2, 12, 1, 0, 0, 0, 1}, "/dev/ttyS2", 230400, 8, 'N', 1, false, false, false},
+        {{2, 16, 1, 0, 0, 0, 1}, "/dev/ttyS2", 2000000, 8, 'N', 1, false, false, false},
+        // "other" without a rate typed in, and values a settings file may
+        // hold that no list has: refused by the port.
+        {{2, 17, 1, 0, 0, 0, 1}, "/dev/ttyS2", 0, 8, 'N', 1, false, false, false},
+        {{0, 18, 2, 2, 3, 0, 1}, "/dev/ttyS0", 0, 0, '?', 0, false, false, false},
         {{0, -1, -1, -1, -1, 0, 7}, "/dev/ttyS0", 0, 0, '?', 0, false, false, false},
         {{0, 2147483647, 2147483647, 2147483647, 0, 0, 1},
          "/dev/ttyS0",
@@ -52,6 +57,16 @@ TEST(PortParams, SettingsTurnIntoPortParameters) {
     EXPECT_EQ(p.Device, "/dev/ttyS4");
     EXPECT_EQ(p.Path, "/tmp/root/dev/ttyS4");
     unsetenv("TOLVE_ROOT");
+}
+
+TEST(PortParams, OtherTakesTheRateTypedIn) {
+    const TSettingsExt saved = SettingsExt;
+    SettingsExt.MonitorBaud = 74880;
+    EXPECT_EQ(MonitorPortParams({1, BaudOther, 1, 0, 0, 0, 1}).Baud, 74880);
+    EXPECT_EQ(MonitorPortParams({1, 6, 1, 0, 0, 0, 1}).Baud, 9600) << "only with other";
+    SettingsExt.MonitorBaud = 7;  // damage: refused
+    EXPECT_EQ(MonitorPortParams({1, BaudOther, 1, 0, 0, 0, 1}).Baud, 0);
+    SettingsExt = saved;
 }
 
 TEST(PortParams, TheDevicePortTakesTheStoredDevice) {

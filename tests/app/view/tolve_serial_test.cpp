@@ -393,7 +393,7 @@ TEST_F(SerialAppTest, APortThatCannotBeOpenedIsReported) {
     const Case cases[] = {
         {5, 6, "Cannot open /dev/ttyS5:", "No such file or directory"},
         {6, 6, "Cannot configure /dev/ttyS6:", "Inappropriate ioctl for device"},
-        {0, 12, "Cannot configure /dev/ttyS0:", "Invalid argument"},  // a rate past the list
+        {0, 18, "Cannot configure /dev/ttyS0:", "Invalid argument"},  // a rate past the list
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Said);

@@ -20,6 +20,7 @@ TSettingsExt Sample() {
     e.ShowCommandLines = true;
     e.ParallelJobs = 6;
     e.MonitorLineEnds = 4;
+    e.MonitorBaud = 250000;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -102,6 +103,19 @@ TEST(SettingsExt, MonitorLineEndsIsAnyUnlessAFieldNamesOne) {
     back.MonitorLineEnds = 2;
     ASSERT_TRUE(DecodeSettingsExt(plain, back));
     EXPECT_EQ(back.MonitorLineEnds, 0);
+}
+
+// The rate typed in: four bytes, little-endian; one outside what a port
+// takes is damage.
+TEST(SettingsExt, MonitorBaudIsFourBytesInItsRange) {
+    TSettingsExt e;
+    e.MonitorBaud = 250000;
+    const std::vector<uint8_t> b = EncodeSettingsExt(e);
+    const std::vector<uint8_t> field{11, 0, 4, 0, 0x90, 0xD0, 0x03, 0x00};
+    EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+    e.MonitorBaud = 49;
+    TSettingsExt back;
+    EXPECT_FALSE(DecodeSettingsExt(EncodeSettingsExt(e), back));
 }
 
 TEST(SettingsExt, Crc32IsTheCommonOne) {
