@@ -21,8 +21,20 @@ using Items = std::vector<std::string>;
 const Items Controllers{"ATtiny2313", "ATmega8", "ATmega168", "ATmega328"};
 // New programmers come last so that the stored indices of the others keep
 // their meaning.
-const Items Programmers{"USBtinyisp",        "USBasp",           "serial cable",
-                        "Bootloader 115200", "Bootloader 57600", "Simulator"};
+const Items Programmers{"USBtinyisp",
+                        "USBasp",
+                        "serial cable",
+                        "Bootloader 115200",
+                        "Bootloader 57600",
+                        "Simulator",
+                        "Arduino as ISP",
+                        "Mega 2560 Bootloader",
+                        "Leonardo/Pro Micro Bootloader",
+                        "Bootloader 19200",
+                        "urboot / urclock"};
+// One row per programmer, as wide as the longest name and its button.
+constexpr int ProgrammerRows = 11;
+constexpr int ProgrammerWidth = 35;
 
 // A radio cluster and, after it, its label.
 void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect& labelBounds,
@@ -36,14 +48,16 @@ void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect
 static_assert(sizeof(TMcuDialogData) == 12 && sizeof(FuseDatVal) == 12,
               "the dialogs' data records are the settings variables");
 
-// The programmer list takes five rows of up to 22 columns ("Bootloader
-// 115200"); OK sits under it.
-TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 14), "Controller & Programmers") {
+// The programmer list takes one row per programmer; the check boxes and OK
+// sit under it.
+TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 77, 20), "Controller & Programmers") {
     AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
-    AddCluster(*this, TRect(22, 3, 44, 9), Programmers, TRect(21, 2, 32, 3), "Programmer");
-    Insert(std::make_unique<TCheckBoxes>(TRect(3, 9, 29, 11),
+    AddCluster(*this, TRect(22, 3, 22 + ProgrammerWidth, 3 + ProgrammerRows), Programmers,
+               TRect(21, 2, 32, 3), "Programmer");
+    constexpr int Below = 4 + ProgrammerRows;
+    Insert(std::make_unique<TCheckBoxes>(TRect(3, Below, 29, Below + 2),
                                          Items{"Verify after flashing", "Show command lines"}));
-    Insert(std::make_unique<TButton>(TRect(31, 9, 41, 11), "O~K~", cmOK, bfDefault));
+    Insert(std::make_unique<TButton>(TRect(31, Below, 41, Below + 2), "O~K~", cmOK, bfDefault));
     SelectNext(false);
 }
 
@@ -89,16 +103,17 @@ TLinkerDialog::TLinkerDialog() : TDialog(TRect(34, 5, 67, 16), "Linker Options")
     SelectNext(false);
 }
 
-// The programmer list is as wide as in "Controller & Programmers" and ends
-// above "~F~lash".
-TFuseDialog::TFuseDialog() : TDialog(TRect(16, 2, 63, 17), "Fuses") {
+// The programmer list is as in "Controller & Programmers", right of the
+// clock list; "~F~lash" and "E~x~it" sit under the clock list.
+TFuseDialog::TFuseDialog() : TDialog(TRect(7, 2, 73, 19), "Fuses") {
     AddCluster(*this, TRect(3, 3, 20, 7), Controllers, TRect(2, 2, 13, 3), "Controller");
     AddCluster(*this, TRect(3, 9, 27, 12),
                Items{"Clock intern 1MHz", "Clock intern 8MHz", "Crystal > 8 MHz"},
                TRect(2, 8, 8, 9), "Clock");
-    AddCluster(*this, TRect(23, 3, 45, 9), Programmers, TRect(22, 2, 33, 3), "Programmer");
-    Insert(std::make_unique<TButton>(TRect(30, 10, 42, 12), "~F~lash", cmCancel, bfNormal));
-    Insert(std::make_unique<TButton>(TRect(30, 12, 42, 14), "E~x~it", cmOK, bfNormal));
+    AddCluster(*this, TRect(29, 3, 29 + ProgrammerWidth, 3 + ProgrammerRows), Programmers,
+               TRect(28, 2, 39, 3), "Programmer");
+    Insert(std::make_unique<TButton>(TRect(3, 13, 15, 15), "~F~lash", cmCancel, bfNormal));
+    Insert(std::make_unique<TButton>(TRect(15, 13, 27, 15), "E~x~it", cmOK, bfNormal));
 }
 
 namespace {

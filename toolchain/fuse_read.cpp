@@ -9,8 +9,22 @@
 namespace {
 
 constexpr const char* FuseDialog = "Fuses";
-constexpr int32_t LastIspProgrammer = FlasherSerialCable;
-constexpr std::array<const char*, 3> ProgrammerTitle{"USBtiny", "USBasp", "PonySer"};
+
+// The ISP programmers' names in the header; the others cannot read fuses.
+const char* IspTitle(int32_t flasher) {
+    switch (flasher) {
+        case 0:
+            return "USBtiny";
+        case 1:
+            return "USBasp";
+        case FlasherSerialCable:
+            return "PonySer";
+        case FlasherArduinoISP:
+            return "Arduino as ISP";
+        default:
+            return nullptr;
+    }
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -89,18 +103,20 @@ TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
         plan.Problem = SettingProblem("programmer", fuse.Flasher, FuseDialog);
         return plan;
     }
-    if (fuse.Flasher < 0 || fuse.Flasher > LastIspProgrammer) {
+    const char* title = IspTitle(fuse.Flasher);
+    if (!title) {
         // A boot loader cannot touch the fuses, and a simulated board has
         // none: only an ISP programmer can.
         plan.Problem =
             "\x03The fuses can only be reached\r\x03with an ISP programmer: USBtiny,\r\x03"
-            "USBasp or the serial cable.";
+            "USBasp, the serial cable\r\x03or Arduino as ISP.";
         return plan;
     }
     std::vector<std::string> argv{"avrdude", "-c", *programmer};
-    if (fuse.Flasher == FlasherSerialCable) {
+    if (ProgrammerNeedsPort(fuse.Flasher)) {
         if (port == 0) {
             plan.PortIsUSB = true;
+            if (fuse.Flasher == FlasherArduinoISP) plan.UsbMessage = ArduinoISPPortIsUSBMessage;
             return plan;
         }
         const auto device = SerialDevice(port);
@@ -109,13 +125,13 @@ TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
             return plan;
         }
         argv.insert(argv.end(), {"-P", *device});
+        if (const auto baud = ProgrammerBaud(fuse.Flasher)) argv.insert(argv.end(), {"-b", *baud});
     }
     argv.insert(argv.end(), {"-p", *PartName(fuse.McuTyp)});
     for (const TFuseByteLayout& byte : layout->Bytes)
         if (byte.Memory) argv.insert(argv.end(), {"-U", std::string(byte.Memory) + ":r:-:h"});
     plan.Command.Argv = std::move(argv);
-    plan.Header = {std::string("Read fuses of ") + layout->Controller + " using " +
-                       ProgrammerTitle[static_cast<size_t>(fuse.Flasher)] + ":",
+    plan.Header = {std::string("Read fuses of ") + layout->Controller + " using " + title + ":",
                    plan.Command.Text()};
     return plan;
 }

@@ -18,8 +18,9 @@
 class TRunWatch;
 
 // With the controller and programmer of the fuse settings. Only the ISP
-// programmers (USBtiny, USBasp, the serial cable) reach the fuses; any
-// other programmer, like a value outside every list, is a Problem.
+// programmers (USBtiny, USBasp, the serial cable, Arduino as ISP) reach the
+// fuses; any other programmer, like a value outside every list, is a
+// Problem.
 TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port);
 
 // The values in the lines avrdude printed on standard output, one per

@@ -107,10 +107,11 @@ int64_t BootLoaderBytes(int32_t mcuTyp, int32_t flasher) {
     // loader (115200 baud) fits in 256 words, 512 bytes, on the ATmega8,
     // ATmega168 and ATmega328P. The older one (57600 baud) takes 1,024 words,
     // 2,048 bytes, on the ATmega168 and ATmega328P boards, and 512 words,
-    // 1,024 bytes, on the ATmega8 boards. The ATtiny2313 has no boot section.
+    // 1,024 bytes, on the ATmega8 boards; the oldest (19200 baud) is
+    // installed the same way. The ATtiny2313 has no boot section.
     if (mcuTyp < 1 || mcuTyp > 3) return 0;
     if (flasher == 3) return 512;
-    if (flasher == 4) return mcuTyp == 1 ? 1024 : 2048;
+    if (flasher == 4 || flasher == 9) return mcuTyp == 1 ? 1024 : 2048;
     return 0;
 }
 

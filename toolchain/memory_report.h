@@ -31,7 +31,7 @@ struct TMemorySizes {
 std::optional<TMemorySizes> McuMemory(int32_t mcuTyp);
 
 // The bytes at the top of the flash that the boot loader of a boot-loader
-// programmer (McuSettings.Flasher 3 or 4) keeps for itself; 0 for every
+// programmer (McuSettings.Flasher 3, 4 or 9) keeps for itself; 0 for every
 // other programmer and for a controller without a boot section.
 int64_t BootLoaderBytes(int32_t mcuTyp, int32_t flasher);
 

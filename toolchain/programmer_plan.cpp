@@ -13,9 +13,26 @@ constexpr const char* McuDialog = "Microcontroller & Programmer";
 constexpr const char* PortDialog = "Programmer-Port";
 constexpr const char* FuseDialog = "Fuses";
 
-// Programmer names as the header lines show them.
-constexpr std::array<const char*, 5> ProgrammerTitle{"USBtiny", "USBasp", "PonySer", "Bootloader",
-                                                     "Bootloader"};
+// Programmer names as the header lines show them (the simulator's has no
+// avrdude line).
+constexpr std::array<const char*, FlasherCount> ProgrammerTitle{
+    "USBtiny",        "USBasp",    "PonySer",  "Bootloader", "Bootloader", "Simulator",
+    "Arduino as ISP", "Mega 2560", "Leonardo", "Bootloader", "urclock"};
+
+// The text for a serial programmer set to port "USB".
+const char* UsbMessageOf(int32_t flasher) {
+    if (IsBootLoader(flasher)) return BootLoaderPortIsUSBMessage;
+    if (flasher == FlasherArduinoISP) return ArduinoISPPortIsUSBMessage;
+    return PortIsUSBMessage;
+}
+
+// The boot loaders that cannot erase the chip: the small serial one ignores
+// the command and the Mega 2560's fails on it, so their flash is written
+// page by page over what is there. avr109 and urclock erase the
+// application area themselves and keep the boot loader.
+bool FlashWithoutErase(const std::string& programmer) {
+    return programmer == "arduino" || programmer == "wiring";
+}
 
 // Whole bytes, each a value the data sheet defines (unused bits read 1);
 // a write takes only their clock fields and keeps the chip's other bits.
@@ -47,11 +64,10 @@ bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_
         return false;
     }
     argv = {"avrdude", "-c", *programmer};
-    const auto baud = BootLoaderBaud(flasher);
-    if (flasher != FlasherSerialCable && !baud) return true;
+    if (!ProgrammerNeedsPort(flasher)) return true;
     if (port == 0) {
         plan.PortIsUSB = true;
-        if (baud) plan.UsbMessage = BootLoaderPortIsUSBMessage;
+        plan.UsbMessage = UsbMessageOf(flasher);
         return false;
     }
     const auto device = SerialDevice(port);
@@ -60,7 +76,8 @@ bool StartCommand(TProgrammerPlan& plan, int32_t mcuTyp, int32_t flasher, int32_
         return false;
     }
     argv.insert(argv.end(), {"-P", *device});
-    if (baud) argv.insert(argv.end(), {"-b", *baud});
+    if (const auto baud = ProgrammerBaud(flasher)) argv.insert(argv.end(), {"-b", *baud});
+    plan.Touch1200 = TouchesAt1200(flasher);
     return true;
 }
 
@@ -92,9 +109,7 @@ TProgrammerPlan MakeFlashPlan(const std::string& hexFile, const McuDataVal& mcu,
     if (!StartCommand(plan, mcu.McuTyp, mcu.Flasher, port, McuDialog, argv)) return plan;
     AddPart(argv, mcu);
     if (!verify) argv.push_back("-V");
-    // A boot loader writes page by page over what is there; erasing the
-    // chip first would take the boot loader with it on some boards.
-    if (BootLoaderBaud(mcu.Flasher)) argv.push_back("-D");
+    if (FlashWithoutErase(argv[2])) argv.push_back("-D");
     // USBasp is slowed down for controllers on a slow clock.
     if (mcu.Flasher == 1) argv.insert(argv.end(), {"-B", "20"});
     // The whole memory operation, never the bare file name: avrdude would
@@ -123,13 +138,13 @@ TProgrammerPlan MakeProjectFlashPlan(const std::string& hexFile, const TProjectT
     for (int32_t i = 0; McuName(i); ++i)
         if (*McuName(i) == target.Mcu) part = *PartName(i);
     argv = {"avrdude", "-c", programmer, "-p", part};
-    const auto bootBaud = ownProgrammer ? std::nullopt : BootLoaderBaud(mcuSettings.Flasher);
+    const auto globalBaud = ownProgrammer ? std::nullopt : ProgrammerBaud(mcuSettings.Flasher);
     if (!target.Port.empty()) {
         argv.insert(argv.end(), {"-P", target.Port});
-    } else if (!ownProgrammer && (mcuSettings.Flasher == FlasherSerialCable || bootBaud)) {
+    } else if (!ownProgrammer && ProgrammerNeedsPort(mcuSettings.Flasher)) {
         if (port == 0) {
             plan.PortIsUSB = true;
-            if (bootBaud) plan.UsbMessage = BootLoaderPortIsUSBMessage;
+            plan.UsbMessage = UsbMessageOf(mcuSettings.Flasher);
             return plan;
         }
         const auto device = SerialDevice(port);
@@ -141,11 +156,15 @@ TProgrammerPlan MakeProjectFlashPlan(const std::string& hexFile, const TProjectT
     }
     if (target.Baud != 0)
         argv.insert(argv.end(), {"-b", std::to_string(target.Baud)});
-    else if (bootBaud)
-        argv.insert(argv.end(), {"-b", *bootBaud});
+    else if (globalBaud)
+        argv.insert(argv.end(), {"-b", *globalBaud});
     if (!verify) argv.push_back("-V");
-    // As for the global settings: a boot loader is not erased with the chip.
-    if (bootBaud || programmer == "arduino") argv.push_back("-D");
+    // As for the global settings: these boot loaders are not erased with
+    // the chip.
+    if (FlashWithoutErase(programmer)) argv.push_back("-D");
+    // The touch belongs to the global choice; a project's own "avr109"
+    // may be another board.
+    plan.Touch1200 = !ownProgrammer && TouchesAt1200(mcuSettings.Flasher);
     if (programmer == "usbasp") argv.insert(argv.end(), {"-B", "20"});
     argv.insert(argv.end(), {"-U", "flash:w:" + hexFile + ":i"});
     plan.Command.Argv = std::move(argv);
@@ -176,7 +195,7 @@ TProgrammerPlan MakeFusePlan(const FuseDatVal& fuse, int32_t port) {
 
 TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TFuseValues& values) {
     TProgrammerPlan plan;
-    if (BootLoaderBaud(fuse.Flasher)) {
+    if (IsBootLoader(fuse.Flasher)) {
         plan.Problem = BootLoaderFuseMessage;
         return plan;
     }
@@ -195,8 +214,23 @@ TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TF
     plan.Command.Argv = std::move(argv);
     static constexpr std::array<const char*, 3> Headers{
         "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
-    plan.Header = {Headers[static_cast<size_t>(fuse.Flasher)], plan.Command.Text()};
+    const std::string header = fuse.Flasher < 3
+                                   ? Headers[static_cast<size_t>(fuse.Flasher)]
+                                   : std::string("Set fuses using ") +
+                                         ProgrammerTitle[static_cast<size_t>(fuse.Flasher)] + ":";
+    plan.Header = {header, plan.Command.Text()};
     return plan;
+}
+
+TToolCommand TouchedCommand(const TToolCommand& command, const std::string& device) {
+    TToolCommand touched = command;
+    auto& argv = touched.Argv;
+    for (size_t i = 0; i + 1 < argv.size(); ++i)
+        if (argv[i] == "-P") {
+            argv[i + 1] = device;
+            break;
+        }
+    return touched;
 }
 
 TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatch* watch) {

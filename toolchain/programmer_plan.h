@@ -23,15 +23,19 @@ inline constexpr const char* PortIsUSBMessage =
 inline constexpr const char* BootLoaderPortIsUSBMessage =
     "Error in Programmerport!\r\x03The Bootloader needs the board's\r\x03"
     "serial port, not USB !!";
+// The same for an Arduino board that works as the ISP programmer.
+inline constexpr const char* ArduinoISPPortIsUSBMessage =
+    "Error in Programmerport!\r\x03"
+    "Arduino as ISP needs the board's\r\x03serial port, not USB !!";
 // A simulated controller has no fuses to write.
 inline constexpr const char* SimulatorFuseMessage =
-    "\x03The Simulator has no fuses.\r\x03Please choose USBtinyisp, USBasp\r\x03"
-    "or serial cable in \"Fuses\".";
+    "\x03The Simulator has no fuses.\r\x03Please choose USBtinyisp, USBasp,\r\x03"
+    "serial cable or Arduino as ISP\r\x03in \"Fuses\".";
 // A boot loader runs on the controller and cannot reach the fuses.
 inline constexpr const char* BootLoaderFuseMessage =
     "\x03"
-    "A Bootloader can not write fuses.\r\x03Please choose USBtinyisp, USBasp\r\x03"
-    "or serial cable in \"Fuses\".";
+    "A Bootloader can not write fuses.\r\x03Please choose USBtinyisp, USBasp,\r\x03"
+    "serial cable or Arduino as ISP\r\x03in \"Fuses\".";
 
 struct TProgrammerPlan {
     // Empty when the settings are usable; else the message-box text.
@@ -42,7 +46,13 @@ struct TProgrammerPlan {
     const char* UsbMessage = PortIsUSBMessage;
     std::vector<std::string> Header;
     TToolCommand Command;
+    // The port after "-P" is touched at 1200 baud first, and the command
+    // then runs on the port the boot loader comes up on (TouchedCommand).
+    bool Touch1200 = false;
 };
+
+// The command with the device after "-P" replaced by device.
+TToolCommand TouchedCommand(const TToolCommand& command, const std::string& device);
 
 // The avrdude arguments after the programmer for a controller and clock
 // preset ("-p", part, then "-U" and a fuse write per fuse byte).

@@ -37,16 +37,67 @@ std::optional<std::string> PartName(int32_t mcuTyp) {
     return Pick(Names, mcuTyp);
 }
 
+namespace {
+
+// By McuSettings.Flasher / FuseSettings.Flasher.
+struct TProgrammerKind {
+    const char* Name;  // avrdude -c; null: no avrdude programmer
+    const char* Baud;  // avrdude -b; null: avrdude's own
+    bool Port;         // talks over a serial device
+    bool BootLoader;
+    bool Touch;  // the 1200-baud touch before avrdude runs
+};
+constexpr std::array<TProgrammerKind, FlasherCount> Kinds{{
+    {"usbtiny", nullptr, false, false, false},
+    {"usbasp", nullptr, false, false, false},
+    {"ponyser", nullptr, true, false, false},
+    {"arduino", "115200", true, true, false},
+    {"arduino", "57600", true, true, false},
+    {nullptr, nullptr, false, false, false},  // the simulator
+    {"stk500v1", "19200", true, false, false},
+    {"wiring", "115200", true, true, false},
+    // The boot loader's port is a USB one of its own: no speed matters.
+    {"avr109", nullptr, true, true, true},
+    {"arduino", "19200", true, true, false},
+    {"urclock", nullptr, true, true, false},
+}};
+
+const TProgrammerKind* KindOf(int32_t flasher) {
+    if (flasher < 0 || flasher >= FlasherCount) return nullptr;
+    return &Kinds[static_cast<size_t>(flasher)];
+}
+
+}  // namespace
+
 std::optional<std::string> ProgrammerName(int32_t flasher) {
-    static constexpr std::array<const char*, 5> Names{"usbtiny", "usbasp", "ponyser", "arduino",
-                                                      "arduino"};
-    return Pick(Names, flasher);
+    const TProgrammerKind* k = KindOf(flasher);
+    if (!k || !k->Name) return std::nullopt;
+    return std::string(k->Name);
+}
+
+std::optional<std::string> ProgrammerBaud(int32_t flasher) {
+    const TProgrammerKind* k = KindOf(flasher);
+    if (!k || !k->Baud) return std::nullopt;
+    return std::string(k->Baud);
 }
 
 std::optional<std::string> BootLoaderBaud(int32_t flasher) {
-    if (flasher == FlasherBootLoader115200) return "115200";
-    if (flasher == FlasherBootLoader57600) return "57600";
-    return std::nullopt;
+    return IsBootLoader(flasher) ? ProgrammerBaud(flasher) : std::nullopt;
+}
+
+bool ProgrammerNeedsPort(int32_t flasher) {
+    const TProgrammerKind* k = KindOf(flasher);
+    return k && k->Port;
+}
+
+bool IsBootLoader(int32_t flasher) {
+    const TProgrammerKind* k = KindOf(flasher);
+    return k && k->BootLoader;
+}
+
+bool TouchesAt1200(int32_t flasher) {
+    const TProgrammerKind* k = KindOf(flasher);
+    return k && k->Touch;
 }
 
 std::optional<std::string> SerialDevice(int32_t port) {

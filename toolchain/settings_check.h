@@ -11,12 +11,26 @@
 std::optional<std::string> McuName(int32_t mcuTyp);
 // "t2313", "m8", "m168", "m328p" (avrdude -p).
 std::optional<std::string> PartName(int32_t mcuTyp);
-// "usbtiny", "usbasp", "ponyser", and "arduino" for both boot loaders
-// (avrdude -c).
+// avrdude -c: "usbtiny", "usbasp", "ponyser", "arduino" (the three
+// "Bootloader <baud>" choices), "stk500v1" (Arduino as ISP), "wiring" (the
+// Mega 2560's boot loader), "avr109" (the Leonardo's and Pro Micro's),
+// "urclock"; none for the simulator and values outside the list.
 std::optional<std::string> ProgrammerName(int32_t flasher);
-// The serial speed of a boot loader programmer ("115200", "57600" for
-// avrdude -b); none for the other programmers.
+// The serial speed of a boot loader programmer ("115200", "57600",
+// "19200" for avrdude -b); none for the other programmers and for the boot
+// loaders that need no speed.
 std::optional<std::string> BootLoaderBaud(int32_t flasher);
+// The speed avrdude is given for any programmer: a boot loader's, and
+// "19200" for Arduino as ISP.
+std::optional<std::string> ProgrammerBaud(int32_t flasher);
+// The programmer talks over a serial device ("-P"): "USB" is refused.
+bool ProgrammerNeedsPort(int32_t flasher);
+// A boot loader on the controller does the writing: it cannot reach the
+// fuses, keeps the top of the flash and is not erased with the chip.
+bool IsBootLoader(int32_t flasher);
+// The board's USB port is opened at 1200 baud and closed first, which
+// restarts it into its boot loader, often under another device name.
+bool TouchesAt1200(int32_t flasher);
 // 1..8: "/dev/ttyS0".."/dev/ttyS7" (as the fixed path is rooted);
 // ProgPortDevice: SettingsExt.ProgrammerDevice, rooted the same way (none
 // when it is no absolute path); 0 (USB) and anything else: none.
@@ -27,6 +41,13 @@ inline constexpr int32_t FlasherBootLoader115200 = 3;
 inline constexpr int32_t FlasherBootLoader57600 = 4;
 // No avrdude programmer: the program runs in tolve-sim.
 inline constexpr int32_t FlasherSimulator = 5;
+// Appended after the simulator; stored indices never change meaning.
+inline constexpr int32_t FlasherArduinoISP = 6;
+inline constexpr int32_t FlasherMega2560 = 7;
+inline constexpr int32_t FlasherLeonardo = 8;
+inline constexpr int32_t FlasherBootLoader19200 = 9;
+inline constexpr int32_t FlasherUrclock = 10;
+inline constexpr int32_t FlasherCount = 11;
 
 // The clock of the Fuses dialog's clock preset in Hz: 0 internal 1 MHz,
 // 1 internal 8 MHz, anything else a crystal, taken as 16 MHz (the common one

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/core/touched_programmer.h"
 #include "project/project_file.h"
 #include "project/project_flags.h"
 #include "toolchain/build_all_plan.h"
@@ -175,10 +176,12 @@ int RunFlash(const TProgrammerPlan& flash, TToolReport& report, TCliWatch& watch
              std::ostream& err) {
     if (!flash.Problem.empty()) return Failed(err, OneLine(flash.Problem));
     if (flash.PortIsUSB) return Failed(err, OneLine(flash.UsbMessage));
-    const TRunEnd end = RunProgrammer(flash, report, &watch);
+    const TProgrammerRun run = RunPlannedProgrammer(flash, report, &watch);
     watch.Print();
-    if (end == TRunEnd::Cancelled) return Failed(err, "flash cancelled");
-    if (end == TRunEnd::Failed)
+    if (run.End == TRunEnd::Cancelled) return Failed(err, "flash cancelled");
+    if (run.End == TRunEnd::Failed && !run.Reason.empty())
+        return Failed(err, "flash failed: " + run.Reason);
+    if (run.End == TRunEnd::Failed)
         return Failed(err, "flash failed: " + watch.EndedProgram + " ended with exit status " +
                                std::to_string(watch.EndedStatus));
     return 0;

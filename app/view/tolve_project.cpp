@@ -62,11 +62,13 @@ std::string NewProjectText(const std::string& folder) {
     static constexpr const char* Clocks[] = {"1000000", "8000000", "16000000"};
     if (FuseSettings.Clock >= 0 && FuseSettings.Clock <= 2)
         text += std::string("clock = ") + Clocks[FuseSettings.Clock] + "\n";
-    if (McuSettings.Flasher != FlasherSimulator)
+    // The Leonardo's boot loader is reached through the 1200-baud touch,
+    // which only the global choice makes: the project keeps to it.
+    if (McuSettings.Flasher != FlasherSimulator && !TouchesAt1200(McuSettings.Flasher))
         if (const auto programmer = ProgrammerName(McuSettings.Flasher)) {
             text += "programmer = " + *programmer + "\n";
-            const auto baud = BootLoaderBaud(McuSettings.Flasher);
-            if (McuSettings.Flasher == FlasherSerialCable || baud)
+            const auto baud = ProgrammerBaud(McuSettings.Flasher);
+            if (ProgrammerNeedsPort(McuSettings.Flasher))
                 if (const auto device = SerialDevice(ProgPortSetting))
                     text += "port = " + *device + "\n";
             if (baud) text += "baud = " + *baud + "\n";

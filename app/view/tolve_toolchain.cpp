@@ -2,9 +2,11 @@
 // the fuse programming that the Fuses dialog starts. The command lines and the
 // running of the tools are the tool chain's; this is where they meet the
 // editor windows, the message boxes and the output window.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/touched_programmer.h"
 #include "app/view/my_message.h"
 #include "app/view/port_hand_over.h"
 #include "app/view/tolve_app.h"
@@ -86,11 +88,26 @@ bool EndsWithDotC(const std::string& name) {
     return name.size() >= 2 && name.compare(name.size() - 2, 2, ".c") == 0;
 }
 
+// Runs the programmer into run. The monitor lets go of the port the
+// command names for the whole run, and of the boot loader's port too when
+// a touch brought it up under another name.
+TRunEnd RunHandedOver(const TProgrammerPlan& plan, TToolRun& run, std::string& reason) {
+    TPortHandOver handOver(plan.Command);
+    std::optional<TPortHandOver> bootPort;
+    const TProgrammerRun r =
+        RunPlannedProgrammer(plan, run.Report, &run, [&](const TToolCommand& command) {
+            if (command.Argv != plan.Command.Argv) bootPort.emplace(command);
+        });
+    reason = r.Reason;
+    return r.End;
+}
+
 void RunProgrammerCommand(TTOLVE& app, const TProgrammerPlan& plan, const std::string& what,
                           std::vector<std::string> banner = {}) {
-    TPortHandOver handOver(plan.Command);
     TToolRun run(app, std::move(banner));
-    run.Finish(RunProgrammer(plan, run.Report, &run), what);
+    std::string reason;
+    const TRunEnd end = RunHandedOver(plan, run, reason);
+    run.Finish(end, what, reason);
 }
 
 // The folder part of a file name: "dir" for "dir/a.c", "." for "a.c".
@@ -266,8 +283,9 @@ void TTOLVE::FlashProgram(const std::string& output, bool build, std::vector<std
         FlashSimulator(output, true, project);
         return;
     }
-    TPortHandOver handOver(flash->Command);
-    run.Finish(RunProgrammer(*flash, run.Report, &run), FlashWord);
+    std::string reason;
+    const TRunEnd end = RunHandedOver(*flash, run, reason);
+    run.Finish(end, FlashWord, reason);
 }
 
 void TTOLVE::BuildAndFlash() {

@@ -14,7 +14,9 @@ struct McuDataVal {
     int32_t McuTyp;   // 0 ATtiny2313, 1 ATmega8, 2 ATmega168, 3 ATmega328P
     int32_t Flasher;  // 0 USBtiny, 1 USBasp, 2 serial cable ("PonySer"),
                       // 3 boot loader at 115200 baud, 4 at 57600,
-                      // 5 the simulator
+                      // 5 the simulator, 6 Arduino as ISP, 7 the Mega
+                      // 2560's boot loader, 8 the Leonardo's / Pro
+                      // Micro's, 9 boot loader at 19200 baud, 10 urclock
 
     friend bool operator==(const McuDataVal&, const McuDataVal&) = default;
 };

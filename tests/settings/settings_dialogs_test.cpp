@@ -49,7 +49,7 @@ protected:
 
 TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     auto* d = Root.Insert(std::make_unique<TMcuDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 64, 14));
+    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 77, 20));
     EXPECT_EQ(d->DataSize(), sizeof(TMcuDialogData));
     const TMcuDialogData in{{2, 0}, 1};
     d->SetData(&in);
@@ -66,8 +66,13 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
                  {22, 6, " ( ) Bootloader 115200"},
                  {22, 7, " ( ) Bootloader 57600"},
                  {22, 8, " ( ) Simulator"},
-                 {3, 9, " [X] Verify after flashing"},
-                 {35, 9, "OK"}});
+                 {22, 9, " ( ) Arduino as ISP"},
+                 {22, 10, " ( ) Mega 2560 Bootloader"},
+                 {22, 11, " ( ) Leonardo/Pro Micro Bootloader"},
+                 {22, 12, " ( ) Bootloader 19200"},
+                 {22, 13, " ( ) urboot / urclock"},
+                 {3, 15, " [X] Verify after flashing"},
+                 {35, 15, "OK"}});
     auto clusters = Clusters(*d);
     ASSERT_EQ(clusters.size(), 3u);
     EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
@@ -82,7 +87,7 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     ExpectShown(*d, "Controller & Programmers",
                 {{22, 5, " ( ) serial cable"},
                  {22, 7, " (\x07) Bootloader 57600"},
-                 {3, 9, " [ ] Verify after flashing"}});
+                 {3, 15, " [ ] Verify after flashing"}});
     d->GetData(&out);
     EXPECT_EQ(out, loader);
     const TMcuDialogData simulator{{3, 5}, 1};
@@ -90,6 +95,14 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     ExpectShown(*d, "Controller & Programmers", {{22, 8, " (\x07) Simulator"}});
     d->GetData(&out);
     EXPECT_EQ(out, simulator);
+    // The programmers appended last keep their indices, the last one too.
+    const TMcuDialogData last{{3, 10}, 1};
+    d->SetData(&last);
+    ExpectShown(*d, "Controller & Programmers",
+                {{22, 8, " ( ) Simulator"}, {22, 13, " (\x07) urboot / urclock"}});
+    clusters[1]->Value = 8;
+    d->GetData(&out);
+    EXPECT_EQ(out.Mcu.Flasher, 8);
 }
 
 TEST_F(SettingsDialogTest, ProgrammerPort) {
@@ -230,24 +243,26 @@ TEST(LinkerJobs, TheTypedNumberIsTakenWhenItFits) {
 
 TEST_F(SettingsDialogTest, Fuses) {
     auto* d = Root.Insert(std::make_unique<TFuseDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(16, 2, 63, 17));
+    EXPECT_EQ(d->GetBounds(), TRect(7, 2, 73, 19));
     EXPECT_EQ(d->DataSize(), sizeof(FuseDatVal));
     const FuseDatVal in{0, 1, 2};
     d->SetData(&in);
     ExpectShown(*d, "Fuses",
                 {{3, 2, "Controller"},
                  {3, 8, "Clock"},
-                 {23, 2, "Programmer"},
+                 {29, 2, "Programmer"},
                  {3, 3, " (\x07) ATtiny2313"},
                  {3, 9, " ( ) Clock intern 1MHz"},
                  {3, 10, " (\x07) Clock intern 8MHz"},
                  {3, 11, " ( ) Crystal > 8 MHz"},
-                 {23, 5, " (\x07) serial cable"},
-                 {23, 6, " ( ) Bootloader 115200"},
-                 {23, 7, " ( ) Bootloader 57600"},
-                 {23, 8, " ( ) Simulator"},
-                 {33, 10, "Flash"},
-                 {34, 12, "Exit"}});
+                 {29, 5, " (\x07) serial cable"},
+                 {29, 6, " ( ) Bootloader 115200"},
+                 {29, 7, " ( ) Bootloader 57600"},
+                 {29, 8, " ( ) Simulator"},
+                 {29, 9, " ( ) Arduino as ISP"},
+                 {29, 13, " ( ) urboot / urclock"},
+                 {6, 13, "Flash"},
+                 {19, 13, "Exit"}});
     FuseDatVal out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);
@@ -286,7 +301,7 @@ TEST_F(SettingsDialogTest, ShowCommandLinesIsTheSecondCheckBoxOfTheProgrammerDia
     const TMcuDialogData in{{3, 1}, 2};
     d->SetData(&in);
     ExpectShown(*d, "Controller & Programmers",
-                {{3, 9, " [ ] Verify after flashing"}, {3, 10, " [X] Show command lines"}});
+                {{3, 15, " [ ] Verify after flashing"}, {3, 16, " [X] Show command lines"}});
     TMcuDialogData out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);

@@ -37,6 +37,11 @@ TEST(MakeFuseReadPlan, ReadsEachFuseByteTheControllerHas) {
          {"avrdude", "-c", "ponyser", "-P", *SerialDevice(3), "-p", "t2313", "-U", "lfuse:r:-:h",
           "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"},
          "Read fuses of ATtiny2313 using PonySer:"},
+        {{3, 2, 6},
+         2,
+         {"avrdude", "-c", "stk500v1", "-P", *SerialDevice(2), "-b", "19200", "-p", "m328p", "-U",
+          "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"},
+         "Read fuses of ATmega328P using Arduino as ISP:"},
         {{3, 0, 0},
          1,
          {"avrdude", "-c", "usbtiny", "-p", "m328p", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U",
@@ -62,10 +67,18 @@ TEST(MakeFuseReadPlan, RefusesWhatCannotReachTheFuses) {
         {{2, 0, -1}, 1, "Unknown programmer setting (-1)."},
         {{2, 0, 2}, 12, "Unknown port setting (12)."},
         {{2, 0, 2}, 0, ""},
-        // Programmers after the serial cable are no ISP programmers: refused
-        // whether or not they have a name.
+        // The boot loaders and the simulator are no ISP programmers:
+        // refused whether or not they have a name.
         {{2, 0, 3}, 1, "setting (3)"},
         {{2, 0, 4}, 1, "setting (4)"},
+        {{2, 0, 5}, 1, "setting (5)"},
+        {{2, 0, 7}, 1, "setting (7)"},
+        {{2, 0, 8}, 1, "setting (8)"},
+        {{2, 0, 9}, 1, "setting (9)"},
+        {{2, 0, 10}, 1, "setting (10)"},
+        {{2, 0, 11}, 1, "Unknown programmer setting (11)."},
+        // Arduino as ISP talks over the board's serial port.
+        {{2, 0, 6}, 0, ""},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.Problem);
@@ -76,7 +89,7 @@ TEST(MakeFuseReadPlan, RefusesWhatCannotReachTheFuses) {
             EXPECT_TRUE(plan.Problem.empty());
             continue;
         }
-        if (c.Fuse.Flasher > 2 && ProgrammerName(c.Fuse.Flasher)) {
+        if (c.Fuse.Flasher > 2 && c.Fuse.Flasher < 11) {
             EXPECT_NE(plan.Problem.find("with an ISP programmer"), std::string::npos)
                 << plan.Problem;
         } else {

@@ -3,11 +3,15 @@
 // the refusal of settings outside their lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "settings/core/settings_ext.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/programmer_plan.h"
+#include "toolchain/settings_check.h"
 
 namespace {
 
@@ -17,6 +21,11 @@ const Strings Mcu{"attiny2313", "atmega8", "atmega168", "atmega328p"};
 const Strings Part{"t2313", "m8", "m168", "m328p"};
 const Strings Programmer{"usbtiny", "usbasp", "ponyser"};
 const Strings Title{"USBtiny", "USBasp", "PonySer"};
+
+// How often "-P" stands in a command.
+long ProgrammerDeviceArgs(const TToolCommand& command) {
+    return std::count(command.Argv.begin(), command.Argv.end(), "-P");
+}
 
 TEST(BuildPlan, TheDocumentedExample) {
     TBuildPlan p = MakeBuildPlan("/home/u/blink.c", 1, 2);
@@ -204,6 +213,109 @@ TEST(ProgrammerPlan, BootLoadersFlashAndResetThroughTheSerialDevice) {
     }
 }
 
+// The boards' programmers, on the serial port COM2 and on a device found
+// by discovery: the exact avrdude arguments of flash and reset.
+TEST(ProgrammerPlan, TheBoardsProgrammers) {
+    const std::string hex = "/home/u/blink.hex";
+    const struct {
+        int Flasher;
+        Strings Reset;       // after "avrdude -c"; -P goes where <port> stands
+        Strings FlashExtra;  // after -V
+        std::string Title;
+        bool Touch;
+    } Cases[] = {
+        {6,
+         {"stk500v1", "-p", "m328p", "-P", "<port>", "-b", "19200"},
+         {},
+         "Arduino as ISP",
+         false},
+        {7, {"wiring", "-p", "m328p", "-P", "<port>", "-b", "115200"}, {"-D"}, "Mega 2560", false},
+        {8, {"avr109", "-p", "m328p", "-P", "<port>"}, {}, "Leonardo", true},
+        {9, {"arduino", "-p", "m328p", "-P", "<port>", "-b", "19200"}, {"-D"}, "Bootloader", false},
+        {10, {"urclock", "-p", "m328p", "-P", "<port>"}, {}, "urclock", false},
+        // The ones before them keep what they did.
+        {3,
+         {"arduino", "-p", "m328p", "-P", "<port>", "-b", "115200"},
+         {"-D"},
+         "Bootloader",
+         false},
+        {4, {"arduino", "-p", "m328p", "-P", "<port>", "-b", "57600"}, {"-D"}, "Bootloader", false},
+    };
+    SettingsExt.ProgrammerDevice = "/dev/ttyACM0";
+    for (const auto& c : Cases) {
+        for (const auto& [port, device] :
+             {std::pair{2, *SerialDevice(2)}, std::pair{ProgPortDevice, *SerialDevice(9)}}) {
+            SCOPED_TRACE(testing::Message() << c.Flasher << " on " << device);
+            Strings reset{"avrdude", "-c"};
+            for (const std::string& a : c.Reset) reset.push_back(a == "<port>" ? device : a);
+            Strings flash = reset;
+            flash.push_back("-V");
+            flash.insert(flash.end(), c.FlashExtra.begin(), c.FlashExtra.end());
+            flash.insert(flash.end(), {"-U", "flash:w:" + hex + ":i"});
+            const TProgrammerPlan f = MakeFlashPlan(hex, {3, c.Flasher}, port, false);
+            const TProgrammerPlan r = MakeResetPlan({3, c.Flasher}, port);
+            EXPECT_EQ(f.Problem, "");
+            EXPECT_FALSE(f.PortIsUSB);
+            EXPECT_EQ(f.Command.Argv, flash);
+            EXPECT_EQ(f.Header, Strings{"Flashes Controller using " + c.Title + ": " + hex});
+            EXPECT_EQ(f.Touch1200, c.Touch);
+            EXPECT_EQ(r.Problem, "");
+            EXPECT_EQ(r.Command.Argv, reset);
+            EXPECT_EQ(r.Touch1200, c.Touch) << "the signature is read through the boot loader too";
+        }
+    }
+    SettingsExt.ProgrammerDevice.clear();
+    EXPECT_EQ(TouchedCommand(MakeResetPlan({3, 8}, 1).Command, "/dev/ttyACM1").Text(),
+              "avrdude -c avr109 -p m328p -P /dev/ttyACM1");
+}
+
+// Arduino as ISP reaches the fuses like the other ISP programmers, over
+// its serial port.
+TEST(ProgrammerPlan, ArduinoAsISPWritesFuses) {
+    const TProgrammerPlan p = MakeFusePlan({1, 1, 6}, 3);
+    EXPECT_EQ(p.Problem, "");
+    const std::string line =
+        "avrdude -c stk500v1 -P /dev/ttyS2 -b 19200 -p m8 -U lfuse:w:0xd4:m -U hfuse:w:0xd9:m";
+    EXPECT_EQ(p.Command.Text(), line);
+    EXPECT_EQ(p.Header, (Strings{"Set fuses using Arduino as ISP:", line}));
+}
+
+// Every programmer that talks over a serial port refuses "USB", each with
+// its text; the USB programmers ignore the port setting, as they always did.
+TEST(ProgrammerPlan, PortUSBIsRefusedByEveryProgrammerOnASerialPort) {
+    const std::string bootText =
+        "Error in Programmerport!\r\x03The Bootloader needs the board's\r\x03serial port, not "
+        "USB !!";
+    const std::string ispText =
+        "Error in Programmerport!\r\x03"
+        "Arduino as ISP needs the board's\r\x03serial port, not USB !!";
+    const struct {
+        int Flasher;
+        std::string Text;
+    } Serial[] = {{2, PortIsUSBMessage}, {3, bootText}, {4, bootText}, {6, ispText},
+                  {7, bootText},         {8, bootText}, {9, bootText}, {10, bootText}};
+    for (const auto& c : Serial) {
+        SCOPED_TRACE(c.Flasher);
+        const TProjectTarget global{"atmega328p", "", "", 0};
+        for (const TProgrammerPlan& p :
+             {MakeFlashPlan("b.hex", {3, c.Flasher}, 0, false), MakeResetPlan({3, c.Flasher}, 0),
+              MakeProjectFlashPlan("b.hex", global, {3, c.Flasher}, 0, false)}) {
+            EXPECT_EQ(p.Problem, "");
+            EXPECT_TRUE(p.PortIsUSB);
+            EXPECT_EQ(p.UsbMessage, c.Text);
+            EXPECT_TRUE(p.Command.Argv.empty());
+        }
+    }
+    EXPECT_EQ(MakeFusePlan({3, 2, 6}, 0).UsbMessage, ispText);
+    EXPECT_TRUE(MakeFusePlan({3, 2, 6}, 0).PortIsUSB);
+    for (int flasher : {0, 1})
+        for (int port : {0, 1, 9}) {
+            const TProgrammerPlan p = MakeFlashPlan("b.hex", {3, flasher}, port, true);
+            EXPECT_FALSE(p.PortIsUSB);
+            EXPECT_EQ(ProgrammerDeviceArgs(p.Command), 0) << flasher << " " << port;
+        }
+}
+
 TEST(ProgrammerPlan, ABootLoaderOnPortUSBIsRefusedWithItsOwnText) {
     for (int flasher : {3, 4}) {
         SCOPED_TRACE(flasher);
@@ -224,18 +336,17 @@ TEST(ProgrammerPlan, ABootLoaderOnPortUSBIsRefusedWithItsOwnText) {
 }
 
 TEST(ProgrammerPlan, ABootLoaderOrTheSimulatorCannotWriteFuses) {
-    for (int flasher : {3, 4, 5}) {
+    const std::string choose =
+        "\r\x03Please choose USBtinyisp, USBasp,\r\x03serial cable or Arduino as ISP\r\x03in "
+        "\"Fuses\".";
+    for (int flasher : {3, 4, 5, 7, 8, 9, 10}) {
         for (int port : {0, 1, 9}) {
             SCOPED_TRACE(testing::Message() << flasher << " " << port);
             TProgrammerPlan p = MakeFusePlan({3, 2, flasher}, port);
-            EXPECT_EQ(p.Problem, flasher == 5 ? "\x03"
-                                                "The Simulator has no fuses.\r\x03Please choose "
-                                                "USBtinyisp, USBasp\r\x03or serial cable in "
-                                                "\"Fuses\"."
+            EXPECT_EQ(p.Problem, flasher == 5 ? "\x03The Simulator has no fuses." + choose
                                               : "\x03"
-                                                "A Bootloader can not write fuses.\r\x03Please "
-                                                "choose USBtinyisp, USBasp\r\x03or serial cable "
-                                                "in \"Fuses\".");
+                                                "A Bootloader can not write fuses." +
+                                                    choose);
             EXPECT_FALSE(p.PortIsUSB);
             EXPECT_TRUE(p.Command.Argv.empty());
             EXPECT_TRUE(p.Header.empty());
@@ -305,8 +416,10 @@ TEST(ProgrammerPlan, RefusesSettingsOutsideTheirLists) {
     EXPECT_EQ(MakeFusePlan({2, 3, 0}, 1).Problem, "\x03Unknown clock setting (3)." + fuseDialog);
     EXPECT_EQ(MakeFusePlan({5, 0, 0}, 1).Problem,
               "\x03Unknown controller setting (5)." + fuseDialog);
-    EXPECT_EQ(MakeFusePlan({0, 0, 7}, 1).Problem,
-              "\x03Unknown programmer setting (7)." + fuseDialog);
+    EXPECT_EQ(MakeFusePlan({0, 0, 11}, 1).Problem,
+              "\x03Unknown programmer setting (11)." + fuseDialog);
+    EXPECT_EQ(MakeFlashPlan("b.hex", {0, 11}, 1, false).Problem,
+              "\x03Unknown programmer setting (11)." + mcuDialog);
     // A port out of range does not matter to the USB programmers.
     EXPECT_EQ(MakeFlashPlan("b.hex", {0, 1}, 42, false).Problem, "");
     EXPECT_FALSE(FusePreset(4, 0));

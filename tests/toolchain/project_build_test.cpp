@@ -179,7 +179,7 @@ TEST(ProjectFlash, ProgrammerPortAndBaudFromTheProject) {
     // The global boot loader without a port of its own: the usual message.
     EXPECT_TRUE(
         MakeProjectFlashPlan("/p/lamp.hex", {"atmega328p", "", "", 0}, boot, 0, true).PortIsUSB);
-    EXPECT_FALSE(MakeProjectFlashPlan("/p/lamp.hex", {"atmega328p", "", "", 0}, {3, 9}, 0, true)
+    EXPECT_FALSE(MakeProjectFlashPlan("/p/lamp.hex", {"atmega328p", "", "", 0}, {3, 11}, 0, true)
                      .Problem.empty());
 }
 

@@ -22,6 +22,7 @@
 #include "serial/pty_pair.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "toolchain/fake_tools.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
@@ -625,6 +626,83 @@ TEST_F(SerialAppTest, ProgrammersOnTheMonitorsDeviceGetThePortAndGiveItBack) {
         EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), k.Flasher == 1 ? "" : "free\n");
         App->RS232WindowClose();
     }
+}
+
+// The Leonardo's touch: the monitor on the board's port lets go of it for
+// the touch, avrdude runs on the port the boot loader came up on (another
+// name), and the monitor takes its port back once the program runs again.
+TEST_F(SerialAppTest, TheTouchGetsTheMonitorsPortAndAvrdudeTheBootLoaders) {
+    TFakeTools fake;
+    fake.Play("avrdude", "exclusive", "yes");
+    fake.Play("avr-size", "out", "Program: 64 bytes\n");
+    fake.Play("avr-objcopy", "write-last", ":00000001FF\n");
+    const std::string dir = Pty.Root + "/src", acm0 = Pty.Root + "/dev/ttyACM0",
+                      acm1 = Pty.Root + "/dev/ttyACM1";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/blink.c") << "int main(void) { return 0; }\n";
+    ASSERT_NE(App->InsertWindow(std::make_unique<TEditWindow>(App->EditWindowBounds(),
+                                                              dir + "/blink.c", wnNoNumber)),
+              nullptr);
+    ASSERT_EQ(symlink(Pty.SlavePath.c_str(), acm0.c_str()), 0);
+    TermParams.Port = MonitorPortDevice;
+    SettingsExt.MonitorDevice = "/dev/ttyACM0";
+    McuSettings.Flasher = FlasherLeonardo;
+    ProgPortSetting = ProgPortDevice;
+    SettingsExt.ProgrammerDevice = "/dev/ttyACM0";
+    Open();
+    OutWinP->Select();
+    Send("before\r\n");
+    Poll();
+    TPtyPair boot;
+    ASSERT_TRUE(boot.Ok());
+    TPortState during = TPortState::Open;
+    bool restarted = false;
+    Term.DuringRun = [&](TRunTerminal&) {
+        const std::string last = LineCount > 0 ? Lines[size_t(LineCount - 1)] : "";
+        if (restarted || last.find("Touching") == std::string::npos) return;
+        // The board restarts into its boot loader, which comes up under
+        // another name.
+        during = OutWinP->PortState();
+        unlink(acm0.c_str());
+        ASSERT_EQ(symlink(boot.SlavePath.c_str(), acm1.c_str()), 0);
+        restarted = true;
+    };
+    App->FlashMCU();
+    Term.DuringRun = nullptr;
+    // Flashed: the program runs again and its port is back.
+    unlink(acm1.c_str());
+    ASSERT_EQ(symlink(Pty.SlavePath.c_str(), acm0.c_str()), 0);
+    for (int i = 0; i < 300 && OutWinP && OutWinP->PortState() != TPortState::Open; ++i) {
+        App->Idle();
+        TPtyPair::Settle(10);
+    }
+    std::string all;
+    for (int i = 0; i < LineCount; ++i) all += Lines[size_t(i)] + "\n";
+    EXPECT_EQ(during, TPortState::HandedOver);
+    EXPECT_NE(all.find("Touching " + acm0 + " at 1200 baud...\nBoot loader found at " + acm1),
+              std::string::npos)
+        << all;
+    const auto calls = fake.Calls();
+    ASSERT_FALSE(calls.empty()) << all;
+    const auto& argv = calls.back();
+    const auto p = std::find(argv.begin(), argv.end(), "-P");
+    ASSERT_NE(p, argv.end());
+    EXPECT_EQ(*(p + 1), acm1);
+    EXPECT_EQ(ReadText(fake.Dir / "avrdude.port"), "free\n");
+    ASSERT_NE(OutWinP, nullptr);
+    EXPECT_EQ(OutWinP->PortState(), TPortState::Open);
+    OutWinP->Select();
+    Send("booted\r\n");
+    Poll();
+    EXPECT_EQ(Shown(0), "before");
+    EXPECT_EQ(Shown(1), "-- port handed to the programmer --");
+    // The board's port was away while the boot loader ran.
+    EXPECT_EQ(Shown(2), "-- waiting for /dev/ttyACM0 to come back --");
+    EXPECT_EQ(Shown(3), "-- port reopened --");
+    EXPECT_EQ(Shown(4), "booted");
+    App->RS232WindowClose();
+    SettingsExt.MonitorDevice.clear();
+    SettingsExt.ProgrammerDevice.clear();
 }
 
 TEST_F(SerialAppTest, ACancelledProgrammerGivesThePortBackToo) {
