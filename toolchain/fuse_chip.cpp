@@ -198,8 +198,7 @@ std::string FieldMeaning(const TFuseLayout& layout, const TFuseField& field,
     }
     if (base == "BODLEVEL") return BrownOut(layout, field, value);
     if (base == "BOOTSZ") return BootSize(layout, field, value);
-    if (base == "SUT")
-        return "start-up delay " + Digits(field, value) + " (its time goes with CKSEL)";
+    if (base == "SUT") return "start-up delay " + Digits(field, value) + " (with CKSEL)";
     if (field.Width != 1) return {};
     for (const TBitMeaning& m : BitMeanings)
         if (name == m.Name) return value ? m.Unprogrammed : m.Programmed;
