@@ -294,8 +294,17 @@ void ReadAndShowFuses(TTOLVE& app, TFuseTarget target) {
     if (read.Values) {
         for (const std::string& line : FuseReport(target.Layout, *read.Values))
             run.Report.Add(line);
-        if (read.Signature) run.Report.Add(SignatureText(*read.Signature));
-        if (read.Lock) run.Report.Add(LockByteText(*read.Lock));
+        // One line, so that the header stays in sight in the output window.
+        std::string identity = read.Signature ? SignatureText(*read.Signature) : "";
+        if (read.Lock) {
+            std::string lock = LockByteText(*read.Lock);
+            if (!identity.empty()) {
+                lock[0] = 'l';
+                identity += "; ";
+            }
+            identity += lock;
+        }
+        if (!identity.empty()) run.Report.Add(identity);
     } else {
         run.Report.Add(read.Failure,
                        read.Status.Cancelled ? TMessageKind::Warning : TMessageKind::Error);

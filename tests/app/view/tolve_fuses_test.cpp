@@ -94,21 +94,24 @@ TEST_F(FusesAppTest, ReadFusesShowsEachByteDecodedAndTheClock) {
     withIdentity.insert(withIdentity.end(), {"-U", "lock:r:-:h", "-U", "signature:r:-:h"});
     EXPECT_EQ(Fake.Calls(), std::vector<Strings>{withIdentity});
     Strings shown = Shown();
-    ASSERT_EQ(shown.size(), 9u) << testing::PrintToString(shown);
-    // Who answered: the table may name more chips of that signature.
+    ASSERT_EQ(shown.size(), 8u) << testing::PrintToString(shown);
+    // Who answered (the table may name more chips of that signature) and
+    // the lock byte.
     EXPECT_EQ(shown[7].rfind("Signature 1E9406: ATmega168", 0), 0u) << shown[7];
-    shown.erase(shown.begin() + 7);
-    EXPECT_EQ(
-        shown,
-        (Strings{
-            "Read fuses of ATmega168 using USBtiny:",
-            "avrdude -c usbtiny -p m168 -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U "
-            "lock:r:-:h -U signature:r:-:h",
-            "lfuse 0x62  CKDIV8=0 CKOUT=1 SUT1..0=10 CKSEL3..0=0010",
-            "hfuse 0xdf  RSTDISBL=1 DWEN=1 SPIEN=0 WDTON=1 EESAVE=1 BODLEVEL2..0=111",
-            "efuse 0xf9  BOOTSZ1..0=00 BOOTRST=1", "            (0 = programmed, 1 = unprogrammed)",
-            "Clock source: internal RC 8 MHz, divided by 8", "Lock byte 0xff: no memory lock"}));
-    EXPECT_TRUE(Has(Term.Text(), "Lock byte 0xff: no memory lock")) << Term.Text();
+    EXPECT_TRUE(Has(shown[7], "; lock byte 0xff: no memory lock")) << shown[7];
+    shown.pop_back();
+    EXPECT_EQ(shown,
+              (Strings{"Read fuses of ATmega168 using USBtiny:",
+                       "avrdude -c usbtiny -p m168 -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U "
+                       "lock:r:-:h -U signature:r:-:h",
+                       "lfuse 0x62  CKDIV8=0 CKOUT=1 SUT1..0=10 CKSEL3..0=0010",
+                       "hfuse 0xdf  RSTDISBL=1 DWEN=1 SPIEN=0 WDTON=1 EESAVE=1 BODLEVEL2..0=111",
+                       "efuse 0xf9  BOOTSZ1..0=00 BOOTRST=1",
+                       "            (0 = programmed, 1 = unprogrammed)",
+                       "Clock source: internal RC 8 MHz, divided by 8"}));
+    // Eight lines: the window shows them all, the header on its first row.
+    EXPECT_TRUE(Has(Term.Row(15), "Read fuses of ATmega168 using USBtiny:")) << Term.Text();
+    EXPECT_TRUE(Has(Term.Row(21), "Clock source: internal RC 8 MHz, divided by 8")) << Term.Text();
 }
 
 TEST_F(FusesAppTest, ReadFusesNamesAnotherChipThatAnswers) {
