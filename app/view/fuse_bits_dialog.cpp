@@ -22,7 +22,7 @@ enum : uint16_t {
 };
 
 constexpr int BitsWidth = 78, BitsHeight = 21;
-constexpr int ListRows = 11;
+constexpr int ListRows = 12;
 
 // A line of the dialog that follows the edit: its text comes anew at each
 // draw.
@@ -130,16 +130,16 @@ TFuseBitsDialog::TFuseBitsDialog(TFuseBitEdit& edit, const std::string& controll
     constexpr int inner = BitsWidth - 4;
     Insert(std::make_unique<TStaticText>(TRect(2, 1, 2 + inner, 2),
                                          TFuseBitEdit::HeadText(static_cast<size_t>(inner))));
-    Insert(std::make_unique<TEditText>(TRect(2, 3 + ListRows, 2 + inner, 4 + ListRows), *this, Edit,
+    Insert(std::make_unique<TEditText>(TRect(2, 2 + ListRows, 2 + inner, 3 + ListRows), *this, Edit,
                                        NowText));
-    Insert(std::make_unique<TEditText>(TRect(2, 4 + ListRows, 2 + inner, 5 + ListRows), *this, Edit,
+    Insert(std::make_unique<TEditText>(TRect(2, 3 + ListRows, 2 + inner, 4 + ListRows), *this, Edit,
                                        NewText));
-    Insert(std::make_unique<TEditText>(TRect(2, 5 + ListRows, 2 + inner, 6 + ListRows), *this, Edit,
+    Insert(std::make_unique<TEditText>(TRect(2, 4 + ListRows, 2 + inner, 5 + ListRows), *this, Edit,
                                        BytesText));
     Insert(std::make_unique<TStaticText>(
-        TRect(2, 6 + ListRows, 2 + inner, 7 + ListRows),
+        TRect(2, 5 + ListRows, 2 + inner, 6 + ListRows),
         "Space, Enter, double click: next value; - or Backspace: the one before. "));
-    const int y = 7 + ListRows;
+    const int y = 6 + ListRows;
     Insert(std::make_unique<TButton>(TRect(2, y, 14, y + 2), "~W~rite", cmOK, bfNormal));
     Insert(std::make_unique<TButton>(TRect(15, y, 35, y + 2), "~F~actory values", cmFuseFactory,
                                      bfNormal));
