@@ -289,7 +289,11 @@ std::vector<TEntry> Merge(std::vector<TDevice>& devices, const std::vector<TConf
         std::stable_sort(
             e.Registers.begin(), e.Registers.end(),
             [](const TLibcRegister& a, const TLibcRegister& b) { return a.Address < b.Address; });
-        if (!part) {
+        if (d.Arch == 1) {
+            // The avr1 cores have no data stack; avr-gcc refuses C for them.
+            e.Unavailable = "avr-gcc builds only assembler for it (avr1 core)";
+            if (part) e.Part = part->Id;
+        } else if (!part) {
             e.Unavailable = "avrdude has no part for it";
         } else {
             // A few of avr-libc's headers give a wrong signature (the
