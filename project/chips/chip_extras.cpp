@@ -45,24 +45,23 @@ std::optional<TChipUart> UartOf(const TChip& chip, int number) {
     const TChipRegister* udr = chip.Register("UDR" + n);
     const TChipRegister* low = chip.Register("UBRR" + n + "L");
     const TChipRegister* high = chip.Register("UBRR" + n + "H");
-    // Some headers give the speed register only as one 16-bit register.
-    if (const TChipRegister* whole = chip.Register("UBRR" + n); whole && whole->Size == 2) {
-        if (!low) low = whole;
-        if (!high) high = whole;
-    }
-    if (!a || !b || !low || !udr) return std::nullopt;
+    if (!a || !b || !udr) return std::nullopt;
     TChipUart uart;
     uart.Number = static_cast<int8_t>(number);
     uart.Ucsra = a->Address;
     uart.Ucsrb = b->Address;
     uart.Ucsrc = c ? c->Address : 0;
     uart.Udr = udr->Address;
+    // The oldest parts have one byte of speed register, UBRR (their UBRRHI
+    // is not a register of this UART's own).
+    if (!low) low = chip.Register("UBRR" + n);
+    if (!low) return std::nullopt;
     uart.Ubrrl = low->Address;
-    uart.Ubrrh = high ? (high == low ? static_cast<uint16_t>(low->Address + 1) : high->Address) : 0;
+    if (high) uart.Ubrrh = high->Address;
+    uart.UbrrhShared = c && high && high->Address == c->Address;
     uart.U2xBit = UartBit(*a, "U2X", n, 1);
     uart.TxenBit = UartBit(*b, "TXEN", n, 3);
     uart.RxenBit = UartBit(*b, "RXEN", n, 4);
-    uart.UbrrhShared = c && high && high != low && high->Address == c->Address;
     return uart;
 }
 

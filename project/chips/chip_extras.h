@@ -16,6 +16,8 @@
 struct TChipUart {
     // The n of UCSRnA; -1 where the registers carry no number (UCSRA).
     int8_t Number = -1;
+    // Ucsrc is 0 where there is none, Ubrrh where the speed register has
+    // no high byte of its own.
     uint16_t Ucsra = 0, Ucsrb = 0, Ucsrc = 0, Ubrrl = 0, Ubrrh = 0, Udr = 0;
     uint8_t U2xBit = 0, TxenBit = 0, RxenBit = 0;
     // UBRRH shares its address with UCSRC (ATmega8/16/32): bit 7 (URSEL) of

@@ -165,6 +165,8 @@ TEST(ChipExtras, UartRegistersOfTheNewPartsSitWhereTheDataSheetsPutThem) {
         {"atmega1284p", 1, 0xC8, 0xC9, 0xCC, 0xCD, 0xCE, false},
         {"atmega2560", 3, 0x130, 0x131, 0x134, 0x135, 0x136, false},
         {"attiny4313", -1, 0x2B, 0x2A, 0x29, 0x22, 0x2C, false},
+        // One byte of speed register, named UBRR.
+        {"atmega163", -1, 0x2B, 0x2A, 0x29, 0, 0x2C, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Mmcu);
