@@ -49,6 +49,12 @@ part parent ".classic"
     memory "lock"
         size               = 1;
     ;
+
+    memory "hfuse"
+        size               = 1;
+        bitmask            = 0xdf;
+        write              = "1010.1100--1010.1000--xxxx.xxxx--iiii.iiii";
+    ;
 ;
 
 part parent "m328"
@@ -84,7 +90,8 @@ TEST(AvrdudeConfTest, PartsInheritFromTheirParentsAndOverride) {
     EXPECT_EQ(m328.Memories.at("flash").Size, 0x8000u);
     EXPECT_EQ(m328.WriteMask("lfuse"), 0xFF);
     EXPECT_EQ(m328.WriteMask("efuse"), 0x07);
-    EXPECT_EQ(m328.WriteMask("lock"), 0xFF);  // no write pattern: every bit
+    EXPECT_EQ(m328.WriteMask("lock"), 0xFF);   // no write pattern: every bit
+    EXPECT_EQ(m328.WriteMask("hfuse"), 0xDF);  // a bitmask, where given, wins
 
     const TConfPart& pb = parts[1];
     EXPECT_EQ(pb.Id, "m328pb");

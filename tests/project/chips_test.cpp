@@ -282,16 +282,19 @@ TEST(ChipTableTest, TheUpdiFamiliesAreListedAsUnavailableWithTheReason) {
         ASSERT_NE(chip->Unavailable, nullptr);
         EXPECT_NE(std::strstr(chip->Unavailable, "UPDI"), nullptr) << chip->Unavailable;
         EXPECT_NE(chip->ProgModes & pmUpdi, 0);
-        EXPECT_TRUE(ChipsOfSignature(chip->Signature).empty() ||
-                    std::none_of(ChipsOfSignature(chip->Signature).begin(),
-                                 ChipsOfSignature(chip->Signature).end(),
-                                 [&](const TChip* c) { return c == chip; }));
+        const auto same = ChipsOfSignature(chip->Signature);
+        EXPECT_EQ(std::find(same.begin(), same.end(), chip), same.end());
     }
     // avr-gcc knows it, avrdude does not.
     const TChip* rf401 = FindChip("at86rf401");
     ASSERT_NE(rf401, nullptr);
     EXPECT_FALSE(rf401->Available());
     EXPECT_STREQ(rf401->Part, "");
+    // avr-gcc takes only assembler for the avr1 cores.
+    for (const char* mmcu : {"attiny12", "at90s1200"}) {
+        ASSERT_NE(FindChip(mmcu), nullptr) << mmcu;
+        EXPECT_FALSE(FindChip(mmcu)->Available()) << mmcu;
+    }
 }
 
 TEST(ChipTableTest, TheOrderIsTheOldFourThenByLabel) {
