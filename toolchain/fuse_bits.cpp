@@ -43,10 +43,14 @@ constexpr TFuseByteLayout Mega328Extended{"efuse", {Bits("BODLEVEL2..0", 0, 3)}}
 
 // By controller setting, as the dialogs list them.
 const std::array<TFuseLayout, 4> Layouts{{
-    {"ATtiny2313", 0x1E910A, TClockFamily::Tiny2313, {Tiny2313Low, Tiny2313High, Tiny2313Extended}},
-    {"ATmega8", 0x1E9307, TClockFamily::Mega8, {Mega8Low, Mega8High, TFuseByteLayout{}}},
-    {"ATmega168", 0x1E9406, TClockFamily::Mega168, {Mega168Low, Mega168High, Mega168Extended}},
-    {"ATmega328P", 0x1E950F, TClockFamily::Mega168, {Mega168Low, Mega328High, Mega328Extended}},
+    {"ATtiny2313", 0x1E910A, TClockFamily::Tiny2313, {Tiny2313Low, Tiny2313High, Tiny2313Extended},
+     2048},
+    {"ATmega8", 0x1E9307, TClockFamily::Mega8, {Mega8Low, Mega8High, TFuseByteLayout{}},
+     8192},
+    {"ATmega168", 0x1E9406, TClockFamily::Mega168, {Mega168Low, Mega168High, Mega168Extended},
+     16384},
+    {"ATmega328P", 0x1E950F, TClockFamily::Mega168, {Mega168Low, Mega328High, Mega328Extended},
+     32768},
 }};
 
 // The controllers a board or a breadboard is likely to hold, so that a
@@ -68,7 +72,8 @@ constexpr std::array<TChipName, 27> Chips{{
     {0x1E9703, "ATmega1280"}, {0x1E9801, "ATmega2560"}, {0x1E9587, "ATmega32U4"},
 }};
 
-constexpr std::array<const char*, 4> ClockFields{"CKSEL3..0", "SUT1..0", "CKDIV8", "CKOPT"};
+constexpr std::array<const char*, 5> ClockFields{"CKSEL3..0", "CKSEL1..0", "SUT1..0", "CKDIV8",
+                                                 "CKOPT"};
 
 std::optional<unsigned> FieldValue(const TFuseLayout& layout, const TFuseValues& values,
                                    std::string_view name) {
@@ -141,6 +146,72 @@ TClockSource Mega168Clock(unsigned cksel) {
     }
     if (cksel >= 0b1000) return CrystalRange((cksel >> 1) - 0b100);
     return Reserved(cksel);
+}
+
+// The ATtiny25/45/85: a PLL beside the RC oscillator.
+TClockSource Tiny25Clock(unsigned cksel) {
+    switch (cksel) {
+        case 0b0000:
+            return Source(TClockKind::ExternalClock, "external clock on XTAL1");
+        case 0b0001:
+            return Source(TClockKind::InternalRC, "internal PLL 16 MHz", 16);
+        case 0b0010:
+            return InternalRC(8);
+        case 0b0011:
+            return Source(TClockKind::InternalRC, "internal 6.4 MHz (ATtiny15 compatibility)", 6);
+        case 0b0100:
+            return Source(TClockKind::Internal128kHz, "internal 128 kHz oscillator");
+        case 0b0110:
+            return Source(TClockKind::LowFrequencyCrystal, "external 32.768 kHz watch crystal");
+        default:
+            break;
+    }
+    if (cksel >= 0b1000) return CrystalRange((cksel >> 1) - 0b100);
+    return Reserved(cksel);
+}
+
+TClockSource Tiny24Clock(unsigned cksel) {
+    switch (cksel) {
+        case 0b0000:
+            return Source(TClockKind::ExternalClock, "external clock on XTAL1");
+        case 0b0010:
+            return InternalRC(8);
+        case 0b0100:
+            return Source(TClockKind::Internal128kHz, "internal 128 kHz oscillator");
+        case 0b0110:
+            return Source(TClockKind::LowFrequencyCrystal, "external 32.768 kHz watch crystal");
+        default:
+            break;
+    }
+    if (cksel >= 0b1000) return CrystalRange((cksel >> 1) - 0b100);
+    return Reserved(cksel);
+}
+
+TClockSource Mega32U4Clock(unsigned cksel) {
+    switch (cksel) {
+        case 0b0000:
+            return Source(TClockKind::ExternalClock, "external clock on XTAL1");
+        case 0b0010:
+            return InternalRC(8);
+        default:
+            break;
+    }
+    if (cksel >= 0b1000) return CrystalRange((cksel >> 1) - 0b100);
+    return Reserved(cksel);
+}
+
+// The ATtiny13 has two clock bits and no crystal oscillator.
+TClockSource Tiny13Clock(unsigned cksel) {
+    switch (cksel & 3u) {
+        case 0b00:
+            return Source(TClockKind::ExternalClock, "external clock on CLKI");
+        case 0b01:
+            return Source(TClockKind::InternalRC, "internal RC 4.8 MHz", 4);
+        case 0b10:
+            return Source(TClockKind::InternalRC, "internal RC 9.6 MHz", 9);
+        default:
+            return Source(TClockKind::Internal128kHz, "internal 128 kHz oscillator");
+    }
 }
 
 // The ATmega8's crystal oscillator swings rail to rail, for crystals above
@@ -238,11 +309,32 @@ bool TClockSource::NeedsExternalParts() const {
            Kind == TClockKind::Crystal || Kind == TClockKind::ExternalRC;
 }
 
+const char* ClockSelectName(const TFuseLayout& layout) {
+    return layout.Clock == TClockFamily::Tiny13 ? "CKSEL1..0" : "CKSEL3..0";
+}
+
 std::optional<TClockSource> DecodeClock(const TFuseLayout& layout, const TFuseValues& values) {
-    const auto cksel = FieldValue(layout, values, "CKSEL3..0");
+    const auto cksel = FieldValue(layout, values, ClockSelectName(layout));
     if (!cksel) return std::nullopt;
     TClockSource s;
     switch (layout.Clock) {
+        case TClockFamily::Tiny13:
+            s = Tiny13Clock(*cksel);
+            break;
+        case TClockFamily::Tiny25:
+            s = Tiny25Clock(*cksel);
+            break;
+        case TClockFamily::Tiny24:
+            s = Tiny24Clock(*cksel);
+            break;
+        case TClockFamily::Mega32U4:
+            s = Mega32U4Clock(*cksel);
+            break;
+        case TClockFamily::Other:
+            // Only a clock fed from outside reads the same everywhere.
+            if (*cksel != 0) return std::nullopt;
+            s = Source(TClockKind::ExternalClock, "external clock on XTAL1");
+            break;
         case TClockFamily::Tiny2313:
             s = Tiny2313Clock(*cksel);
             break;
@@ -285,7 +377,9 @@ std::vector<std::string> FuseLockOuts(const TFuseLayout& layout, const TFuseValu
     if (clock && clock->Kind == TClockKind::ExternalClock &&
         !(now && now->Kind == TClockKind::ExternalClock))
         reasons.push_back(
-            "CKSEL3..0 0000: the chip would run only from a clock signal fed to XTAL1; without "
+            std::string(ClockSelectName(layout)) + " " +
+            layout.Field(ClockSelectName(layout))->Digits(0) +
+            ": the chip would run only from a clock signal fed to XTAL1; without "
             "one neither the program nor the programmer could reach it");
     return reasons;
 }

@@ -39,14 +39,17 @@ struct TFuseByteLayout {
     uint8_t Used() const;
 };
 
-// How the low fuse byte's CKSEL field reads.
-enum class TClockFamily { Tiny2313, Mega8, Mega168 };
+// How the low fuse byte's CKSEL field reads. Other: a controller whose
+// clock table is not written down here; only CKSEL 0000 (a clock fed to
+// XTAL1) means the same on all of them.
+enum class TClockFamily { Tiny2313, Mega8, Mega168, Tiny13, Tiny25, Tiny24, Mega32U4, Other };
 
 struct TFuseLayout {
     const char* Controller;  // "ATmega168"
     uint32_t Signature;      // 0x1E9406: what the chip answers when asked who it is
     TClockFamily Clock;
     std::array<TFuseByteLayout, FuseByteCount> Bytes;
+    uint32_t FlashSize = 0;  // bytes: where the boot section lies
 
     // The field of that name, with its byte; null when there is none.
     const TFuseField* Field(std::string_view name, TFuseByte* byte = nullptr) const;
@@ -107,7 +110,12 @@ struct TClockSource {
     bool NeedsExternalParts() const;
 };
 
-// What the values select; none without the low byte.
+// The name of the clock select field: "CKSEL3..0", or "CKSEL1..0" on the
+// ATtiny13.
+const char* ClockSelectName(const TFuseLayout& layout);
+
+// What the values select; none without the low byte, or where the family's
+// clock table is not known.
 std::optional<TClockSource> DecodeClock(const TFuseLayout& layout, const TFuseValues& values);
 
 // A field whose value differs between two values of a byte.

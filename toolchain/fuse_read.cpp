@@ -1,5 +1,6 @@
 #include "toolchain/fuse_read.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -66,6 +67,21 @@ std::optional<uint32_t> SignatureDigits(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<uint32_t> ParseSignatureLine(const std::string& line) {
+    uint32_t signature = 0;
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = line.find(',', start);
+        if ((i < 2) != (comma != std::string::npos)) return std::nullopt;
+        const auto byte = ParseByte(std::string_view(line).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!byte) return std::nullopt;
+        signature = signature << 8 | *byte;
+        start = comma + 1;
+    }
+    return signature;
+}
 
 std::optional<uint32_t> SignatureInMessages(const std::vector<std::string>& messages) {
     static constexpr std::string_view Key = "device signature = ";
@@ -152,6 +168,36 @@ std::optional<TFuseValues> ParseFuseRead(const std::vector<std::string>& out,
     return values;
 }
 
+namespace {
+
+bool Asks(const TProgrammerPlan& plan, std::string_view what) {
+    const auto& argv = plan.Command.Argv;
+    return std::find(argv.begin(), argv.end(), what) != argv.end();
+}
+
+// Takes the signature's line and, when it was asked for, the lock byte
+// (the last byte after the fuses) out of what avrdude printed.
+void TakeIdentity(std::vector<std::string>& out, bool lock, TFuseRead& read) {
+    for (auto it = out.begin(); it != out.end();) {
+        if (const auto signature = ParseSignatureLine(*it)) {
+            read.Signature = signature;
+            it = out.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!lock) return;
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+        if (const auto byte = ParseByte(*it)) {
+            read.Lock = *byte;
+            out.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TRunWatch* watch,
                       const TToolLineSink& onMessage) {
     TFuseRead read;
@@ -163,9 +209,11 @@ TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TR
             if (onMessage) onMessage(line);
         },
         watch);
+    if (Asks(plan, "signature:r:-:h")) TakeIdentity(out, Asks(plan, "lock:r:-:h"), read);
     if (read.Status.Cancelled) {
         read.Failure = "Reading the fuses was cancelled.";
-    } else if (const auto signature = SignatureInMessages(read.Messages);
+    } else if (const auto signature = read.Signature ? read.Signature
+                                                     : SignatureInMessages(read.Messages);
                signature && *signature != layout.Signature) {
         // avrdude stops at a signature it does not expect; say who answered.
         read.Foreign = *signature;

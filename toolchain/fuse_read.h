@@ -39,6 +39,10 @@ std::optional<uint32_t> SignatureInMessages(const std::vector<std::string>& mess
 // 1E950F"; a signature of all zeros or all ones is no chip at all.
 std::string ForeignChipText(const TFuseLayout& layout, uint32_t signature);
 
+// The three bytes of a signature as avrdude prints a memory of more than
+// one byte ("0x1e,0x95,0x0f"); none for any other line.
+std::optional<uint32_t> ParseSignatureLine(const std::string& line);
+
 struct TFuseRead {
     TStepStatus Status;
     std::optional<TFuseValues> Values;  // none when the read failed
@@ -46,6 +50,10 @@ struct TFuseRead {
     std::string Failure;                // why there are no values
     // Another controller than the layout's answered: its signature.
     std::optional<uint32_t> Foreign;
+    // When the plan asks for them too (MakeChipFuseReadPlan withIdentity):
+    // the lock byte and the signature read, none when not printed.
+    std::optional<uint8_t> Lock;
+    std::optional<uint32_t> Signature;
 };
 
 // Runs the plan's command; avrdude's exit status counts here. Each of its

@@ -26,6 +26,7 @@ class TEditWindow;
 class TOutputWindow;
 struct TProgrammerPlan;
 struct TFuseEdit;
+struct TChip;
 struct TProgramBuild;
 struct TBuildAllPlan;
 struct TProject;
@@ -84,9 +85,16 @@ public:
     // out, else asked with the change shown (Cancel the default), written
     // and read back. Esc at any step ends it all.
     void WriteFuses(const TFuseEdit& edit);
+    // The same on that controller, with the Fuses dialog's programmer.
+    void WriteFusesOf(const TChip& chip, const TFuseEdit& edit);
     // Reads the fuses with the Fuses dialog's controller and programmer and
-    // shows them decoded in the output window.
+    // shows them decoded in the output window, with the signature (which
+    // chip answered) and the lock byte.
     void ReadFuses();
+    void ReadFusesOf(const TChip& chip);
+    // The bit editor on that controller: every field of its fuses, starting
+    // from what the chip holds; a write goes through WriteFuses' path.
+    void EditFuseBits(const TChip& chip);
     void AsciiWindow();
     void ShowAboutBox();
     void NewEditWindow();

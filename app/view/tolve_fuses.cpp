@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/view/fuse_bits_dialog.h"
 #include "app/view/my_message.h"
 #include "app/view/port_hand_over.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
+#include "project/chips/chips.h"
 #include "settings/core/settings.h"
 #include "toolchain/fuse_bits.h"
+#include "toolchain/fuse_chip.h"
+#include "toolchain/fuse_editor.h"
 #include "toolchain/fuse_read.h"
 #include "toolchain/fuse_text.h"
 #include "toolchain/output_lines.h"
@@ -127,108 +131,134 @@ void ShowLines(TTOLVE& app, const std::vector<std::string>& lines) {
     app.SendOutputUpdate();
 }
 
-// Values that would shut the programmer out: refused, with what they would
-// change and why.
-void RefuseLockOut(TTOLVE& app, const std::vector<std::string>& change,
-                   const std::vector<std::string>& reasons) {
-    std::vector<std::string> lines{
-        "Flash fuses was refused: the new values would lock the ISP programmer out."};
+// Values that would shut the programmer out: the output window shows why
+// and what they change, and they are written only when the user types the
+// controller's name. Refused, it says so there.
+bool PassLockOutGuard(TTOLVE& app, const TFuseLayout& layout,
+                      const std::vector<std::string>& change,
+                      const std::vector<std::string>& reasons) {
+    std::vector<std::string> lines{"The new fuse values would lock the ISP programmer out."};
     lines.insert(lines.end(), reasons.begin(), reasons.end());
     lines.insert(lines.end(), change.begin(), change.end());
     ShowLines(app, lines);
-    MessageBox(
-        "\x03These fuse values would lock\r\x03the ISP programmer out.\r\x03"
-        "Nothing was written; the Output\r\x03window says why.",
-        mfError | mfOKButton);
+    if (ConfirmLockOut(layout.Controller, reasons)) return true;
+    lines[0] = "Flash fuses was refused: the new values would lock the ISP programmer out.";
+    ShowLines(app, lines);
+    return false;
 }
 
-}  // namespace
+// What a fuse command works on: the layout, and the commands that read
+// and write the chip's fuses. The four old controllers keep their typed
+// layouts and commands; any other comes from the controller table.
+struct TFuseTarget {
+    TFuseLayout Layout{};
+    TProgrammerPlan ReadPlan;
+    const TChip* Chip = nullptr;  // null: the fuse settings' controller number
+    FuseDatVal Fuse{};
+    int32_t Port = 0;
 
-void TTOLVE::ReadFuses() {
-    const TProgrammerPlan plan = MakeFuseReadPlan(FuseSettings, ProgPortSetting);
+    TProgrammerPlan WritePlan(const TFuseValues& values) const {
+        if (Chip) return MakeChipFuseWritePlan(*Chip, Fuse.Flasher, Port, values);
+        return MakeFuseWritePlan(Fuse, Port, values);
+    }
+};
+
+TFuseTarget SettingsTarget(const FuseDatVal& fuse, int32_t port) {
+    TFuseTarget t;
+    t.Fuse = fuse;
+    t.Port = port;
+    t.ReadPlan = MakeFuseReadPlan(fuse, port);
+    if (const TFuseLayout* layout = FuseLayout(fuse.McuTyp)) t.Layout = *layout;
+    return t;
+}
+
+TFuseTarget ChipTarget(const TChip& chip, const FuseDatVal& fuse, int32_t port) {
+    const int32_t mcuTyp = McuTypOfChip(chip);
+    if (mcuTyp >= 0) return SettingsTarget({mcuTyp, fuse.Clock, fuse.Flasher}, port);
+    TFuseTarget t;
+    t.Chip = &chip;
+    t.Fuse = fuse;
+    t.Port = port;
+    t.ReadPlan = MakeChipFuseReadPlan(chip, fuse.Flasher, port);
+    t.Layout = FuseLayoutOf(chip);
+    return t;
+}
+
+// False, with the message shown, when the read cannot run.
+bool CanRead(const TProgrammerPlan& plan) {
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
-        return;
+        return false;
     }
     if (plan.PortIsUSB) {
-        MyMessage(plan.UsbMessage);
-        return;
-    }
-    const TFuseLayout& layout = *FuseLayout(FuseSettings.McuTyp);
-    TPortHandOver handOver(plan.Command);
-    TToolRun run(*this, {" ", ReadBanner});
-    for (const std::string& line : plan.Header) run.Report.Add(line);
-    const TFuseRead read = ReadShowingMessages(plan, layout, run);
-    if (read.Values) {
-        for (const std::string& line : FuseReport(layout, *read.Values)) run.Report.Add(line);
-    } else {
-        run.Report.Add(read.Failure,
-                       read.Status.Cancelled ? TMessageKind::Warning : TMessageKind::Error);
-    }
-    run.Finish();
-}
-
-void TTOLVE::WriteFuses(const TFuseEdit& edit) {
-    // Every fuse write comes here: the chip is read first, and the values
-    // written are the chip's with the edit's bits changed.
-    const TProgrammerPlan readPlan = MakeFuseReadPlan(FuseSettings, ProgPortSetting);
-    if (!readPlan.Problem.empty()) {
-        MessageBox(readPlan.Problem, mfError | mfOKButton);
-        return;
-    }
-    if (readPlan.PortIsUSB) {
         // The serial cable on "USB" reaches no chip.
         Kill_Lines();
         LineCount = 0;
-        MyMessage(readPlan.UsbMessage);
-        return;
+        MyMessage(plan.UsbMessage);
+        return false;
     }
-    const TFuseLayout& layout = *FuseLayout(FuseSettings.McuTyp);
-    const TCurrentFuses current = ReadCurrentFuses(*this, readPlan, layout);
+    return true;
+}
+
+void ShowForeign(const std::string& text) {
+    // Wide enough for the sentence the output window has on one line.
+    const TPoint desk = TProgram::DeskTop->Size;
+    const int width = std::min(60, static_cast<int>(desk.X));
+    TRect r(0, 0, width, MessageBoxHeight);
+    r.Move((desk.X - width) / 2, (desk.Y - MessageBoxHeight) / 2);
+    MessageBoxRect(r, text, mfError | mfOKButton);
+}
+
+void ShowUnread() {
+    MessageBox(
+        "\x03The chip's fuses could not be read,\r\x03so nothing was written. The "
+        "Output\r\x03window says why.",
+        mfError | mfOKButton);
+}
+
+// The one way fuses are written, whatever asks for it.
+void WriteFusesTo(TTOLVE& app, const TFuseTarget& target, const TFuseEdit& edit) {
+    // The chip is read first, and the values written are the chip's with
+    // the edit's bits changed.
+    const TProgrammerPlan& readPlan = target.ReadPlan;
+    if (!CanRead(readPlan)) return;
+    const TFuseLayout& layout = target.Layout;
+    const TCurrentFuses current = ReadCurrentFuses(app, readPlan, layout);
     if (current.Cancelled) {
-        ShowCancelled(*this);
+        ShowCancelled(app);
         return;
     }
     if (!current.Foreign.empty()) {
-        // Wide enough for the sentence the output window has on one line.
-        const TPoint desk = TProgram::DeskTop->Size;
-        const int width = std::min(60, static_cast<int>(desk.X));
-        TRect r(0, 0, width, MessageBoxHeight);
-        r.Move((desk.X - width) / 2, (desk.Y - MessageBoxHeight) / 2);
-        MessageBoxRect(r, current.Foreign, mfError | mfOKButton);
+        ShowForeign(current.Foreign);
         return;
     }
     const auto values = current.Values ? ApplyFuseEdit(edit, *current.Values) : std::nullopt;
     if (!values) {
-        MessageBox(
-            "\x03The chip's fuses could not be read,\r\x03so nothing was written. The "
-            "Output\r\x03window says why.",
-            mfError | mfOKButton);
+        ShowUnread();
         return;
     }
     const std::vector<std::string> lockOuts = FuseLockOuts(layout, *values, current.Values);
-    if (!lockOuts.empty()) {
-        RefuseLockOut(
-            *this,
+    if (!lockOuts.empty() &&
+        !PassLockOutGuard(
+            app, layout,
             FuseChangeLines(layout, current.Values, *values, static_cast<size_t>(ChangeBoxWidth)),
-            lockOuts);
+            lockOuts))
         return;
-    }
     if (FusesHold(layout, *values, *current.Values)) {
         std::vector<std::string> lines = FuseReport(layout, *current.Values);
         lines.insert(lines.begin(),
                      "The chip already holds these fuse values: nothing was written.");
-        ShowLines(*this, lines);
+        ShowLines(app, lines);
         return;
     }
-    if (AskWithChange(*this, layout, current.Values, *values) != cmYes) {
-        ShowCancelled(*this);
+    if (AskWithChange(app, layout, current.Values, *values) != cmYes) {
+        ShowCancelled(app);
         return;
     }
-    const TProgrammerPlan plan = MakeFuseWritePlan(FuseSettings, ProgPortSetting, *values);
+    const TProgrammerPlan plan = target.WritePlan(*values);
     // No banner: avrdude's lines come under the header and the command.
     TPortHandOver handOver(plan.Command);
-    TToolRun run(*this);
+    TToolRun run(app);
     if (RunProgrammer(plan, run.Report, &run) == TRunEnd::Done) {
         const TFuseRead read = RunFuseRead(readPlan, layout, &run);
         const bool holds = read.Values && FusesHold(layout, *values, *read.Values);
@@ -242,4 +272,89 @@ void TTOLVE::WriteFuses(const TFuseEdit& edit) {
                                          : TMessageKind::Warning);
     }
     run.Finish();
+}
+
+// Read Fuses: the bytes decoded, then the signature (who answered) and
+// the lock byte.
+void ReadAndShowFuses(TTOLVE& app, TFuseTarget target) {
+    AddIdentityRead(target.ReadPlan);
+    const TProgrammerPlan& plan = target.ReadPlan;
+    if (!plan.Problem.empty()) {
+        MessageBox(plan.Problem, mfError | mfOKButton);
+        return;
+    }
+    if (plan.PortIsUSB) {
+        MyMessage(plan.UsbMessage);
+        return;
+    }
+    TPortHandOver handOver(plan.Command);
+    TToolRun run(app, {" ", ReadBanner});
+    for (const std::string& line : plan.Header) run.Report.Add(line);
+    const TFuseRead read = ReadShowingMessages(plan, target.Layout, run);
+    if (read.Values) {
+        for (const std::string& line : FuseReport(target.Layout, *read.Values))
+            run.Report.Add(line);
+        // One line, so that the header stays in sight in the output window.
+        std::string identity = read.Signature ? SignatureText(*read.Signature) : "";
+        if (read.Lock) {
+            std::string lock = LockByteText(*read.Lock);
+            if (!identity.empty()) {
+                lock[0] = 'l';
+                identity += "; ";
+            }
+            identity += lock;
+        }
+        if (!identity.empty()) run.Report.Add(identity);
+    } else {
+        run.Report.Add(read.Failure,
+                       read.Status.Cancelled ? TMessageKind::Warning : TMessageKind::Error);
+    }
+    run.Finish();
+}
+
+}  // namespace
+
+void TTOLVE::ReadFuses() {
+    ReadAndShowFuses(*this, SettingsTarget(FuseSettings, ProgPortSetting));
+}
+
+void TTOLVE::ReadFusesOf(const TChip& chip) {
+    ReadAndShowFuses(*this, ChipTarget(chip, FuseSettings, ProgPortSetting));
+}
+
+void TTOLVE::WriteFuses(const TFuseEdit& edit) {
+    WriteFusesTo(*this, SettingsTarget(FuseSettings, ProgPortSetting), edit);
+}
+
+void TTOLVE::WriteFusesOf(const TChip& chip, const TFuseEdit& edit) {
+    WriteFusesTo(*this, ChipTarget(chip, FuseSettings, ProgPortSetting), edit);
+}
+
+void TTOLVE::EditFuseBits(const TChip& chip) {
+    const TFuseTarget target = ChipTarget(chip, FuseSettings, ProgPortSetting);
+    if (!CanRead(target.ReadPlan)) return;
+    // The editor starts from what the chip holds.
+    const TCurrentFuses current = ReadCurrentFuses(*this, target.ReadPlan, target.Layout);
+    if (current.Cancelled) return;
+    if (!current.Foreign.empty()) {
+        ShowForeign(current.Foreign);
+        return;
+    }
+    if (!current.Values) {
+        MessageBox(
+            "\x03The chip's fuses could not be read.\r\x03The Output window says why.",
+            mfError | mfOKButton);
+        return;
+    }
+    TFuseBitEdit edit(target.Layout, *current.Values, FactoryFuseValues(chip));
+    auto d = ValidView(std::make_unique<TFuseBitsDialog>(edit, target.Layout.Controller));
+    if (!d) return;
+    const uint16_t c = DeskTop->ExecView(d.get());
+    d.reset();
+    if (c != cmOK) return;
+    if (!edit.AnyChange()) {
+        MessageBox("\x03No field was changed:\r\x03nothing was written.", mfInformation | mfOKButton);
+        return;
+    }
+    WriteFusesTo(*this, target, edit.Edit());
 }

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/view/fuse_bits_dialog.h"
 #include "app/view/tolve_app.h"
+#include "project/chips/chips.h"
 #include "serial/port_choice.h"
 #include "serial/port_discovery.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "settings/settings_dialogs.h"
+#include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
 #include "tui/app/message_box.h"
 
@@ -59,7 +62,7 @@ void TTOLVE::LinkerOptions() {
 void TTOLVE::SetFuse() {
     // Both buttons store the choice, "~F~lash" (cmCancel) too, so the
     // dialog is run by hand rather than through ExecuteDialog.
-    auto d = ValidView(std::make_unique<TFuseDialog>());
+    auto d = ValidView(std::make_unique<TFuseSetDialog>());
     if (!d) return;
     FuseDatVal data = FuseSettings;
     d->SetData(&data);
@@ -71,5 +74,13 @@ void TTOLVE::SetFuse() {
         FlashFuse();
     } else if (c == cmOK) {
         FuseSettings = data;
+    } else if (c == cmYes) {
+        // "Fuse bits": the bit editor on the chosen controller.
+        FuseSettings = data;
+        if (const TChip* chip = ChipOfMcuTyp(FuseSettings.McuTyp))
+            EditFuseBits(*chip);
+        else
+            MessageBox(SettingProblem("controller", FuseSettings.McuTyp, "Fuses"),
+                       mfError | mfOKButton);
     }
 }

@@ -15,6 +15,7 @@
 #include "app/view/commands.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
+#include "project/chips/chips.h"
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
 #include "toolchain/fake_tools.h"
@@ -37,8 +38,11 @@ bool Has(const std::string& screen, const std::string& text) {
 
 const Strings ReadM168{"avrdude",     "-c", "usbtiny",     "-p", "m168",       "-U",
                        "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h"};
-const std::vector<std::pair<std::string, std::string>> NewM168{
-    {"lfuse", "0x62"}, {"hfuse", "0xdf"}, {"efuse", "0xf9"}};
+const std::vector<std::pair<std::string, std::string>> NewM168{{"lfuse", "0x62"},
+                                                               {"hfuse", "0xdf"},
+                                                               {"efuse", "0xf9"},
+                                                               {"lock", "0xff"},
+                                                               {"signature", "0x1e,0x94,0x06"}};
 
 class FusesAppTest : public ::testing::Test {
 protected:
@@ -86,17 +90,39 @@ TEST_F(FusesAppTest, ReadFusesShowsEachByteDecodedAndTheClock) {
     });
     Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
     App->Run();
-    EXPECT_EQ(Fake.Calls(), std::vector<Strings>{ReadM168});
-    EXPECT_EQ(Shown(),
+    Strings withIdentity = ReadM168;
+    withIdentity.insert(withIdentity.end(), {"-U", "lock:r:-:h", "-U", "signature:r:-:h"});
+    EXPECT_EQ(Fake.Calls(), std::vector<Strings>{withIdentity});
+    Strings shown = Shown();
+    ASSERT_EQ(shown.size(), 8u) << testing::PrintToString(shown);
+    // Who answered (the table may name more chips of that signature) and
+    // the lock byte.
+    EXPECT_EQ(shown[7].rfind("Signature 1E9406: ATmega168", 0), 0u) << shown[7];
+    EXPECT_TRUE(Has(shown[7], "; lock byte 0xff: no memory lock")) << shown[7];
+    shown.pop_back();
+    EXPECT_EQ(shown,
               (Strings{"Read fuses of ATmega168 using USBtiny:",
-                       "avrdude -c usbtiny -p m168 -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h",
+                       "avrdude -c usbtiny -p m168 -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U "
+                       "lock:r:-:h -U signature:r:-:h",
                        "lfuse 0x62  CKDIV8=0 CKOUT=1 SUT1..0=10 CKSEL3..0=0010",
                        "hfuse 0xdf  RSTDISBL=1 DWEN=1 SPIEN=0 WDTON=1 EESAVE=1 BODLEVEL2..0=111",
                        "efuse 0xf9  BOOTSZ1..0=00 BOOTRST=1",
                        "            (0 = programmed, 1 = unprogrammed)",
                        "Clock source: internal RC 8 MHz, divided by 8"}));
-    // Seven lines: the window shows them all, the clock on its last but one row.
+    // Eight lines: the window shows them all, the header on its first row.
+    EXPECT_TRUE(Has(Term.Row(15), "Read fuses of ATmega168 using USBtiny:")) << Term.Text();
     EXPECT_TRUE(Has(Term.Row(21), "Clock source: internal RC 8 MHz, divided by 8")) << Term.Text();
+}
+
+TEST_F(FusesAppTest, ReadFusesNamesAnotherChipThatAnswers) {
+    Fake.PlayChip({{"lfuse", "0x62"},
+                   {"hfuse", "0xd9"},
+                   {"efuse", "0xff"},
+                   {"lock", "0xfc"},
+                   {"signature", "0x1e,0x95,0x0f"}});
+    App->ReadFuses();
+    EXPECT_EQ(Shown().back(),
+              "The chip answered with signature 1E950F (ATmega328P), not ATmega168's 1E9406.");
 }
 
 TEST_F(FusesAppTest, ReadFusesUsesTheFuseDialogsChoiceAndSaysWhenItFails) {
@@ -107,9 +133,11 @@ TEST_F(FusesAppTest, ReadFusesUsesTheFuseDialogsChoiceAndSaysWhenItFails) {
     Fake.Play("avrdude", "exit", "1");
     App->ReadFuses();
     EXPECT_EQ(Fake.Calls(), (std::vector<Strings>{{"avrdude", "-c", "usbasp", "-p", "m8", "-U",
-                                                   "lfuse:r:-:h", "-U", "hfuse:r:-:h"}}));
+                                                   "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U",
+                                                   "lock:r:-:h", "-U", "signature:r:-:h"}}));
     EXPECT_EQ(Shown(), (Strings{"Read fuses of ATmega8 using USBasp:",
-                                "avrdude -c usbasp -p m8 -U lfuse:r:-:h -U hfuse:r:-:h",
+                                "avrdude -c usbasp -p m8 -U lfuse:r:-:h -U hfuse:r:-:h -U "
+                                "lock:r:-:h -U signature:r:-:h",
                                 "avrdude: error: could not find USB device with vid=0x16c0",
                                 "Reading the fuses failed (avrdude ended with status 1)."}));
     // avrdude's line and ours are both errors.
@@ -406,6 +434,132 @@ TEST_F(LowFusesAppTest, TheChangeGoesToTheOutputWindowWhenTheBoxCannotHoldIt) {
     EXPECT_TRUE(Has(box, "stops until one is fitted")) << box;
     EXPECT_EQ(Shown(), Strings{"Flash fuses was canceld"});
     EXPECT_TRUE(Writes().empty());
+}
+
+// The bit editor: every field of the chosen controller from what the chip
+// holds; a write goes through the change, the guard and the read back.
+TEST_F(FusesAppTest, TheBitEditorRefusesSPIENOffUnlessTheNameIsTyped) {
+    const TChip* chip = FindChip("atmega168");
+    ASSERT_NE(chip, nullptr);
+    const struct {
+        const char* Name;
+        std::string Typed;
+        bool Writes;
+    } Cases[] = {
+        {"nothing typed", "", false},
+        {"another controller's name", "ATmega328P", false},
+        {"the controller's name, any case", " atmega168", true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        Fake.PlayChip(NewM168);
+        const size_t writesBefore = Writes().size();
+        std::string editor, guard, question;
+        Term.Then([&editor](TScriptedTerminal& t) {
+            editor = t.Text();
+            // lfuse has four fields, then RSTDISBL, DWEN, SPIEN.
+            for (int i = 0; i < 6; ++i) t.PushKey(kbDown);
+            t.PushKey(' ');
+            t.PushKey(kbAltW);
+        });
+        Term.Then([&guard, &c](TScriptedTerminal& t) {
+            guard = t.Text();
+            for (char ch : c.Typed) t.PushKey(static_cast<uint16_t>(ch));
+            t.PushKey(kbEnter);
+        });
+        if (c.Writes) Answer('y', question);
+        App->EditFuseBits(*chip);
+        EXPECT_TRUE(Has(editor, "Fuse bits - ATmega168")) << editor;
+        EXPECT_TRUE(Has(editor, " hfuse SPIEN          0       0       serial programming on"))
+            << editor;
+        EXPECT_TRUE(
+            Has(editor, " efuse BOOTSZ1..0     00      00      Boot size 1024 words at 0x1C00"))
+            << editor;
+        EXPECT_TRUE(Has(guard, "would lock the ISP programmer out")) << guard;
+        EXPECT_TRUE(Has(guard, "SPIEN unprogrammed")) << guard;
+        EXPECT_TRUE(Has(guard, "Type ATmega168 to write them")) << guard;
+        if (!c.Writes) {
+            EXPECT_EQ(Writes().size(), writesBefore);
+            EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xdf");
+            ASSERT_GE(LineCount, 2);
+            EXPECT_TRUE(Has(Lines[0], "Flash fuses was refused")) << Lines[0];
+            EXPECT_EQ(Lines[1].rfind("SPIEN unprogrammed", 0), 0u) << Lines[1];
+            continue;
+        }
+        EXPECT_TRUE(Has(question, "hfuse 0xdf -> 0xff: SPIEN 0->1")) << question;
+        ASSERT_EQ(Writes().size(), writesBefore + 1);
+        const Strings write = Writes().back();
+        EXPECT_EQ(std::count(write.begin(), write.end(), "hfuse:w:0xff:m"), 1)
+            << testing::PrintToString(write);
+        EXPECT_EQ(std::count(write.begin(), write.end(), "-U"), 1) << "only the byte that changes";
+        EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xff");
+        EXPECT_EQ(Shown().back(), "Fuses verified: the chip holds the new values.");
+    }
+}
+
+TEST_F(FusesAppTest, TheBitEditorShowsOldAndNewAndTakesTheFactoryValuesByMouse) {
+    const TChip* chip = FindChip("atmega168");
+    ASSERT_NE(chip, nullptr);
+    // A chip set up for a crystal and a boot loader.
+    Fake.PlayChip({{"lfuse", "0xff"}, {"hfuse", "0xdd"}, {"efuse", "0xf8"}});
+    std::string changed, question;
+    Term.Then([](TScriptedTerminal& t) {
+        // The clock field one back, then the screen shows old and new.
+        t.PushKey(kbDown);
+        t.PushKey(kbDown);
+        t.PushKey(kbDown);
+        t.PushKey('-');
+    });
+    Term.Then([&changed](TScriptedTerminal& t) {
+        changed = t.Text();
+        for (int y = 0; y < 25; ++y) {
+            const size_t x = t.Row(y).find("Factory values");
+            if (x == std::string::npos) continue;
+            t.PushMouse(evMouseDown, {static_cast<int>(x) + 2, y});
+            t.PushMouse(evMouseUp, {static_cast<int>(x) + 2, y}, 0);
+            break;
+        }
+        t.PushKey(kbAltW);
+    });
+    Answer('y', question);
+    App->EditFuseBits(*chip);
+    EXPECT_TRUE(Has(changed, "*lfuse CKSEL3..0      1111    1110    external crystal above 8 MHz"))
+        << changed;
+    EXPECT_TRUE(Has(changed, "Chip: CKSEL3..0 1111  external crystal above 8 MHz")) << changed;
+    EXPECT_TRUE(Has(changed, "New:  CKSEL3..0 1110  external crystal above 8 MHz")) << changed;
+    EXPECT_TRUE(Has(changed, "Bytes: lfuse 0xff -> 0xfe  hfuse 0xdd  efuse 0xf8")) << changed;
+    EXPECT_TRUE(
+        Has(question, "lfuse 0xff -> 0x62: CKDIV8 1->0, SUT1..0 11->10, CKSEL3..0 1111->0010"))
+        << question;
+    EXPECT_EQ(Fake.ChipFuse("lfuse"), "0x62");
+    EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xdf");
+    EXPECT_EQ(Fake.ChipFuse("efuse"), "0xf9");
+}
+
+TEST_F(FusesAppTest, TheBitEditorWorksOnAControllerBeyondTheOldFour) {
+    const TChip* chip = FindChip("atmega2560");
+    ASSERT_NE(chip, nullptr);
+    Fake.PlayChip({{"lfuse", "0xff"}, {"hfuse", "0xd8"}, {"efuse", "0xfd"}});
+    FuseSettings = {2, 2, 1};
+    std::string editor, question;
+    Term.Then([&editor](TScriptedTerminal& t) {
+        editor = t.Text();
+        // EESAVE, the fifth field of the high byte: kept through an erase.
+        for (int i = 0; i < 8; ++i) t.PushKey(kbDown);
+        t.PushKey(kbEnter);
+        t.PushKey(kbAltW);
+    });
+    Answer('y', question);
+    App->EditFuseBits(*chip);
+    EXPECT_TRUE(Has(editor, "Fuse bits - ATmega2560")) << editor;
+    EXPECT_TRUE(Has(editor, "Boot size 4096 words at 0x1F000")) << editor;
+    EXPECT_TRUE(Has(question, "hfuse 0xd8 -> 0xd0: EESAVE 1->0")) << question;
+    ASSERT_FALSE(Fake.Calls().empty());
+    EXPECT_EQ(Fake.Calls().front(),
+              (Strings{"avrdude", "-c", "usbasp", "-p", chip->Part, "-U", "lfuse:r:-:h", "-U",
+                       "hfuse:r:-:h", "-U", "efuse:r:-:h"}));
+    EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xd0");
+    EXPECT_EQ(Shown().back(), "Fuses verified: the chip holds the new values.");
 }
 
 }  // namespace
