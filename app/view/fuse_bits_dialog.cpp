@@ -84,7 +84,9 @@ TFuseSetDialog::TFuseSetDialog() {
     TView* clock = nullptr;
     for (const auto& v : Subviews())
         if (auto* c = dynamic_cast<TRadioButtons*>(v.get()); c && c->Origin.Y == 9) clock = c;
-    InsertBefore(std::make_unique<TButton>(TRect(3, 12, 18, 14), "Fuse ~b~its", cmYes, bfNormal),
+    // Under Flash and Exit, in two more rows of the dialog.
+    GrowTo(Size.X, Size.Y + 2);
+    InsertBefore(std::make_unique<TButton>(TRect(3, 15, 18, 17), "Fuse ~b~its", cmYes, bfNormal),
                  clock);
     // It opens on "E~x~it", as without the button.
     if (exit) exit->Select();
