@@ -479,7 +479,7 @@ void TMonitorPort::Restart(TPortParams params) {
 }
 
 bool TMonitorPort::Queue(std::string_view bytes) {
-    if (bytes.size() > Room()) return false;
+    if (!Usable() || bytes.size() > Room()) return false;
     Outbox.append(bytes);
     FlushOutbox();
     return true;

@@ -154,7 +154,8 @@ public:
     // Room left in the queue.
     size_t Room() const { return MaxQueued > Outbox.size() ? MaxQueued - Outbox.size() : 0; }
     // Queues bytes whole and hands them on at once as far as the port
-    // takes them; false (nothing queued) when they do not fit.
+    // takes them; false (nothing queued) when they do not fit or the port
+    // is not in use.
     bool Queue(std::string_view bytes);
     // Hands waiting bytes to the port as far as it takes them now.
     void FlushOutbox();
