@@ -21,14 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "serial/block_serial.h"
 #include "serial/monitor_port.h"
 #include "serial/port_params.h"
 #include "serial/rs232_buffer.h"
 #include "serial/rs232_hex.h"
-#include "serial/rs232_log.h"
-#include "serial/rs232_stamp.h"
-#include "serial/same_device.h"
 #include "tui/widgets/window.h"
 
 class TRS232_Interior;
