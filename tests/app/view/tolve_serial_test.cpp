@@ -441,6 +441,25 @@ TEST_F(SerialAppTest, ReadsWhateverIsInFrontAndStampsEachLineAsItArrives) {
     }
 }
 
+TEST_F(SerialAppTest, TheEventLoopWaitsOnTheMonitorsPortOnlyWhileItCanRead) {
+    auto watched = [&] {
+        std::vector<int> fds;
+        App->WakeDescriptors(fds);
+        return fds;
+    };
+    EXPECT_TRUE(watched().empty());
+    Open();
+    ASSERT_NE(OutWinP->Port.Ser, nullptr);
+    EXPECT_EQ(watched(), std::vector<int>{OutWinP->Port.Ser->Handle()});
+    OutWinP->HandOver();
+    EXPECT_TRUE(watched().empty());
+    OutWinP->TakeBack();
+    ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
+    EXPECT_EQ(watched().size(), 1u);
+    App->RS232WindowClose();
+    EXPECT_TRUE(watched().empty());
+}
+
 TEST_F(SerialAppTest, SettingsAreRefusedWhileTheMonitorIsOpen) {
     Open();
     TermParams.Baud = 3;
