@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +103,14 @@ public:
         bool done = Done && Done();
         if (!done && Clock::now() > Deadline) TimedOut = done = true;
         if (done) {
+            // Esc first: a message box that came up meanwhile would take
+            // Alt+X for nothing. A program that still runs long after is
+            // ended here, so that no run can hang.
+            if (Clock::now() > Deadline + std::chrono::seconds(10)) {
+                std::fprintf(stderr, "the program does not end\n");
+                std::_Exit(2);
+            }
+            PushKey(kbEsc);
             PushKey(kbAltX);
             return TMemoryTerminal::GetEvent(ev, 0);
         }
