@@ -70,6 +70,13 @@ public:
         const bool open = OutWinP && OutWinP->PortState() == TPortState::Open;
         if (open && Reopened == TClock::time_point{}) Reopened = TClock::now();
         if (open || TClock::now() > Deadline) {
+            // Esc first: a message box or question that came up meanwhile
+            // would take Alt+X for nothing and keep the run going.
+            if (TClock::now() > Deadline + std::chrono::seconds(10)) {
+                std::fprintf(stderr, "the program does not end\n");
+                std::_Exit(2);
+            }
+            PushKey(kbEsc);
             PushKey(kbAltX);
             return TMemoryTerminal::GetEvent(ev, 0);
         }

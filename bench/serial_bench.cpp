@@ -95,7 +95,7 @@ public:
 
     bool GetEvent(TEvent& ev, int timeoutMs) override {
         if (TMemoryTerminal::GetEvent(ev, 0)) return true;
-        bool done = OutWinP && OutWinP->Ser && OutWinP->Ser->Received() >= Until;
+        bool done = OutWinP && OutWinP->Port.Ser && OutWinP->Port.Ser->Received() >= Until;
         if (!done && std::chrono::steady_clock::now() > Deadline) TimedOut = done = true;
         if (done) {
             PushKey(kbAltX);

@@ -52,6 +52,7 @@ public:
 
     void HandleEvent(TEvent& event) override;
     void Idle() override;
+    void WakeDescriptors(std::vector<int>& fds) override;
     // Brings the table that a crash rescues from up to date with the
     // editors before each event; takes the help keys (HelpEvent).
     void GetEvent(TEvent& event) override;
@@ -117,6 +118,12 @@ public:
     void RS232SendFile();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
+    // The open monitor's port work (reads, sends, looks for an absent
+    // device), without asking anything of the user: the idle work and a
+    // running tool call it. Nothing while no monitor is open.
+    void ServeMonitor();
+    // The monitor's port, for the event loop's wait; -1 when none.
+    int MonitorDescriptor() const;
     // Opens the monitor with these settings (RS232Window uses TermParams),
     // in bounds when they are not empty.
     void OpenMonitor(const TermSetPara& settings, TRect bounds = TRect());

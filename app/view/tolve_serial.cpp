@@ -115,7 +115,6 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     TRS232Window::Screen.ZeilCnt = 0;
     TRS232Window::Screen.SpalCnt = 1;
     TRS232Window::Screen.ClearBuffer();
-    TRS232Window::Stamp.SetAtLineStart(true);
     TRS232Window::Timestamps = SettingsExt.MonitorTimestamps;
     TRS232Window::HexBytes.Clear();
     TRS232Window::HexView = SettingsExt.MonitorHexView;
@@ -214,6 +213,19 @@ void TTOLVE::RS232SendFile() {
             mfError | mfOKButton);
 }
 
+void TTOLVE::ServeMonitor() {
+    if (TRS232Window::GetState() && OutWinP) OutWinP->Serve();
+}
+
+int TTOLVE::MonitorDescriptor() const {
+    return TRS232Window::GetState() && OutWinP ? OutWinP->Descriptor() : -1;
+}
+
+void TTOLVE::WakeDescriptors(std::vector<int>& fds) {
+    TApplication::WakeDescriptors(fds);
+    if (const int fd = MonitorDescriptor(); fd >= 0) fds.push_back(fd);
+}
+
 void TTOLVE::SerialIdle() {
     if (!TRS232Window::GetState() || !OutWinP) return;
     auto command = [this](uint16_t c) {
@@ -225,18 +237,7 @@ void TTOLVE::SerialIdle() {
     const int h = Hundredths();
     if (TRS232Window::Screen.CursorOff(h)) command(cmRSUpdate);
     if (TRS232Window::Screen.CursorOn(h)) command(cmRSUpdate);
-    if (!OutWinP) return;
-    OutWinP->PortIdle();
-    OutWinP->FlushOutbox();
-    OutWinP->SendIdle();
-    if (TBlockSerial* ser = OutWinP->Ser.get();
-        ser && OutWinP->PortState() == TPortState::Open && OutWinP->PortFailure().empty()) {
-        const int waiting = ser->WaitingDataEx();
-        if (ser->LastError() != 0)
-            OutWinP->PortError("Lost");
-        else if (waiting > 0)
-            command(cmRcvRS232);
-    }
+    ServeMonitor();
     if (!OutWinP) return;
     if (const std::string why = OutWinP->TakeLogFailure(); !why.empty())
         MessageBox(why, mfError | mfOKButton);

@@ -113,9 +113,9 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
     ShowLines(*this, lines, append);
     OpenBoardWindow();
     // The monitor follows the board: open on it when none is open, or
-    // moved to its new terminal when it was on the board before. It reads
-    // only while it is the active window, so it comes to the front, beside
-    // the Board window where the desktop has room for both.
+    // moved to its new terminal when it was on the board before. It comes
+    // to the front, so that what is typed goes to the board, beside the
+    // Board window where the desktop has room for both.
     if (!TRS232Window::GetState()) {
         const TPoint desk = DeskTop->Size;
         const int width = std::min(80, desk.X - BoardWindowSize().X);

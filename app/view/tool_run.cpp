@@ -54,6 +54,9 @@ bool TToolRun::Pump() {
     if (PendingTermination() != 0 && !CancelAsked && !Program.empty()) CancelAsked = true;
     if (App.Clock) App.Clock->Update();
     if (App.Heap) App.Heap->Update();
+    // The monitor goes on reading while the tool runs (its port is not the
+    // one handed to a programmer, or that one is away meanwhile).
+    App.ServeMonitor();
     const long now = NowMs();
     if (Report.Version() != ShownVersion && now - LastShown >= RedrawMs) {
         ShowLines();

@@ -44,6 +44,10 @@ peer_wait_for 'hi\r'
 rs232_menu e
 e2e_wait_for "Monitor is stopped"
 e2e_check "no settings dialog" "$(e2e_screen | grep -c 'RS-232 Settings')" "0"
+# The monitor reads on behind the message, and shows it where it is seen.
+peer_send 'behind the message\r\n'
+e2e_wait_for "behind the message"
+e2e_check "message still open" "$(e2e_screen | grep -c 'Monitor is stopped')" "1"
 e2e_keys Enter
 e2e_check "message closed" "$(wait_gone 'Monitor is stopped')" "0"
 

@@ -167,7 +167,7 @@ protected:
         TRS232Window::Screen.CRLFFlag = false;
     }
     void Poll() {
-        if (Win->Ser->WaitingDataEx() > 0) {
+        if (Win->Port.Ser->WaitingDataEx() > 0) {
             TEvent e;
             e.What = evCommand;
             e.Message.Command = cmRcvRS232;
@@ -184,7 +184,7 @@ protected:
             if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
             Poll();
         }
-        for (int i = 0; i < 50 && Win->Ser->WaitingDataEx() > 0; ++i) Poll();
+        for (int i = 0; i < 50 && Win->Port.Ser->WaitingDataEx() > 0; ++i) Poll();
         TPtyPair::Settle(20);
         Poll();
         return true;

@@ -61,7 +61,7 @@ protected:
     // The device's text reaches the window, as the idle work would read it.
     void Show(TPtyPair& device, std::string_view text) {
         device.Write(text);
-        for (int i = 0; i < 200 && Win->Ser && Win->Ser->WaitingDataEx() < int(text.size()); ++i)
+        for (int i = 0; i < 200 && Win->Port.Ser && Win->Port.Ser->WaitingDataEx() < int(text.size()); ++i)
             TPtyPair::Settle(5);
         TEvent e;
         e.What = evCommand;
@@ -93,7 +93,7 @@ protected:
     }
     int Baud() const {
         int in = 0, out = 0;
-        return GetExactBaud(Win->Ser->Handle(), in, out) == 0 ? out : -1;
+        return GetExactBaud(Win->Port.Ser->Handle(), in, out) == 0 ? out : -1;
     }
 
     TPtyPair Pty;
@@ -117,7 +117,7 @@ TEST_F(PortStateTest, HandedOverThePortIsFreeAndComesBackWithItsSettings) {
     TPtyPair::Settle();
     Win->HandOver();
     EXPECT_EQ(Win->PortState(), TPortState::HandedOver);
-    EXPECT_EQ(Win->Ser, nullptr);
+    EXPECT_EQ(Win->Port.Ser, nullptr);
     EXPECT_EQ(Text(), "beforelate\n-- port handed to the programmer --\n\n");
     EXPECT_NE(Win->Title.find("handed to the programmer"), std::string::npos) << Win->Title;
     ASSERT_TRUE(programmer.Connect(Link)) << programmer.LastErrorDesc();
@@ -181,7 +181,7 @@ TEST_F(PortStateTest, AGoneDeviceIsWaitedForAndOnlyThatDeviceIsReopened) {
         }
         ASSERT_EQ(Win->PortState(), TPortState::Gone);
         EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
-        EXPECT_EQ(Win->Ser, nullptr);
+        EXPECT_EQ(Win->Port.Ser, nullptr);
         const std::string why = c.HangUp ? "Input/output error" : "node removed or replaced";
         EXPECT_NE(Text().find("hi\n-- device gone: /dev/ttyS0 (" + why + ") --\n"),
                   std::string::npos)

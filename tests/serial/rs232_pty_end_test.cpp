@@ -66,7 +66,7 @@ protected:
     }
     void Receive() {
         for (int i = 0;
-             i < 100 && Win->Ser && Win->Ser->WaitingDataEx() == 0 && Win->Ser->LastError() == 0;
+             i < 100 && Win->Port.Ser && Win->Port.Ser->WaitingDataEx() == 0 && Win->Port.Ser->LastError() == 0;
              ++i)
             TPtyPair::Settle(5);
         TEvent e;
@@ -146,7 +146,7 @@ TEST_F(PtyEndTest, WhenTheSimulationEndsTheMonitorClosesItsTerminalForGood) {
             Receive();
         }
         ASSERT_EQ(Win->PortState(), TPortState::Ended);
-        EXPECT_EQ(Win->Ser, nullptr);
+        EXPECT_EQ(Win->Port.Ser, nullptr);
         EXPECT_TRUE(Win->PortFailure().empty()) << Win->PortFailure();
         EXPECT_EQ(Win->Title, "RS-232 - simulation ended");
         const std::string expected = c.Told ? "hello\nlast words\n-- the simulation ended --\n"

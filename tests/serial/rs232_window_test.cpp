@@ -53,7 +53,7 @@ protected:
 
     // One round of the idle work: waiting bytes are read, queued ones sent.
     void Poll() {
-        if (Win->Ser->WaitingDataEx() > 0) {
+        if (Win->Port.Ser->WaitingDataEx() > 0) {
             TEvent e;
             e.What = evCommand;
             e.Message.Command = cmRcvRS232;
@@ -142,9 +142,9 @@ TEST_F(MonitorQueueTest, EchoedBytesWaitAndEveryReceivedByteIsShownAndEchoed) {
             const size_t n =
                 written < sent.size() ? DeviceWrite(std::string_view(sent).substr(written)) : 0;
             written += n;
-            const uint64_t before = Win->Ser->Received();
+            const uint64_t before = Win->Port.Ser->Received();
             Poll();
-            if (n > 0 || Win->Ser->Received() != before) idle = 0;
+            if (n > 0 || Win->Port.Ser->Received() != before) idle = 0;
             if (!Win->PortFailure().empty()) return;
             TPtyPair::Settle(1);
         }
@@ -162,7 +162,7 @@ TEST_F(MonitorQueueTest, EchoedBytesWaitAndEveryReceivedByteIsShownAndEchoed) {
     })) << echoed.size()
         << " of " << sent.size() << " echoed";
     EXPECT_TRUE(echoed == sent) << "the echo differs from what was sent";
-    EXPECT_EQ(Win->Ser->Received(), sent.size());
+    EXPECT_EQ(Win->Port.Ser->Received(), sent.size());
     // The last line sent is the one above the cursor.
     const std::string last = sent.substr(sent.rfind("line", sent.size() - 3));
     EXPECT_EQ(ScreenLine(TRS232Window::Screen.ZeilCnt - 1) + "\r\n", last);

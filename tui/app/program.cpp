@@ -147,6 +147,9 @@ void TProgram::GetEvent(TEvent& event) {
         long now = NowMs();
         int wait = IdleWaitMs;
         if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
+        WakeList.clear();
+        WakeDescriptors(WakeList);
+        Term.WakeOn(WakeList);
         TEvent raw;
         bool got = Term.GetEvent(raw, wait);
         // A signal cuts the wait short; act on it before the event.
@@ -228,6 +231,8 @@ void TProgram::Idle() {
         HandleEvent(ev);
     }
 }
+
+void TProgram::WakeDescriptors(std::vector<int>&) {}
 
 uint16_t TProgram::ExecuteDialog(std::unique_ptr<TDialog> d, void* data) {
     d = ValidView(std::move(d));

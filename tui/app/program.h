@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "tui/core/group.h"
 #include "tui/terminal/terminal.h"
@@ -38,8 +39,13 @@ public:
     void GetEvent(TEvent& event) override;
     void PutEvent(TEvent& event) override;
     void HandleEvent(TEvent& event) override;
-    // Called whenever no input is waiting (at least 50 times a second).
+    // Called whenever no input is waiting (at least 50 times a second), and
+    // at once when one of the WakeDescriptors is ready.
     virtual void Idle();
+    // Adds the descriptors whose readiness brings idle work (an open serial
+    // port) to fds; every wait for input, in every loop that runs through
+    // GetEvent (dialogs, message boxes, menus), also ends when one is ready.
+    virtual void WakeDescriptors(std::vector<int>& fds);
     // When a request to end (SIGTERM, SIGHUP, SIGINT) is waiting: runs
     // SaveOnTermination, hands the terminal back as a normal end does, runs
     // AfterTermination and ends the process with status 1. Returns only
@@ -82,6 +88,7 @@ protected:
     virtual void AfterTermination(int signo);
 
     TEvent Pending;
+    std::vector<int> WakeList;  // see WakeDescriptors
 };
 
 class TApplication : public TProgram {

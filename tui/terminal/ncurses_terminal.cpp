@@ -382,11 +382,23 @@ bool TNcursesTerminal::ReadInput() {
     return false;
 }
 
+bool TNcursesTerminal::WakeReady() const {
+    for (size_t i = 2; i < PollFds.size(); ++i)
+        if (PollFds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return true;
+    return false;
+}
+
+void TNcursesTerminal::WaitForWork(int timeoutMs) {
+    PollFds.clear();
+    for (const int fd : WakeFds) PollFds.push_back({fd, POLLIN, 0});
+    poll(PollFds.data(), PollFds.size(), timeoutMs);
+}
+
 bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     if (!Screen) {
         // Nothing to read from; still wait, so an idle loop does not spin.
-        if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+        if (timeoutMs > 0) WaitForWork(timeoutMs);
         return false;
     }
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -424,8 +436,10 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
             }
             wait = wait < 0 ? msLeft(escDeadline) : std::min(wait, msLeft(escDeadline));
         }
-        struct pollfd fds[2] = {{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}};
-        int ready = poll(fds, 2, wait);
+        PollFds.assign({{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}});
+        for (const int fd : WakeFds) PollFds.push_back({fd, POLLIN, 0});
+        pollfd* fds = PollFds.data();
+        int ready = poll(fds, PollFds.size(), wait);
         if (ready > 0 && (fds[1].revents & POLLIN) && DrainWinch()) {
             ResizePending = true;
             continue;
@@ -434,6 +448,7 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
             ReadInput();
             continue;
         }
+        if (ready > 0 && WakeReady()) return false;
         if (ready < 0 && errno != EINTR) return false;
         // Out of time. A sequence still pending is finished by the next call.
         if (timeoutMs >= 0 && Clock::now() >= deadline) return false;

@@ -3,6 +3,7 @@
 // SIGWINCH turned into the resize event.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ private:
     };
 
     void SetupInput();
+    // One of the WakeOn descriptors is ready after the last poll.
+    bool WakeReady() const;
+    // Without a screen: waits for those descriptors or the time alone.
+    void WaitForWork(int timeoutMs);
+    std::vector<pollfd> PollFds;
     void SetupColours();
     void SetupGlyphs();
     void SetupCursorShapes();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "tui/core/event.h"
 
@@ -77,4 +79,13 @@ public:
     virtual void Resume() = 0;
 
     virtual void Bell() = 0;
+
+    // Descriptors besides the input that bring work of their own (an open
+    // serial port): a wait in GetEvent also ends as soon as one of them is
+    // readable (or hung up), answering false as when the time is up, so
+    // that the caller's idle work serves it at once.
+    void WakeOn(std::span<const int> fds) { WakeFds.assign(fds.begin(), fds.end()); }
+
+protected:
+    std::vector<int> WakeFds;
 };

@@ -71,7 +71,7 @@ TEST_F(SerialDevicesTest, MonitorDeviceChosenOpenedAndForgotten) {
     ASSERT_NE(OutWinP, nullptr);
     ASSERT_TRUE(TRS232Window::GetState());
     Pty.Write("from the board");
-    for (int i = 0; i < 100 && OutWinP->Ser->WaitingDataEx() < 14; ++i) TPtyPair::Settle(10);
+    for (int i = 0; i < 100 && OutWinP->Port.Ser->WaitingDataEx() < 14; ++i) TPtyPair::Settle(10);
     App->Idle();
     App->Flush();
     EXPECT_NE(Term.Text().find("from the board"), std::string::npos) << Term.Text();

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/view/commands.h"
 #include "app/view/tolve_app.h"
@@ -27,6 +31,8 @@
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
+#include "tui/app/file_dialog.h"
+#include "tui/app/message_box.h"
 
 namespace {
 
@@ -109,8 +115,8 @@ protected:
     // Waits until what was sent can be read at the port (the kernel hands
     // it over a little later), at most two seconds.
     void WaitArrived() {
-        for (int i = 0; i < 200 && OutWinP && OutWinP->Ser &&
-                        static_cast<size_t>(OutWinP->Ser->WaitingDataEx()) < Pending;
+        for (int i = 0; i < 200 && OutWinP && OutWinP->Port.Ser &&
+                        static_cast<size_t>(OutWinP->Port.Ser->WaitingDataEx()) < Pending;
              ++i)
             TPtyPair::Settle(10);
         Pending = 0;
@@ -159,10 +165,10 @@ TEST_F(SerialAppTest, OpensOnTheDefaultPortAndShowsWhatArrives) {
     EXPECT_EQ(OpenOn(Pty.SlavePath), 1);
     // 9600 baud, 8N1, no flow control.
     int in = 0, out = 0;
-    ASSERT_EQ(GetExactBaud(OutWinP->Ser->Handle(), in, out), 0);
+    ASSERT_EQ(GetExactBaud(OutWinP->Port.Ser->Handle(), in, out), 0);
     EXPECT_EQ(out, 9600);
     termios t{};
-    ASSERT_EQ(tcgetattr(OutWinP->Ser->Handle(), &t), 0);
+    ASSERT_EQ(tcgetattr(OutWinP->Port.Ser->Handle(), &t), 0);
     EXPECT_EQ(t.c_cflag & (CSTOPB | CRTSCTS | PARENB), 0u);
 
     Send("Hello\r\nWorld");
@@ -215,7 +221,7 @@ TEST(SerialAppPlace, OnASmallScreenTheMonitorMovesIntoView) {
             text += "last";
             pty.Write(text);
             for (int i = 0;
-                 i < 200 && static_cast<size_t>(OutWinP->Ser->WaitingDataEx()) < text.size(); ++i)
+                 i < 200 && static_cast<size_t>(OutWinP->Port.Ser->WaitingDataEx()) < text.size(); ++i)
                 TPtyPair::Settle(10);
             app.Idle();
             app.Flush();
@@ -287,18 +293,172 @@ TEST_F(SerialAppTest, ClearDiscardsWaitingBytes) {
     EXPECT_EQ(Shown(0), "ok");
 }
 
-TEST_F(SerialAppTest, ReadsOnlyWhileTheMonitorIsTheActiveWindow) {
+// The device sends one line and the program's loop runs on until the log
+// holds it (two seconds at most); then the stamp the line got is compared
+// with the moment it was sent.
+class TLiveLine {
+public:
+    TLiveLine(TPtyPair& pty, std::string log, std::string text)
+        : Pty(pty), Log(std::move(log)), Line(std::move(text)) {}
+    // One look; true once the line is in the log or the time is up.
+    bool Step() {
+        using namespace std::chrono;
+        if (!Sent) {
+            Pty.Write(Line + "\r\n");
+            SentAt = system_clock::now();
+            Sent = true;
+            return false;
+        }
+        const std::string log = ReadText(Log);
+        const size_t at = log.find(Line + "\r\n");
+        if (at != std::string::npos && at >= 13) {
+            Stamp = log.substr(at - 13, 12);
+            return true;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+        return system_clock::now() - SentAt > seconds(2);
+    }
+    // Milliseconds from sending to the stamp; a large number when none came.
+    long Delay() const {
+        int h = 0, m = 0, sec = 0, ms = 0;
+        if (std::sscanf(Stamp.c_str(), "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) != 4) return 1L << 30;
+        const std::time_t t = std::chrono::system_clock::to_time_t(SentAt);
+        std::tm local{};
+        localtime_r(&t, &local);
+        const long sentMs = ((local.tm_hour * 60L + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                SentAt.time_since_epoch())
+                                    .count() %
+                                1000;
+        const long day = 86400000L;
+        return ((((h * 60L + m) * 60 + sec) * 1000 + ms - sentMs) % day + day + day / 2) % day -
+               day / 2;
+    }
+    const std::string& Text() const { return Line; }
+
+private:
+    TPtyPair& Pty;
+    std::string Log;
+    std::string Line;
+    bool Sent = false;
+    std::chrono::system_clock::time_point SentAt;
+    std::string Stamp;
+};
+
+TEST_F(SerialAppTest, ReadsWhateverIsInFrontAndStampsEachLineAsItArrives) {
+    TFakeTools fake;
+    const fs::path bin = fake.Dir / "hang";
+    fs::create_directories(bin);
+    fs::create_symlink(fs::path(getenv("TOLVE_FIXTURES")) / "bin" / "hang-with-child",
+                       bin / "avrdude");
+    McuSettings.Flasher = 1;  // a USB programmer: the monitor keeps its port
     Open();
-    App->Calculator();
-    ASSERT_FALSE(OutWinP->GetState(sfActive));
-    Send("later");
-    Poll();
-    Poll();
-    EXPECT_EQ(OutWinP->Ser->Received(), 0u);
-    EXPECT_EQ(TRS232Window::Screen.SpalCnt, 1);
+    const std::string log = Pty.Root + "/live.log";
+    ASSERT_TRUE(OutWinP->StartLog(log));
+    TRS232Window::SetTimestamps(true);
+    // A step of the script that looks once and comes again until done,
+    // then presses key (none: done is set for the caller's loop).
+    bool done = false;
+    std::function<void(TScriptedTerminal&, TLiveLine&, uint16_t)> watch =
+        [&](TScriptedTerminal& t, TLiveLine& line, uint16_t key) {
+            if (!line.Step()) {
+                t.Steps.push_front([&, key](TScriptedTerminal& u) { watch(u, line, key); });
+                return;
+            }
+            done = true;
+            if (key != 0) t.PushKey(key);
+        };
+    auto runLoop = [&] {
+        while (!done) {
+            TEvent e;
+            App->GetEvent(e);
+            if (e.What != evNothing) App->HandleEvent(e);
+        }
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TLiveLine&)> Front;
+    } cases[] = {
+        {"editor in front",
+         [&](TLiveLine& line) {
+             std::ofstream(Pty.Root + "/a.c") << "int x;\n";
+             ASSERT_NE(App->InsertWindow(std::make_unique<TEditWindow>(
+                           App->EditWindowBounds(), Pty.Root + "/a.c", wnNoNumber)),
+                       nullptr);
+             Term.Then([&](TScriptedTerminal& t) { watch(t, line, 0); });
+             runLoop();
+         }},
+        {"menu bar active",
+         [&](TLiveLine& line) {
+             Term.PushKey(kbF10);
+             Term.Then([&](TScriptedTerminal& t) { watch(t, line, kbEsc); });
+             runLoop();
+         }},
+        {"message box",
+         [&](TLiveLine& line) {
+             Term.Then([&](TScriptedTerminal& t) { watch(t, line, kbEnter); });
+             MessageBox("Look elsewhere", mfInformation | mfOKButton);
+         }},
+        {"file dialog",
+         [&](TLiveLine& line) {
+             char name[TFileDialog::RecordSize] = "*.*";
+             Term.Then([&](TScriptedTerminal& t) { watch(t, line, kbEsc); });
+             App->ExecuteDialog(
+                 std::make_unique<TFileDialog>("*.*", "Open", "~N~ame", fdOKButton, 1), name);
+         }},
+        {"tool running",
+         [&](TLiveLine& line) {
+             const std::string path = getenv("PATH");
+             setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+             Term.DuringRun = [&](TRunTerminal& t) {
+                 if (!done && line.Step()) {
+                     done = true;
+                     t.PushKey(kbEsc);
+                 }
+             };
+             App->ResetMCU();
+             Term.DuringRun = nullptr;
+             setenv("PATH", path.c_str(), 1);
+         }},
+    };
+    std::vector<std::string> sent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        done = false;
+        TLiveLine line(Pty, log, std::string("line from the board, ") + c.Name);
+        c.Front(line);
+        ASSERT_TRUE(done);
+        const long delay = line.Delay();
+        EXPECT_GE(delay, -1) << "stamped before it was sent";
+        EXPECT_LE(delay, 50) << "stamped when the monitor came to read, not when it arrived";
+        sent.push_back(line.Text());
+    }
+    TRS232Window::SetTimestamps(false);
+    // The window took each line as it came, in front or not.
     OutWinP->Select();
-    Poll();
-    EXPECT_EQ(Shown(0), "later");
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const std::string row = Shown(static_cast<int>(i) + 1);
+        EXPECT_NE(row.find(sent[i]), std::string::npos) << row;
+    }
+}
+
+TEST_F(SerialAppTest, TheEventLoopWaitsOnTheMonitorsPortOnlyWhileItCanRead) {
+    auto watched = [&] {
+        std::vector<int> fds;
+        App->WakeDescriptors(fds);
+        return fds;
+    };
+    EXPECT_TRUE(watched().empty());
+    Open();
+    ASSERT_NE(OutWinP->Port.Ser, nullptr);
+    EXPECT_EQ(watched(), std::vector<int>{OutWinP->Port.Ser->Handle()});
+    OutWinP->HandOver();
+    EXPECT_TRUE(watched().empty());
+    OutWinP->TakeBack();
+    ASSERT_EQ(OutWinP->PortState(), TPortState::Open);
+    EXPECT_EQ(watched().size(), 1u);
+    App->RS232WindowClose();
+    EXPECT_TRUE(watched().empty());
 }
 
 TEST_F(SerialAppTest, SettingsAreRefusedWhileTheMonitorIsOpen) {
@@ -347,10 +507,10 @@ TEST_F(SerialAppTest, SettingsDialogStoresOnOKOnlyAndTheNextOpeningUsesThem) {
     Link(1, Pty.SlavePath);
     Open();
     int in = 0, out = 0;
-    ASSERT_EQ(GetExactBaud(OutWinP->Ser->Handle(), in, out), 0);
+    ASSERT_EQ(GetExactBaud(OutWinP->Port.Ser->Handle(), in, out), 0);
     EXPECT_EQ(out, 28800);
     termios t{};
-    ASSERT_EQ(tcgetattr(OutWinP->Ser->Handle(), &t), 0);
+    ASSERT_EQ(tcgetattr(OutWinP->Port.Ser->Handle(), &t), 0);
     EXPECT_TRUE(t.c_cflag & CSTOPB);
 }
 

@@ -248,3 +248,30 @@ TEST(NcursesTerminal, UnknownTerminalTypeIsReportedNotFatal) {
 }
 
 }  // namespace
+
+TEST_F(NcursesTerminalTest, AWaitEndsAsSoonAsADescriptorToWakeOnIsReadyAndKeysGoFirst) {
+    using Clock = std::chrono::steady_clock;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const int fds[] = {pipeFds[0]};
+    Term->WakeOn(fds);
+    TEvent ev;
+    // Nothing ready: the wait takes its time as before.
+    EXPECT_FALSE(Term->GetEvent(ev, 30));
+    ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+    Type("a");
+    // A key waiting is handed out first...
+    ASSERT_TRUE(Term->GetEvent(ev, 5000));
+    EXPECT_EQ(ev.KeyDown.KeyCode & 0xFF, 'a');
+    // ...then the ready descriptor ends the wait long before its time.
+    auto start = Clock::now();
+    EXPECT_FALSE(Term->GetEvent(ev, 5000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    // Once it is not to be woken on any more, the wait is the time again.
+    Term->WakeOn({});
+    start = Clock::now();
+    EXPECT_FALSE(Term->GetEvent(ev, 30));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(29));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
