@@ -38,6 +38,7 @@ enum class TExtField : uint16_t {
     ShowCommandLines = 7,   // one byte: 1 on; absent is off
     ParallelJobs = 8,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
     MonitorLineEnds = 9,    // one byte: 1..MaxLineEndsSetting; absent is 0 (any line end)
+    Controller = 10,        // string: the controller's -mmcu name, when not one of the old four
 };
 
 struct TRawExtField {
@@ -68,6 +69,9 @@ struct TSettingsExt {
     // What the monitor takes for a new line in what it receives (see
     // TLineEnds in serial/rs232_buffer.h); 0 is CR LF, CR or LF alike.
     uint8_t MonitorLineEnds = 0;
+    // The controller's -mmcu name ("atmega2560") when it is none of the
+    // record's four (McuDataVal::McuTyp); empty: the record's number holds.
+    std::string Controller;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 
