@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "project/chips/chips.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -156,8 +158,11 @@ bool TValueReader::Read(std::string_view key, std::string_view value, std::strin
             Project.Name = std::string(value);
     } else if (key == "controller") {
         const std::string mcu = Lower(value);
-        if (!KnownController(IoHeader, mcu))
+        const TChip* chip = FindChip(mcu);
+        if (!KnownController(IoHeader, mcu) || !chip)
             problem = "controller " + Quoted(value) + " is no controller avr-libc knows";
+        else if (!chip->Available())
+            problem = "controller " + Quoted(value) + " cannot be chosen: " + chip->Unavailable;
         else
             Project.Controller = mcu;
     } else if (key == "clock") {
