@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/chip_list.h"
 #include "settings/core/settings.h"
 #include "settings/port_buttons.h"
 #include "tui/widgets/button.h"
@@ -12,6 +13,7 @@
 #include "tui/widgets/input_line.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
+#include "tui/widgets/scroll_bar.h"
 #include "tui/widgets/static_text.h"
 
 namespace {
@@ -36,15 +38,19 @@ void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect
 static_assert(sizeof(TMcuDialogData) == 12 && sizeof(FuseDatVal) == 12,
               "the dialogs' data records are the settings variables");
 
-// The programmer list takes five rows of up to 22 columns ("Bootloader
-// 115200"); OK sits under it.
-TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 14), "Controller & Programmers") {
-    AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
+// The controller list and the programmer list side by side, six rows
+// each; the search and what the chip under the cursor is come under them,
+// then the check boxes and OK.
+TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 64, 17), "Controller & Programmers") {
+    TChipInfo* info = Insert(std::make_unique<TChipInfo>(TRect(2, 9, 44, 12)));
+    TScrollBar* bar = Insert(std::make_unique<TScrollBar>(TRect(19, 3, 20, 9)));
+    TChipList* chips = Insert(std::make_unique<TChipList>(TRect(3, 3, 19, 9), bar, info));
+    Insert(std::make_unique<TLabel>(TRect(2, 2, 18, 3), "Microcontroller", chips));
     AddCluster(*this, TRect(22, 3, 44, 9), Programmers, TRect(21, 2, 32, 3), "Programmer");
-    Insert(std::make_unique<TCheckBoxes>(TRect(3, 9, 29, 11),
+    Insert(std::make_unique<TCheckBoxes>(TRect(3, 12, 29, 14),
                                          Items{"Verify after flashing", "Show command lines"}));
-    Insert(std::make_unique<TButton>(TRect(31, 9, 41, 11), "O~K~", cmOK, bfDefault));
-    SelectNext(false);
+    Insert(std::make_unique<TButton>(TRect(31, 12, 41, 14), "O~K~", cmOK, bfDefault));
+    chips->Select();
 }
 
 TPortDialog::TPortDialog(const std::vector<std::string>& devices, size_t hidden)
