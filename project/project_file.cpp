@@ -158,11 +158,13 @@ bool TValueReader::Read(std::string_view key, std::string_view value, std::strin
             Project.Name = std::string(value);
     } else if (key == "controller") {
         const std::string mcu = Lower(value);
+        // Only a chip of the table that can be built for is taken; one it
+        // lists as unavailable says why.
         const TChip* chip = FindChip(mcu);
-        if (!KnownController(IoHeader, mcu) || !chip)
-            problem = "controller " + Quoted(value) + " is no controller avr-libc knows";
-        else if (!chip->Available())
+        if (chip && !chip->Available())
             problem = "controller " + Quoted(value) + " cannot be chosen: " + chip->Unavailable;
+        else if (!chip || !KnownController(IoHeader, mcu))
+            problem = "controller " + Quoted(value) + " is no controller avr-libc knows";
         else
             Project.Controller = mcu;
     } else if (key == "clock") {
