@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,19 +161,15 @@ TEST_F(ChipListTest, AChipThatCannotBeChosenIsDimmedExplainedAndRefused) {
     // Off the cursor, its row has another colour than an available one's.
     Root.Queue = {vt::Key(kbCtrlY)};
     Root.Run();
-    const int at = static_cast<int>(off - Chips().data());
-    List->FocusItem(0);
-    List->TopItem = at - 1;
-    const int x = Dialog->Origin.X + List->Origin.X + 1, y = Dialog->Origin.Y + List->Origin.Y;
-    vt::Redraw();
-    std::optional<uint8_t> available;
-    for (int row = 0; row < List->Size.Y; ++row) {
-        const size_t item = static_cast<size_t>(List->TopItem + row);
-        if (item > 0 && item < Chips().size() && Chips()[item].Available())
-            available = vt::AttrAt(x, y + row);
-    }
-    ASSERT_TRUE(available);
-    EXPECT_NE(vt::AttrAt(x, y + 1), *available);
+    // The first row's colour with a chip at the top that is not under the cursor.
+    const auto rowColour = [&](const TChip& chip) {
+        List->FocusItem(0);
+        List->TopItem = static_cast<int>(&chip - Chips().data());
+        vt::Redraw();
+        return vt::AttrAt(Dialog->Origin.X + List->Origin.X + 1, Dialog->Origin.Y + List->Origin.Y);
+    };
+    EXPECT_NE(rowColour(*off), rowColour(*FindChip("atmega2560")));
+    EXPECT_EQ(rowColour(*FindChip("atmega8")), rowColour(*FindChip("atmega2560")));
     // An available one passes OK.
     List->FocusItem(3);
     EXPECT_TRUE(Dialog->Valid(cmOK));
