@@ -145,15 +145,14 @@ void TChipList::HandleEvent(TEvent& event) {
         // Space chooses nothing here: it would be taken for a search.
         if (c == ' ') return;
     }
-    const int before = Focused;
+    // Keys, clicks, the wheel and the bar all move through FocusItem.
     TListViewer::HandleEvent(event);
-    if (Focused != before && Info) Info->Update(FilterText, FocusedChip());
 }
 
 bool TChipList::Valid(uint16_t command) {
     if (command != cmOK) return true;
-    const TChip* chip = FocusedChip();
     if (Kept) return true;  // nothing chosen: the setting stays as it is
+    const TChip* chip = FocusedChip();
     if (!chip) {
         MessageBox("\x03No controller matches \"" + FilterText +
                        "\".\r\x03"
