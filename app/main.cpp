@@ -10,6 +10,7 @@
 #include "app/core/command_line.h"
 #include "app/core/startup.h"
 #include "app/view/tolve_app.h"
+#include "project/chosen_chip.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "toolchain/job_runner.h"
@@ -29,7 +30,7 @@ int BuildWithoutTerminal(const TCommandLine& cl) {
     request.Compile = cl.Compile;
     request.Flash = cl.Flash;
     request.CompileCommands = cl.CompileCommands;
-    request.Mcu = McuSettings;
+    request.Mcu = ChosenMcuData(McuSettings, SettingsExt);
     request.Linker = LinkerSettings;
     request.ProgPort = ProgPortSetting;
     request.VerifyFlash = SettingsExt.VerifyFlash;

@@ -1,7 +1,7 @@
 // The I/O register names of the controllers TOLVE builds for (PORTB, DDRD,
-// UCSR0A, ...), for colouring them in C sources. The tables are generated
-// at build time from avr-libc's headers; each is sorted, so a lookup is a
-// binary search.
+// UCSR0A, ...), for colouring them in C sources. They come from the
+// controller table, which is made at build time from avr-libc's headers;
+// each list is sorted, so a lookup is a binary search.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,9 @@ struct TAvrRegisters {
     bool Contains(std::string_view Name) const;
 };
 
-// The generated tables, in the order of the settings' controller numbers.
-extern const TAvrRegisters AvrRegisterTables[];
-extern const size_t AvrRegisterTableCount;
-
-// The table of a controller by its -mmcu name; null when there is none.
+// The names of a controller by its -mmcu name; null when the table knows
+// no registers of it. The same controller always gives the same pointer.
 const TAvrRegisters* AvrRegistersFor(std::string_view Mcu);
-// The table of the settings' controller number (0 ATtiny2313, 1 ATmega8,
-// 2 ATmega168, 3 ATmega328P); null for a number out of range.
+// The names of the settings' old controller numbers (0 ATtiny2313,
+// 1 ATmega8, 2 ATmega168, 3 ATmega328P); null for any other number.
 const TAvrRegisters* AvrRegistersForMcuTyp(int32_t McuTyp);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "project/chips/chips.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -156,7 +158,12 @@ bool TValueReader::Read(std::string_view key, std::string_view value, std::strin
             Project.Name = std::string(value);
     } else if (key == "controller") {
         const std::string mcu = Lower(value);
-        if (!KnownController(IoHeader, mcu))
+        // Only a chip of the table that can be built for is taken; one it
+        // lists as unavailable says why.
+        const TChip* chip = FindChip(mcu);
+        if (chip && !chip->Available())
+            problem = "controller " + Quoted(value) + " cannot be chosen: " + chip->Unavailable;
+        else if (!chip || !KnownController(IoHeader, mcu))
             problem = "controller " + Quoted(value) + " is no controller avr-libc knows";
         else
             Project.Controller = mcu;

@@ -52,7 +52,8 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view text, std::s
 bool KnownController(std::string_view ioHeader, std::string_view mcu);
 
 // Reads a project file's text. folder names the project (and gives the
-// default name); ioHeader is avr/io.h's text, for the controller check.
+// default name); ioHeader is avr/io.h's text, for the controller check (the
+// controller must also be a chip of Chips() that can be chosen).
 TProjectLoad ParseProject(std::string_view text, const std::string& folder,
                           std::string_view ioHeader);
 

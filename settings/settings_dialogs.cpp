@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/chip_list.h"
 #include "settings/core/settings.h"
 #include "settings/port_buttons.h"
 #include "tui/widgets/button.h"
@@ -12,6 +13,7 @@
 #include "tui/widgets/input_line.h"
 #include "tui/widgets/label.h"
 #include "tui/widgets/radio_buttons.h"
+#include "tui/widgets/scroll_bar.h"
 #include "tui/widgets/static_text.h"
 
 namespace {
@@ -48,17 +50,21 @@ void AddCluster(TDialog& d, const TRect& bounds, const Items& items, const TRect
 static_assert(sizeof(TMcuDialogData) == 12 && sizeof(FuseDatVal) == 12,
               "the dialogs' data records are the settings variables");
 
-// The programmer list takes one row per programmer; the check boxes and OK
-// sit under it.
-TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 77, 20), "Controller & Programmers") {
-    AddCluster(*this, TRect(3, 3, 19, 7), Controllers, TRect(2, 2, 18, 3), "Microcontroller");
-    AddCluster(*this, TRect(22, 3, 22 + ProgrammerWidth, 3 + ProgrammerRows), Programmers,
-               TRect(21, 2, 32, 3), "Programmer");
-    constexpr int Below = 4 + ProgrammerRows;
-    Insert(std::make_unique<TCheckBoxes>(TRect(3, Below, 29, Below + 2),
+// The controller list and the programmer list side by side, one row per
+// programmer; what the chip under the cursor is comes under them, then the
+// check boxes and OK.
+TMcuDialog::TMcuDialog() : TDialog(TRect(18, 2, 77, 23), "Controller & Programmers") {
+    constexpr int Below = 3 + ProgrammerRows;
+    TChipInfo* info = Insert(std::make_unique<TChipInfo>(TRect(2, Below, 57, Below + 3)));
+    TScrollBar* bar = Insert(std::make_unique<TScrollBar>(TRect(19, 3, 20, Below)));
+    TChipList* chips = Insert(std::make_unique<TChipList>(TRect(3, 3, 19, Below), bar, info));
+    Insert(std::make_unique<TLabel>(TRect(2, 2, 18, 3), "Microcontroller", chips));
+    AddCluster(*this, TRect(22, 3, 22 + ProgrammerWidth, Below), Programmers, TRect(21, 2, 32, 3),
+               "Programmer");
+    Insert(std::make_unique<TCheckBoxes>(TRect(3, Below + 3, 29, Below + 5),
                                          Items{"Verify after flashing", "Show command lines"}));
-    Insert(std::make_unique<TButton>(TRect(31, Below, 41, Below + 2), "O~K~", cmOK, bfDefault));
-    SelectNext(false);
+    Insert(std::make_unique<TButton>(TRect(31, Below + 3, 41, Below + 5), "O~K~", cmOK, bfDefault));
+    chips->Select();
 }
 
 TPortDialog::TPortDialog(const std::vector<std::string>& devices, size_t hidden)

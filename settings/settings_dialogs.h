@@ -13,9 +13,10 @@
 #include "settings/core/settings.h"
 #include "tui/widgets/dialog.h"
 
-// The data record of "Controller & Programmers": McuDataVal, then the
-// check boxes "Verify after flashing" (bit 0 set: on) and "Show command
-// lines" (bit 1), which are kept in the settings' extension block.
+// The data record of "Controller & Programmers": McuDataVal, whose McuTyp
+// here is the chosen chip's place in Chips() (-1: none), then the check boxes "Verify after
+// flashing" (bit 0 set: on) and "Show command lines" (bit 1), which are kept in the settings'
+// extension block.
 struct TMcuDialogData {
     McuDataVal Mcu;
     int32_t Verify = 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "project/chosen_chip.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/elf_info.h"
 #include "toolchain/job_runner.h"
@@ -45,10 +46,9 @@ TRunEnd ReportMadeElf(const TBuildAllPlan& plan, TToolReport& report, TRunWatch*
     std::vector<std::string> sizeLines;
     if (const TRunEnd sized = RunSizeStep(size, report, watch, &sizeLines); sized != TRunEnd::Done)
         return sized;
-    for (int32_t mcuTyp = 0; McuName(mcuTyp); ++mcuTyp)
-        if (*McuName(mcuTyp) == device)
-            for (const TMemoryLine& line : MemoryReportLines(sizeLines, mcuTyp))
-                report.Add(line.Text, line.Kind);
+    if (const TChip* chip = FindChip(device); chip && chip->Available())
+        for (const TMemoryLine& line : MemoryReportLines(sizeLines, ChipNumber(chip)))
+            report.Add(line.Text, line.Kind);
     if (!ElfFitsController(*info, plan.Mcu))
         report.Add(name + " was built for " +
                        (info->Device.empty() ? ElfArchName(info->Arch()) : info->Device) +

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "project/chips/chips.h"
+
 namespace {
 
 constexpr uint16_t MachineAvr = 83;
@@ -176,10 +178,7 @@ std::string ElfArchName(uint32_t arch) {
 
 bool ElfFitsController(const TElfInfo& info, const std::string& mcu) {
     if (!info.Device.empty()) return info.Device == mcu;
-    // The architectures of the controllers the program offers.
-    static constexpr std::array<std::pair<std::string_view, uint32_t>, 4> Arch{
-        {{"attiny2313", 25}, {"atmega8", 4}, {"atmega168", 5}, {"atmega328p", 5}}};
-    for (const auto& [name, arch] : Arch)
-        if (name == mcu) return info.Arch() == arch;
+    // The ELF header's architecture numbers are avr-gcc's own.
+    if (const TChip* chip = FindChip(mcu)) return info.Arch() == chip->Arch;
     return true;
 }

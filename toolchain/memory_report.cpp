@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "project/chosen_chip.h"
+
 namespace {
 
 constexpr int BarWidth = 20;
@@ -91,14 +93,11 @@ void NoteBytes(std::optional<int64_t>& into, int64_t bytes) {
 }  // namespace
 
 std::optional<TMemorySizes> McuMemory(int32_t mcuTyp) {
-    // attiny2313, atmega8, atmega168, atmega328p, as in the controller list;
-    // the sizes and the start of SRAM are the data sheets'.
-    static constexpr std::array<TMemorySizes, 4> Sizes{{{2048, 128, 128, 0x60, "ATtiny2313"},
-                                                        {8192, 1024, 512, 0x60, "ATmega8"},
-                                                        {16384, 1024, 512, 0x100, "ATmega168"},
-                                                        {32768, 2048, 1024, 0x100, "ATmega328P"}}};
-    if (mcuTyp < 0 || mcuTyp >= static_cast<int32_t>(Sizes.size())) return std::nullopt;
-    return Sizes[static_cast<size_t>(mcuTyp)];
+    // The table's figures are avr-libc's, the same ones avr-size uses.
+    const TChip* chip = ChipOfNumber(mcuTyp);
+    if (!chip || !chip->Available()) return std::nullopt;
+    const int64_t ram = chip->RamEnd >= chip->RamStart ? chip->RamEnd - chip->RamStart + 1 : 0;
+    return TMemorySizes{chip->FlashSize, ram, chip->EepromSize, chip->RamStart, chip->Label};
 }
 
 int64_t BootLoaderBytes(int32_t mcuTyp, int32_t flasher) {

@@ -27,7 +27,8 @@ struct TMemorySizes {
     const char* Name;  // "ATmega328P", as the data sheets write it
 };
 
-// For McuSettings.McuTyp 0 to 3; nothing for any other value.
+// For a chip number (project/chosen_chip.h); nothing for a number that
+// names no chip that can be chosen.
 std::optional<TMemorySizes> McuMemory(int32_t mcuTyp);
 
 // The bytes at the top of the flash that the boot loader of a boot-loader

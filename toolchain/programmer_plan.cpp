@@ -90,8 +90,11 @@ void AddPart(std::vector<std::string>& argv, const McuDataVal& mcu) {
 }  // namespace
 
 std::optional<std::vector<std::string>> FusePreset(int32_t mcuTyp, int32_t clock) {
+    // The presets are the old four controllers' only.
     const auto part = PartName(mcuTyp);
-    if (!part || clock < 0 || clock > 2) return std::nullopt;
+    if (!part || mcuTyp < 0 || static_cast<size_t>(mcuTyp) >= FuseTable.size() || clock < 0 ||
+        clock > 2)
+        return std::nullopt;
     const TFuseRow& row = FuseTable[static_cast<size_t>(mcuTyp)];
     const auto c = static_cast<size_t>(clock);
     std::vector<std::string> args{"-p", *part,

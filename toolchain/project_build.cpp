@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "project/chosen_chip.h"
 #include "project/project_flags.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/settings_check.h"
@@ -113,9 +114,8 @@ std::string ProjectController(const TProject& project, int32_t mcuTyp) {
 }
 
 int32_t McuTypOf(const std::string& mcu) {
-    for (int32_t i = 0; McuName(i); ++i)
-        if (*McuName(i) == mcu) return i;
-    return -1;
+    const TChip* chip = FindChip(mcu);
+    return chip && chip->Available() ? ChipNumber(chip) : -1;
 }
 
 TBuildAllPlan ProjectBuildPlan(const TProject& project, int32_t mcuTyp) {

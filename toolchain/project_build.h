@@ -16,8 +16,8 @@
 // global setting) when it names none; empty when neither is usable.
 std::string ProjectController(const TProject& project, int32_t mcuTyp);
 
-// The index of the global controller list for a name; -1 for any other
-// controller (which then has no memory bar).
+// The chip number (project/chosen_chip.h) of a controller name; -1 for one
+// that cannot be chosen (which then has no memory bar).
 int32_t McuTypOf(const std::string& mcu);
 
 // Every source compiled (those whose objects are out of date, or every one

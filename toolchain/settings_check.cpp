@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "project/chosen_chip.h"
 #include "settings/core/rooted_path.h"
 #include "settings/core/settings_ext.h"
 
@@ -16,9 +17,9 @@ std::optional<std::string> Pick(const std::array<const char*, N>& names, int32_t
 }  // namespace
 
 std::optional<std::string> McuName(int32_t mcuTyp) {
-    static constexpr std::array<const char*, 4> Names{"attiny2313", "atmega8", "atmega168",
-                                                      "atmega328p"};
-    return Pick(Names, mcuTyp);
+    const TChip* chip = ChipOfNumber(mcuTyp);
+    if (!chip || !chip->Available()) return std::nullopt;
+    return std::string(chip->Mmcu);
 }
 
 uint32_t PresetClockHz(int32_t clock) {
@@ -33,8 +34,9 @@ uint32_t PresetClockHz(int32_t clock) {
 }
 
 std::optional<std::string> PartName(int32_t mcuTyp) {
-    static constexpr std::array<const char*, 4> Names{"t2313", "m8", "m168", "m328p"};
-    return Pick(Names, mcuTyp);
+    const TChip* chip = ChipOfNumber(mcuTyp);
+    if (!chip || !chip->Available() || !*chip->Part) return std::nullopt;
+    return std::string(chip->Part);
 }
 
 namespace {

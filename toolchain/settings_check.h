@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 
-// "attiny2313", "atmega8", "atmega168", "atmega328p" (compiler, avr-size).
+// The controller of a chip number (project/chosen_chip.h: 0..3 the old
+// "attiny2313", "atmega8", "atmega168", "atmega328p") as the compiler and
+// avr-size take it; none for a number that names no chip that can be chosen.
 std::optional<std::string> McuName(int32_t mcuTyp);
-// "t2313", "m8", "m168", "m328p" (avrdude -p).
+// Its avrdude part ("t2313", "m8", "m168", "m328p", "m2560"); none also
+// when avrdude does not know the chip.
 std::optional<std::string> PartName(int32_t mcuTyp);
 // avrdude -c: "usbtiny", "usbasp", "ponyser", "arduino" (the three
 // "Bootloader <baud>" choices), "stk500v1" (Arduino as ISP), "wiring" (the

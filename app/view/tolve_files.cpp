@@ -16,7 +16,9 @@
 #include "editor/editor_dialog.h"
 #include "editor/file_editor.h"
 #include "editor/file_save.h"
+#include "project/chosen_chip.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "sim/board_state.h"
 #include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
@@ -128,13 +130,23 @@ bool TTOLVE::SaveModifiedEditors() {
 }
 
 void TTOLVE::NewFromExample() {
-    const std::optional<std::string> mcu = McuName(McuSettings.McuTyp);
+    const std::optional<std::string> mcu = McuName(ChosenChipNumber(McuSettings, SettingsExt));
     if (!mcu) {
-        MessageBox(SettingProblem("controller", McuSettings.McuTyp, "Microcontroller & Programmer"),
+        MessageBox(SettingProblem("controller", ChosenChipNumber(McuSettings, SettingsExt),
+                                  "Microcontroller & Programmer"),
                    mfError | mfOKButton);
         return;
     }
     const uint32_t clock = PresetClockHz(FuseSettings.Clock);
+    // The examples are written for the old four controllers' registers
+    // and pins; any other gets none rather than a program that does not build.
+    if (!ExampleText(TExample::Blink, *mcu, clock)) {
+        MessageBox("\x03There are no examples for the " + ControllerTitle(*mcu) +
+                       " yet.\r\x03They are written for the ATtiny2313,\r\x03"
+                       "ATmega8, ATmega168 and ATmega328P.",
+                   mfInformation | mfOKButton);
+        return;
+    }
     auto d = ValidView(
         std::make_unique<TExampleDialog>(ControllerTitle(*mcu) + " at " + ClockText(clock)));
     if (!d || DeskTop->ExecView(d.get()) == cmCancel) return;

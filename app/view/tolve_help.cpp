@@ -10,9 +10,11 @@
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
+#include "project/chosen_chip.h"
 #include "serial/rs232_window.h"
 #include "serial/term_set_dialog.h"
 #include "settings/core/settings.h"
+#include "settings/core/settings_ext.h"
 #include "settings/settings_dialogs.h"
 #include "sim/view/board_window.h"
 #include "toolchain/settings_check.h"
@@ -182,7 +184,7 @@ void TTOLVE::HelpOnWord() {
         ShowHelp("editor-keys");
         return;
     }
-    const std::string mcu = McuName(McuSettings.McuTyp).value_or("");
+    const std::string mcu = McuName(ChosenChipNumber(McuSettings, SettingsExt)).value_or("");
     TLibcHelp found;
     if (!LookUpLibc(AvrLibcIncludeDir, mcu, word, found)) {
         MessageBox(word + " is no function, macro or register that avr-libc declares.",

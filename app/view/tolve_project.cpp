@@ -17,6 +17,7 @@
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
 #include "editor/file_editor.h"
+#include "project/chosen_chip.h"
 #include "project/project_file.h"
 #include "project/project_flags.h"
 #include "settings/core/settings.h"
@@ -58,7 +59,8 @@ std::string NewProjectText(const std::string& folder) {
     std::string text = "# The project of " + fs::path(folder).filename().string() +
                        ": how TOLVE builds and flashes it.\n"
                        "# One key = value a line; a key left out has its default.\n";
-    if (const auto mcu = McuName(McuSettings.McuTyp)) text += "controller = " + *mcu + "\n";
+    if (const auto mcu = McuName(ChosenChipNumber(McuSettings, SettingsExt)))
+        text += "controller = " + *mcu + "\n";
     static constexpr const char* Clocks[] = {"1000000", "8000000", "16000000"};
     if (FuseSettings.Clock >= 0 && FuseSettings.Clock <= 2)
         text += std::string("clock = ") + Clocks[FuseSettings.Clock] + "\n";
@@ -148,7 +150,8 @@ TTOLVE::TProjectFound TTOLVE::OnlyOpenProject(TProject& project) {
 
 void TTOLVE::CompileProject(const TProject& project) {
     const std::string front = FocusedTitle;
-    const TBuildAllPlan plan = ProjectCompilePlan(project, McuSettings.McuTyp, front);
+    const TBuildAllPlan plan =
+        ProjectCompilePlan(project, ChosenChipNumber(McuSettings, SettingsExt), front);
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
@@ -165,10 +168,11 @@ bool TTOLVE::RunProjectBuild(const TProject& project, TToolRun& run, TRunEnd& en
     if (!SaveModifiedEditors()) return false;
     // Planned after the saves: which objects are out of date depends on
     // the times the sources have now.
-    TBuildAllPlan plan = ProjectBuildPlan(project, McuSettings.McuTyp);
+    TBuildAllPlan plan = ProjectBuildPlan(project, ChosenChipNumber(McuSettings, SettingsExt));
     if (!RunBuildAllPlan(plan, project.Folder, run, end)) return false;
     if (end == TRunEnd::Done) {
-        const TProgramBuild program = ProjectProgram(project, McuSettings.McuTyp);
+        const TProgramBuild program =
+            ProjectProgram(project, ChosenChipNumber(McuSettings, SettingsExt));
         WriteBuildRecord(program, program.Mcu);
     }
     return true;
@@ -186,9 +190,10 @@ void TTOLVE::BuildProject(const TProject& project) {
 }
 
 void TTOLVE::FlashProject(const TProject& project, bool build) {
-    const std::string mcu = ProjectController(project, McuSettings.McuTyp);
+    const std::string mcu = ProjectController(project, ChosenChipNumber(McuSettings, SettingsExt));
     if (mcu.empty()) {
-        MessageBox(SettingProblem("controller", McuSettings.McuTyp, "Microcontroller & Programmer"),
+        MessageBox(SettingProblem("controller", ChosenChipNumber(McuSettings, SettingsExt),
+                                  "Microcontroller & Programmer"),
                    mfError | mfOKButton);
         return;
     }
@@ -197,8 +202,9 @@ void TTOLVE::FlashProject(const TProject& project, bool build) {
         return;
     }
     const TProjectTarget target{mcu, project.Programmer, project.Port, project.Baud};
-    const TProgrammerPlan flash = MakeProjectFlashPlan(ProjectHex(project), target, McuSettings,
-                                                       ProgPortSetting, SettingsExt.VerifyFlash);
+    const TProgrammerPlan flash =
+        MakeProjectFlashPlan(ProjectHex(project), target, ChosenMcuData(McuSettings, SettingsExt),
+                             ProgPortSetting, SettingsExt.VerifyFlash);
     if (!flash.Problem.empty()) {
         MessageBox(flash.Problem, mfError | mfOKButton);
         return;

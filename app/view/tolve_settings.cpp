@@ -8,6 +8,7 @@
 #include "app/view/fuse_bits_dialog.h"
 #include "app/view/tolve_app.h"
 #include "project/chips/chips.h"
+#include "project/chosen_chip.h"
 #include "serial/port_choice.h"
 #include "serial/port_discovery.h"
 #include "settings/core/settings.h"
@@ -18,10 +19,17 @@
 #include "tui/app/message_box.h"
 
 void TTOLVE::SetMCU() {
-    TMcuDialogData data{McuSettings,
-                        (SettingsExt.VerifyFlash ? 1 : 0) | (SettingsExt.ShowCommandLines ? 2 : 0)};
+    // The dialog's controller is the chip's place in the table.
+    const TChip* chosen = ChosenChip(McuSettings, SettingsExt);
+    TMcuDialogData data{
+        {chosen ? static_cast<int32_t>(chosen - Chips().data()) : -1, McuSettings.Flasher},
+        (SettingsExt.VerifyFlash ? 1 : 0) | (SettingsExt.ShowCommandLines ? 2 : 0)};
     if (ExecuteDialog(std::make_unique<TMcuDialog>(), &data) == cmOK) {
-        McuSettings = data.Mcu;
+        // The list lets OK through only on a chip that can be chosen.
+        const auto at = static_cast<size_t>(data.Mcu.McuTyp);
+        if (data.Mcu.McuTyp >= 0 && at < Chips().size() && Chips()[at].Available())
+            StoreChosenChip(Chips()[at], McuSettings, SettingsExt);
+        McuSettings.Flasher = data.Mcu.Flasher;
         SettingsExt.VerifyFlash = (data.Verify & 1) != 0;
         SettingsExt.ShowCommandLines = (data.Verify & 2) != 0;
         ApplyEditorSettings();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/view/tolve_app.h"
+#include "project/chosen_chip.h"
 #include "project/project_file.h"
 #include "serial/port_params.h"
 #include "serial/rs232_window.h"
@@ -75,8 +76,9 @@ std::string TTOLVE::SimulatorUart() const {
 }
 
 void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject* project) {
-    const auto mcu = project && !project->Controller.empty() ? std::optional(project->Controller)
-                                                             : McuName(McuSettings.McuTyp);
+    const auto mcu = project && !project->Controller.empty()
+                         ? std::optional(project->Controller)
+                         : McuName(ChosenChipNumber(McuSettings, SettingsExt));
     if (!mcu) return;  // the caller checked the controller
     const uint64_t clockHz = project ? project->Clock : PresetClockHz(FuseSettings.Clock);
     std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};

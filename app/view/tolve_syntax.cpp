@@ -5,6 +5,7 @@
 #include "app/view/tolve_app.h"
 #include "editor/avr_registers.h"
 #include "editor/editor.h"
+#include "project/chosen_chip.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "tui/app/desktop.h"
@@ -13,7 +14,8 @@
 
 void TTOLVE::ApplyEditorSettings() {
     SyntaxColours = SettingsExt.SyntaxColours;
-    SyntaxRegisters = AvrRegistersForMcuTyp(McuSettings.McuTyp);
+    const TChip* chip = ChosenChip(McuSettings, SettingsExt);
+    SyntaxRegisters = chip ? AvrRegistersFor(chip->Mmcu) : nullptr;
     if (MenuBar)
         if (TMenuItem* Item = FindItem(MenuBar->Menu, cmSyntaxColours))
             Item->Param = SyntaxColours ? "On" : "Off";

@@ -13,6 +13,7 @@
 #include "app/view/tool_run.h"
 #include "editor/edit_window.h"
 #include "editor/editor_commands.h"
+#include "project/chosen_chip.h"
 #include "project/project_file.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
@@ -143,7 +144,7 @@ TProgramBuild ProgramOf(const std::string& front, int32_t mcuTyp, int32_t linker
 TProgramBuild SingleProgram(const std::string& front) {
     TProgramBuild program;
     program.Front = front;
-    program.Mcu = McuName(McuSettings.McuTyp).value_or("");
+    program.Mcu = McuName(ChosenChipNumber(McuSettings, SettingsExt)).value_or("");
     program.Linker = LinkerSettings;
     program.Sources = {front};
     return program;
@@ -166,7 +167,8 @@ TBuildPlan CheckedBuildPlan(TTOLVE& app) {
             mfInformation | mfOKButton);
         return {};
     }
-    TBuildPlan plan = MakeBuildPlan(name, McuSettings.McuTyp, LinkerSettings);
+    TBuildPlan plan =
+        MakeBuildPlan(name, ChosenChipNumber(McuSettings, SettingsExt), LinkerSettings);
     plan.Flasher = McuSettings.Flasher;
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
@@ -233,14 +235,16 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
     if (program.Kind == TBuildKind::Single) {
         SaveFrontEditor();
         MessageFolder.clear();
-        TBuildPlan plan = MakeBuildPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+        TBuildPlan plan = MakeBuildPlan(program.Front, ChosenChipNumber(McuSettings, SettingsExt),
+                                        LinkerSettings);
         plan.Flasher = McuSettings.Flasher;
         end = RunBuild(plan, run.Report, &run);
         if (end == TRunEnd::Done) WriteBuildRecord(program, program.Mcu);
         return true;
     }
     if (!SaveModifiedEditors()) return false;
-    TBuildAllPlan plan = MakeBuildAllPlan(program.Front, McuSettings.McuTyp, LinkerSettings);
+    TBuildAllPlan plan =
+        MakeBuildAllPlan(program.Front, ChosenChipNumber(McuSettings, SettingsExt), LinkerSettings);
     if (!RunBuildAllPlan(plan, plan.Directory, run, end)) return false;
     if (end == TRunEnd::Done)
         WriteBuildRecord(program, plan.UsesMake ? MadeElfController(plan) : program.Mcu);
@@ -255,8 +259,9 @@ bool TTOLVE::BuildProgram(const TProgramBuild& program, TToolRun& run, TRunEnd& 
 void TTOLVE::FlashProgram(const std::string& output, bool build, std::vector<std::string> banner,
                           const TProgrammerPlan* flash, const TProject* project) {
     const std::string front = FocusedTitle;
-    const TProgramBuild program = project ? ProjectProgram(*project, McuSettings.McuTyp)
-                                          : ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
+    const TProgramBuild program =
+        project ? ProjectProgram(*project, ChosenChipNumber(McuSettings, SettingsExt))
+                : ProgramOf(front, ChosenChipNumber(McuSettings, SettingsExt), LinkerSettings);
     std::string why = build ? "" : WhyNotCurrent(program, output);
     const bool building = build || !why.empty();
     TToolRun run(*this, building ? std::vector<std::string>{} : std::move(banner));
@@ -302,8 +307,8 @@ void TTOLVE::BuildAndFlash() {
     }
     // The HEX file that the build writes: the source's name ending in "hex".
     const std::string hex = HexOf(FocusedTitle);
-    const TProgrammerPlan flash =
-        MakeFlashPlan(hex, McuSettings, ProgPortSetting, SettingsExt.VerifyFlash);
+    const TProgrammerPlan flash = MakeFlashPlan(hex, ChosenMcuData(McuSettings, SettingsExt),
+                                                ProgPortSetting, SettingsExt.VerifyFlash);
     if (!flash.Problem.empty()) {
         MessageBox(flash.Problem, mfError | mfOKButton);
         return;
@@ -327,7 +332,8 @@ void TTOLVE::BuildAll() {
     if (!SaveModifiedEditors()) return;
     // Planned after the saves: which objects are out of date depends on
     // the times the sources have now.
-    TBuildAllPlan plan = MakeBuildAllPlan(front, McuSettings.McuTyp, LinkerSettings);
+    TBuildAllPlan plan =
+        MakeBuildAllPlan(front, ChosenChipNumber(McuSettings, SettingsExt), LinkerSettings);
     plan.Flasher = McuSettings.Flasher;
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
@@ -337,7 +343,8 @@ void TTOLVE::BuildAll() {
     TToolRun run(*this);
     const TRunEnd end = RunBuildAll(plan, run.Report, &run, JobCount(SettingsExt.ParallelJobs));
     if (end == TRunEnd::Done) {
-        TProgramBuild program = ProgramOf(front, McuSettings.McuTyp, LinkerSettings);
+        TProgramBuild program =
+            ProgramOf(front, ChosenChipNumber(McuSettings, SettingsExt), LinkerSettings);
         program.Kind = plan.UsesMake ? TBuildKind::Make : TBuildKind::All;
         program.Sources = plan.Sources;
         if (plan.UsesMake) program.Sources.push_back(FindMakefile(plan.Directory));
@@ -361,10 +368,10 @@ void TTOLVE::FlashMCU() {
     if (FocusedTitle.empty()) return;
     if (FocusedTitle == Untitled && !NameUntitled(*this)) return;
     if (McuSettings.Flasher == FlasherSimulator) {
-        if (!McuName(McuSettings.McuTyp)) {
-            MessageBox(
-                SettingProblem("controller", McuSettings.McuTyp, "Microcontroller & Programmer"),
-                mfError | mfOKButton);
+        if (!McuName(ChosenChipNumber(McuSettings, SettingsExt))) {
+            MessageBox(SettingProblem("controller", ChosenChipNumber(McuSettings, SettingsExt),
+                                      "Microcontroller & Programmer"),
+                       mfError | mfOKButton);
             return;
         }
         const std::string elf = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "elf";
@@ -375,8 +382,8 @@ void TTOLVE::FlashMCU() {
         return;
     }
     const std::string hex = FocusedTitle.substr(0, FocusedTitle.size() - 1) + "hex";
-    const TProgrammerPlan plan =
-        MakeFlashPlan(hex, McuSettings, ProgPortSetting, SettingsExt.VerifyFlash);
+    const TProgrammerPlan plan = MakeFlashPlan(hex, ChosenMcuData(McuSettings, SettingsExt),
+                                               ProgPortSetting, SettingsExt.VerifyFlash);
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;
@@ -400,7 +407,8 @@ void TTOLVE::ResetMCU() {
         ResetSimulator();
         return;
     }
-    const TProgrammerPlan plan = MakeResetPlan(McuSettings, ProgPortSetting);
+    const TProgrammerPlan plan =
+        MakeResetPlan(ChosenMcuData(McuSettings, SettingsExt), ProgPortSetting);
     if (!plan.Problem.empty()) {
         MessageBox(plan.Problem, mfError | mfOKButton);
         return;

@@ -36,6 +36,14 @@ void PutString(std::vector<uint8_t>& out, TExtField id, const std::string& s) {
              std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
 }
 
+// A compiler's -mmcu name: letters, digits and '_', as avr-gcc spells them.
+bool IsMcuName(const std::string& s) {
+    if (s.empty() || s.size() > 32) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
 // Applies one field to ext; false when a known field has a value of the
 // wrong form (the block is then taken as damaged).
 bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
@@ -84,6 +92,9 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             ext.MonitorBaud = baud;
             return true;
         }
+        case TExtField::Controller:
+            ext.Controller = asString();
+            return IsMcuName(ext.Controller);
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -136,6 +147,7 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
         PutLE(baud, ext.MonitorBaud, 4);
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorBaud), baud);
     }
+    PutString(fields, TExtField::Controller, ext.Controller);
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

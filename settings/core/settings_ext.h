@@ -39,6 +39,7 @@ enum class TExtField : uint16_t {
     ParallelJobs = 8,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
     MonitorLineEnds = 9,    // one byte: 1..MaxLineEndsSetting; absent is 0 (any line end)
     MonitorBaud = 11,       // four bytes, little-endian: MinTypedBaud..MaxTypedBaud; absent is 0
+    Controller = 10,        // string: the controller's -mmcu name, when not one of the old four
 };
 
 struct TRawExtField {
@@ -72,6 +73,9 @@ struct TSettingsExt {
     // The monitor's rate typed in the settings ("other" in Baudrate); 0
     // when none was typed.
     uint32_t MonitorBaud = 0;
+    // The controller's -mmcu name ("atmega2560") when it is none of the
+    // record's four (McuDataVal::McuTyp); empty: the record's number holds.
+    std::string Controller;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 

@@ -81,7 +81,8 @@ e2e_keys M-c
 e2e_wait_for "Reset Controller"
 e2e_keys m
 e2e_wait_for "Controller & Programmers"
-e2e_check "ATmega328 marked after the restart" "$(e2e_screen | has '(•) ATmega328')" "1"
+e2e_check "ATmega328P chosen after the restart" \
+    "$(e2e_screen | has '-mmcu=atmega328p, avrdude -p m328p')" "1"
 e2e_keys Escape
 e2e_keys M-x
 e2e_check "second exit status" "$(e2e_wait_exit)" "0"

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "project/chips/chips.h"
 
 namespace fs = std::filesystem;
 
@@ -250,6 +253,37 @@ TEST_F(ProjectFolders, ControllersFromTheInstalledLibrary) {
     const TProjectLoad load = LoadProject((Root / "home/u/lamp").string());
     ASSERT_TRUE(load.Project) << load.Message;
     EXPECT_EQ(load.Project->Controller, "attiny85");
+}
+
+}  // namespace
+
+namespace {
+
+std::string InstalledIoHeader() {
+    std::ifstream f(std::string(LibcIncludeDir) + "/avr/io.h");
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TEST(ProjectFile, AnyChipThatCanBeChosenIsAControllerAndNoOtherIs) {
+    const std::string io = InstalledIoHeader();
+    ASSERT_FALSE(io.empty()) << "avr-libc's avr/io.h";
+    for (const char* mcu : {"atmega2560", "ATmega328", "attiny85", "atmega328p"}) {
+        const TProjectLoad load =
+            ParseProject(std::string("\ncontroller = ") + mcu + "\n", "/p", io);
+        ASSERT_TRUE(load.Project) << load.Message;
+        EXPECT_EQ(load.Project->Controller, FindChip(mcu)->Mmcu);
+    }
+    EXPECT_EQ(ParseProject("\ncontroller = atmega9999\n", "/p", io).Message,
+              "tolve.project:2: controller \"atmega9999\" is no controller avr-libc knows");
+    const TChip* off = nullptr;
+    for (const TChip& c : Chips())
+        if (!c.Available()) off = &c;
+    ASSERT_NE(off, nullptr) << "the tool chain lists chips it cannot build for";
+    const TProjectLoad refused =
+        ParseProject(std::string("controller = ") + off->Mmcu + "\n", "/p", io);
+    EXPECT_FALSE(refused.Project);
+    EXPECT_EQ(refused.Message, std::string("tolve.project:1: controller \"") + off->Mmcu +
+                                   "\" cannot be chosen: " + off->Unavailable);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/chip_list.h"
 #include "settings/core/settings.h"
 #include "tui/widgets/button.h"
 #include "tui/widgets/cluster.h"
@@ -23,6 +24,12 @@ std::vector<TCluster*> Clusters(TDialog& d) {
     for (auto it = d.Subviews().rbegin(); it != d.Subviews().rend(); ++it)
         if (auto* c = dynamic_cast<TCluster*>(it->get())) clusters.push_back(c);
     return clusters;
+}
+
+TChipList* ChipListOf(TDialog& d) {
+    for (auto& v : d.Subviews())
+        if (auto* l = dynamic_cast<TChipList*>(v.get())) return l;
+    return nullptr;
 }
 
 struct TShown {
@@ -49,17 +56,19 @@ protected:
 
 TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     auto* d = Root.Insert(std::make_unique<TMcuDialog>());
-    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 77, 20));
+    EXPECT_EQ(d->GetBounds(), TRect(18, 2, 77, 23));
     EXPECT_EQ(d->DataSize(), sizeof(TMcuDialogData));
     const TMcuDialogData in{{2, 0}, 1};
     d->SetData(&in);
     ExpectShown(*d, "Controller & Programmers",
                 {{3, 2, "Microcontroller"},
                  {22, 2, "Programmer"},
-                 {3, 3, " ( ) ATtiny2313"},
-                 {3, 4, " ( ) ATmega8"},
-                 {3, 5, " (\x07) ATmega168"},
-                 {3, 6, " ( ) ATmega328"},
+                 {3, 3, " ATtiny2313"},
+                 {3, 4, " ATmega8"},
+                 {3, 5, " ATmega168"},
+                 {3, 6, " ATmega328P"},
+                 {2, 14, "Type to search"},
+                 {2, 15, "-mmcu=atmega168, avrdude -p m168"},
                  {22, 3, " (\x07) USBtinyisp"},
                  {22, 4, " ( ) USBasp"},
                  {22, 5, " ( ) serial cable"},
@@ -71,14 +80,16 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
                  {22, 11, " ( ) Leonardo/Pro Micro Bootloader"},
                  {22, 12, " ( ) Bootloader 19200"},
                  {22, 13, " ( ) urboot / urclock"},
-                 {3, 15, " [X] Verify after flashing"},
-                 {35, 15, "OK"}});
+                 {3, 17, " [X] Verify after flashing"},
+                 {35, 17, "OK"}});
+    auto* chips = ChipListOf(*d);
+    ASSERT_NE(chips, nullptr);
+    EXPECT_TRUE(chips->GetState(sfFocused)) << "opens on the controller list";
     auto clusters = Clusters(*d);
-    ASSERT_EQ(clusters.size(), 3u);
-    EXPECT_TRUE(clusters[0]->GetState(sfFocused)) << "opens on the controller list";
-    clusters[0]->Value = 3;
-    clusters[1]->Value = 2;
-    clusters[2]->Value = 0;
+    ASSERT_EQ(clusters.size(), 2u);
+    chips->FocusItem(3);
+    clusters[0]->Value = 2;
+    clusters[1]->Value = 0;
     TMcuDialogData out{};
     d->GetData(&out);
     EXPECT_EQ(out, (TMcuDialogData{{3, 2}, 0}));
@@ -87,7 +98,7 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     ExpectShown(*d, "Controller & Programmers",
                 {{22, 5, " ( ) serial cable"},
                  {22, 7, " (\x07) Bootloader 57600"},
-                 {3, 15, " [ ] Verify after flashing"}});
+                 {3, 17, " [ ] Verify after flashing"}});
     d->GetData(&out);
     EXPECT_EQ(out, loader);
     const TMcuDialogData simulator{{3, 5}, 1};
@@ -100,9 +111,15 @@ TEST_F(SettingsDialogTest, ControllerAndProgrammer) {
     d->SetData(&last);
     ExpectShown(*d, "Controller & Programmers",
                 {{22, 8, " ( ) Simulator"}, {22, 13, " (\x07) urboot / urclock"}});
-    clusters[1]->Value = 8;
+    clusters[0]->Value = 8;
     d->GetData(&out);
     EXPECT_EQ(out.Mcu.Flasher, 8);
+    // A chip after the old four keeps its place in the table as well.
+    const auto lastChip = static_cast<int32_t>(Chips().size() - 1);
+    const TMcuDialogData later{{lastChip, 1}, 1};
+    d->SetData(&later);
+    d->GetData(&out);
+    EXPECT_EQ(out, later);
 }
 
 TEST_F(SettingsDialogTest, ProgrammerPort) {
@@ -301,7 +318,7 @@ TEST_F(SettingsDialogTest, ShowCommandLinesIsTheSecondCheckBoxOfTheProgrammerDia
     const TMcuDialogData in{{3, 1}, 2};
     d->SetData(&in);
     ExpectShown(*d, "Controller & Programmers",
-                {{3, 15, " [ ] Verify after flashing"}, {3, 16, " [X] Show command lines"}});
+                {{3, 17, " [ ] Verify after flashing"}, {3, 18, " [X] Show command lines"}});
     TMcuDialogData out{};
     d->GetData(&out);
     EXPECT_EQ(out, in);

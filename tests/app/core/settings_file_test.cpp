@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
 #include "app/core/first_info.h"
 #include "app/core/startup.h"
 #include "editor/view/block_guard.h"
+#include "project/chosen_chip.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "settings/core/temp_root.h"
@@ -167,6 +169,36 @@ TEST_F(SettingsFile, SaveStoresTheCurrentVariables) {
     ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
     EXPECT_EQ(McuSettings.McuTyp, 3);
     EXPECT_EQ(LinkerSettings, 2);
+}
+
+TEST_F(SettingsFile, AnOldControllerIsItsNumberAndAnyOtherItsName) {
+    Root.WriteConf(DefaultBytes);
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    const std::vector<uint8_t> nameField{10,  0,   10,  0,   'a', 't', 'm',
+                                         'e', 'g', 'a', '2', '5', '6', '0'};
+    auto hasName = [&](const std::vector<uint8_t>& bytes) {
+        return std::search(bytes.begin(), bytes.end(), nameField.begin(), nameField.end()) !=
+               bytes.end();
+    };
+
+    // What the dialog does on OK with the ATmega2560.
+    StoreChosenChip(*FindChip("atmega2560"), McuSettings, SettingsExt);
+    ASSERT_TRUE(SaveSettings(Root.ConfPath()));
+    EXPECT_EQ(Root.ReadRecordPart(), DefaultBytes) << "an older reader still finds ATmega168";
+    EXPECT_TRUE(hasName(Root.ReadConf()));
+    SetCurrentSettings(CustomSettings);
+    SettingsExt = TSettingsExt{};
+    ASSERT_EQ(LoadSettings(Root.ConfPath()), TLoadResult::Loaded);
+    EXPECT_EQ(ChosenChip(McuSettings, SettingsExt), FindChip("atmega2560"));
+
+    // Back to one of the four: its number, exactly as before, and no name.
+    StoreChosenChip(*FindChip("atmega328p"), McuSettings, SettingsExt);
+    ASSERT_TRUE(SaveSettings(Root.ConfPath()));
+    std::vector<uint8_t> expected = DefaultBytes;
+    expected[0] = 3;
+    EXPECT_EQ(Root.ReadRecordPart(), expected);
+    EXPECT_FALSE(hasName(Root.ReadConf()));
+    EXPECT_EQ(Root.ReadConf(), WithBlock(expected, TSettingsExt{}));
 }
 
 TEST_F(SettingsFile, NewFileGetsModeFromTheUmask) {

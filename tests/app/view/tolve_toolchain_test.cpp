@@ -927,6 +927,43 @@ TEST_F(FakeToolAppTest, CtrlF9BuildsAndThenFlashes) {
                        "avrdude: 64 bytes of flash written"}));
 }
 
+// A controller after the old four reaches every tool by its own names and
+// sizes, the record's old number only kept for older readers of the file.
+TEST_F(FakeToolAppTest, ACtrlF9ForAChipOfTheTableUsesItsNamesAndSizes) {
+    McuSettings.McuTyp = 1;
+    SettingsExt.Controller = "atmega2560";
+    Open("blink.c");
+    Fake.Play("avr-objcopy", "write-last", ":00000001FF\n");
+    Fake.Play("avr-size", "out", "Program:    2620 bytes (1.0% Full)\n\n\n");
+    Fake.Play("avrdude", "err", "avrdude: 2620 bytes of flash written\n");
+    PressKey(*App, kbCtrlF9);
+    const std::string stem = (Dir / "blink.").string();
+    const auto calls = Fake.Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    for (size_t i : {0, 1})
+        EXPECT_NE(std::find(calls[i].begin(), calls[i].end(), "-mmcu=atmega2560"), calls[i].end())
+            << calls[i][0];
+    EXPECT_EQ(calls[3], Strings({"avr-size", "-C", stem + "elf", "--mcu=atmega2560"}));
+    EXPECT_EQ(calls[4], Strings({"avrdude", "-c", "usbtiny", "-p", "m2560", "-U",
+                                 "flash:w:" + stem + "hex:i"}));
+    const Strings shown = Shown();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[shown.size() - 3],
+              "Flash [....................]   1.0 %  2,620 of 262,144 bytes");
+}
+
+// A name in the settings that this tool chain does not know builds nothing.
+TEST_F(FakeToolAppTest, AnUnknownControllerNameIsRefusedBeforeAnyTool) {
+    McuSettings.McuTyp = 3;
+    SettingsExt.Controller = "atmega9999";
+    Open("blink.c");
+    std::string box;
+    Answer(kbEnter, box);
+    App->CompileMake();
+    EXPECT_TRUE(Fake.Calls().empty());
+    EXPECT_NE(box.find("Unknown controller setting"), std::string::npos) << box;
+}
+
 TEST_F(FakeToolAppTest, ABuildSavesOnlyAChangedTextSoTheBackupKeepsTheVersionBefore) {
     // F9, Ctrl+F9 and Shift+F9 right after F2, then after one more change.
     for (const uint16_t key : {kbF9, kbCtrlF9, kbShiftF9}) {

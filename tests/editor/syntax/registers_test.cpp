@@ -1,4 +1,4 @@
-// The register tables generated from avr-libc.
+// The register names of the controller table, made from avr-libc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +37,22 @@ TEST(AvrRegisters, ByControllerNumber) {
     }
     EXPECT_EQ(AvrRegistersForMcuTyp(-1), nullptr);
     EXPECT_EQ(AvrRegistersForMcuTyp(4), nullptr);
-    EXPECT_EQ(AvrRegistersFor("atmega2560"), nullptr);
+}
+
+TEST(AvrRegisters, EveryChipOfTheTableHasItsOwn) {
+    const TAvrRegisters* M2560 = AvrRegistersFor("atmega2560");
+    ASSERT_NE(M2560, nullptr);
+    EXPECT_EQ(M2560->Mcu, "atmega2560");
+    for (const char* N : {"PORTL", "UCSR3A", "TCCR5B", "EIND", "RAMPZ"})
+        EXPECT_TRUE(M2560->Contains(N)) << N;
+    EXPECT_FALSE(M2560->Contains("UCSRA"));
+    EXPECT_TRUE(std::is_sorted(M2560->Names, M2560->Names + M2560->Count));
+    EXPECT_EQ(AvrRegistersFor("ATmega2560"), M2560) << "any case, the same table";
+    const TAvrRegisters* T85 = AvrRegistersFor("attiny85");
+    ASSERT_NE(T85, nullptr);
+    EXPECT_TRUE(T85->Contains("PORTB"));
+    EXPECT_FALSE(T85->Contains("PORTD"));
+    EXPECT_EQ(AvrRegistersFor("atmega9999"), nullptr);
 }
 
 }  // namespace

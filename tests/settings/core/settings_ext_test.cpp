@@ -21,6 +21,7 @@ TSettingsExt Sample() {
     e.ParallelJobs = 6;
     e.MonitorLineEnds = 4;
     e.MonitorBaud = 250000;
+    e.Controller = "atmega2560";
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -116,6 +117,42 @@ TEST(SettingsExt, MonitorBaudIsFourBytesInItsRange) {
     e.MonitorBaud = 49;
     TSettingsExt back;
     EXPECT_FALSE(DecodeSettingsExt(EncodeSettingsExt(e), back));
+}
+
+TEST(SettingsExt, ControllerIsStoredByNameOnlyWhenSet) {
+    TSettingsExt e;
+    e.Controller = "atmega2560";
+    const std::vector<uint8_t> b = EncodeSettingsExt(e);
+    const std::vector<uint8_t> field{10,  0,   10,  0,   'a', 't', 'm',
+                                     'e', 'g', 'a', '2', '5', '6', '0'};
+    EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+    TSettingsExt back;
+    ASSERT_TRUE(DecodeSettingsExt(b, back));
+    EXPECT_EQ(back.Controller, "atmega2560");
+    // Empty (one of the record's own four) writes no field.
+    const std::vector<uint8_t> plain = EncodeSettingsExt(TSettingsExt{});
+    const std::vector<uint8_t> id{10, 0};
+    EXPECT_EQ(std::search(plain.begin(), plain.end(), id.begin(), id.end()), plain.end());
+}
+
+TEST(SettingsExt, AControllerFieldThatIsNoNameIsDamage) {
+    // Whatever reaches the compiler's -mmcu= must be a plain name.
+    for (const std::string& bad :
+         std::vector<std::string>{"", "atmega2560 -v", "../x", "ATMEGA8", std::string(33, 'a')}) {
+        SCOPED_TRACE(bad);
+        std::vector<uint8_t> fields{10, 0, static_cast<uint8_t>(bad.size()), 0};
+        for (const char c : bad) fields.push_back(static_cast<uint8_t>(c));
+        std::vector<uint8_t> block{'T', 'L', 'V', 'X', 1, 0, 0, 0};
+        for (const uint32_t b : {static_cast<uint32_t>(fields.size()), 0u, 0u, 0u})
+            block.push_back(static_cast<uint8_t>(b));
+        for (const uint8_t b : fields) block.push_back(b);
+        const uint32_t crc = Crc32(fields);
+        for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+        TSettingsExt back;
+        back.MonitorDevice = "kept";
+        EXPECT_FALSE(DecodeSettingsExt(block, back));
+        EXPECT_EQ(back.MonitorDevice, "kept");
+    }
 }
 
 TEST(SettingsExt, Crc32IsTheCommonOne) {
