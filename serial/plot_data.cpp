@@ -1,8 +1,11 @@
 #include "serial/plot_data.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <limits>
 
 namespace {
@@ -167,4 +170,14 @@ std::string TPlotData::Csv() const {
         out += '\n';
     }
     return out;
+}
+
+bool WritePlotCsv(const std::string& path, const std::string& csv, std::string& error) {
+    errno = 0;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (f) f.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+    if (f) f.close();
+    if (f) return true;
+    error = errno ? std::strerror(errno) : "the file could not be written";
+    return false;
 }

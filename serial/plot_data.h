@@ -63,3 +63,6 @@ private:
 
     size_t SeriesFor(const std::string& name);
 };
+
+// Writes csv to path (made or replaced); false with the reason when it cannot.
+bool WritePlotCsv(const std::string& path, const std::string& csv, std::string& error);

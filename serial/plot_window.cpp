@@ -31,6 +31,23 @@ void TPlotView::AddLine(std::string_view line) {
     if (Data.AddLine(line) && !Paused) DrawView();
 }
 
+void TPlotView::AddBytes(std::string_view raw) {
+    // A line longer than any a board prints for a plotter is no line of
+    // numbers: what came of it so far is dropped.
+    constexpr size_t LongestLine = 4096;
+    for (const char c : raw) {
+        if (c == '\r' || c == '\n') {
+            if (!Pending.empty() && !Overlong) AddLine(Pending);
+            Pending.clear();
+            Overlong = false;
+        } else if (Pending.size() < LongestLine) {
+            Pending.push_back(c);
+        } else {
+            Overlong = true;
+        }
+    }
+}
+
 size_t TPlotView::CountShown() const {
     return std::min(Data.Count(), 2 * static_cast<size_t>(PlotWidth()));
 }
@@ -168,4 +185,8 @@ TPlotWindow::TPlotWindow(const TRect& bounds) : TWindow(bounds, "Plot", 0) {
     TRect r = GetExtent();
     r.Grow(-1, -1);
     View = Insert(std::make_unique<TPlotView>(r));
+}
+
+TPlotWindow::~TPlotWindow() {
+    if (Closed) Closed();
 }

@@ -24,6 +24,8 @@ public:
 
     // A line the monitor received; redraws when it gave a sample.
     void AddLine(std::string_view line);
+    // Bytes as they came: a CR or LF ends a line.
+    void AddBytes(std::string_view raw);
 
     TPlotData Data;
     bool Paused = false;
@@ -43,6 +45,8 @@ private:
     // While paused: the number (counted over every sample ever read) of the
     // sample just past the right edge.
     uint64_t PausedEnd = 0;
+    std::string Pending;    // the line received so far
+    bool Overlong = false;  // it went past the longest line taken
     void SetPaused(bool on);
     void ScrollBy(long samples);
 };
@@ -50,6 +54,9 @@ private:
 class TPlotWindow : public TWindow {
 public:
     explicit TPlotWindow(const TRect& bounds);
+    ~TPlotWindow() override;
 
     TPlotView* View = nullptr;
+    // Told when the window goes.
+    std::function<void()> Closed;
 };

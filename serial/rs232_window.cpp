@@ -112,6 +112,7 @@ void TRS232Window::PortProgress(const std::string& text) {
 void TRS232Window::PortReceived(std::string_view raw, std::string_view shown) {
     HexBytes.Add(raw);
     for (const char c : shown) AddChar(static_cast<uint8_t>(c));
+    if (Received) Received(raw);
     // Drawn whether in front or not: what is visible of the window shows it.
     if (Interior) Interior->DrawView();
 }

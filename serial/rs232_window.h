@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ public:
     ~TRS232Window() override;
 
     TRS232_Interior* Interior = nullptr;
+    // Told of every byte received, as it came (the plotter reads it).
+    std::function<void(std::string_view raw)> Received;
     // The port this window shows; it does all the port's work.
     TMonitorPort Port;
 

@@ -36,5 +36,6 @@ enum : uint16_t {
     cmRSTimestamps = 1071,  // the time in front of each received line on or off
     cmRSHexView = 1072,     // the received bytes in hex rows, or as text
     cmRSSendFile = 1073,    // a file's bytes through the monitor's port
+    cmRSPlot = 1074,        // the Plot window of the numbers the monitor receives
     cmNothing = 1121,
 };

@@ -111,7 +111,8 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
                       SettingsExt.MonitorTimestamps ? "On" : "Off") +
             TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
                       SettingsExt.MonitorHexView ? "On" : "Off") +
-            TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) +
+            TMenuItem("~P~lot", cmRSPlot, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
@@ -170,6 +171,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSTimestamps: ToggleMonitorTimestamps(); break;
         case cmRSHexView: ToggleMonitorHexView(); break;
         case cmRSSendFile: RS232SendFile(); break;
+        case cmRSPlot: RS232Plot(); break;
         case cmAbout: ShowAboutBox(); break;
         case cmHelpContents: ShowHelp("contents"); break;
         default: return;

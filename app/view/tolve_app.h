@@ -35,6 +35,8 @@ enum class TRunEnd;
 class THeapView;
 class THelpWindow;
 
+class TPlotWindow;
+
 class TTOLVE : public TApplication {
 public:
     // Builds everything and returns once the user closed the about box.
@@ -116,6 +118,12 @@ public:
     void ToggleMonitorHexView();
     // Asks for a file and sends it through the open monitor's port.
     void RS232SendFile();
+    // Opens the Plot window (or brings it to the front); the monitor's
+    // received bytes go to it while both are open.
+    void RS232Plot();
+    // Asks for a file name and writes the plot's samples there as CSV.
+    void SavePlot(const std::string& csv);
+    TPlotWindow* Plot = nullptr;
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
     // The open monitor's port work (reads, sends, looks for an absent

@@ -10,6 +10,7 @@
 #include "app/view/menu_find.h"
 #include "app/view/my_message.h"
 #include "app/view/tolve_app.h"
+#include "serial/plot_window.h"
 #include "serial/port_choice.h"
 #include "serial/port_discovery.h"
 #include "serial/port_params.h"
@@ -138,7 +139,36 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     }
     w->SetState(sfCursorVis, true);
     w->Palette = wpGrayWindow;
+    w->Received = [this](std::string_view raw) {
+        if (Plot) Plot->View->AddBytes(raw);
+    };
     OutWinP = DeskTop->Insert(std::move(w));
+}
+
+void TTOLVE::RS232Plot() {
+    if (Plot) {
+        Plot->Select();
+        return;
+    }
+    const TPoint desk = DeskTop->Size;
+    const TRect r(0, std::max(0, desk.Y - 16), std::min(desk.X, 70), desk.Y);
+    auto w = std::make_unique<TPlotWindow>(r);
+    w->Closed = [this] { Plot = nullptr; };
+    w->View->Save = [this](const std::string& csv) { SavePlot(csv); };
+    Plot = DeskTop->Insert(std::move(w));
+}
+
+void TTOLVE::SavePlot(const std::string& csv) {
+    char fileName[TFileDialog::RecordSize] = "plot.csv";
+    auto d = std::make_unique<TFileDialog>("*.csv", "Save plot as", "~N~ame", fdOKButton, 4);
+    if (ExecuteDialog(std::move(d), fileName) == cmCancel) return;
+    std::string error;
+    if (!WritePlotCsv(fileName, csv, error))
+        MessageBox(
+            "\x03"
+            "Cannot save the plot to\r\x03" +
+                std::string(fileName) + ":\r\x03" + error,
+            mfError | mfOKButton);
 }
 
 void TTOLVE::RS232WindowClose() {

@@ -132,6 +132,15 @@ TEST_F(PlotWindow, LegendPlotAndStatus) {
     EXPECT_NE(vt::RowUtf8(10).find("auto, 40 samples"), std::string::npos) << vt::RowUtf8(10);
 }
 
+TEST_F(PlotWindow, BytesMakeLinesWhereverTheyAreCut) {
+    View.AddBytes("t=1\r\nt=2\nt=");
+    EXPECT_EQ(View.Data.Count(), 2u);
+    View.AddBytes("3\r");
+    View.AddBytes("\n\n5 " + std::string(5000, '7') + "\n");
+    ASSERT_EQ(View.Data.Count(), 3u) << "a line past 4096 bytes is dropped";
+    EXPECT_EQ(View.Data.At(0, 2), 3.0);
+}
+
 TEST_F(PlotWindow, PauseScrollFixAndSave) {
     for (int i = 0; i < 300; ++i) View.AddLine(std::to_string(i));
     EXPECT_EQ(View.FirstShown(), 300 - View.CountShown());

@@ -24,6 +24,7 @@
 #include "scripted_terminal.h"
 #include "serial/exact_baud.h"
 #include "serial/pty_pair.h"
+#include "serial/plot_window.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
@@ -898,4 +899,31 @@ TEST_F(SerialAppTest, ACancelledProgrammerGivesThePortBackToo) {
     Poll();
     EXPECT_EQ(Shown(1), "-- port reopened --");
     EXPECT_EQ(Shown(2), "booted");
+}
+
+// The Plot window reads the numbers the monitor receives while both are
+// open, whatever is in front; closed, it reads nothing and comes back empty.
+TEST_F(SerialAppTest, ThePlotGetsTheNumbersTheMonitorReceives) {
+    Open();
+    App->RS232Plot();
+    ASSERT_NE(App->Plot, nullptr);
+    TPlotWindow* plot = App->Plot;
+    App->RS232Plot();
+    EXPECT_EQ(App->Plot, plot) << "a second Plot brings the same window to the front";
+    Send("booting...\r\nt=21.5 h=40\r\n21.7,");
+    Poll();
+    Send("41\r\n");
+    Poll();
+    const TPlotData& data = App->Plot->View->Data;
+    ASSERT_EQ(data.Count(), 2u);
+    EXPECT_EQ(data.At(0, 0), 21.5);
+    EXPECT_EQ(data.Series()[2].Name, "1");
+    EXPECT_EQ(data.At(3, 1), 41.0);
+    EXPECT_EQ(Shown(1), "t=21.5 h=40") << "the monitor shows the lines as before";
+    App->Plot->Close();
+    EXPECT_EQ(App->Plot, nullptr);
+    Send("1,2\r\n");
+    Poll();
+    App->RS232Plot();
+    EXPECT_EQ(App->Plot->View->Data.Count(), 0u);
 }
