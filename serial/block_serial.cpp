@@ -269,3 +269,26 @@ void TBlockSerial::Purge() {
     Head = Tail = 0;
     if (Fd >= 0) tcflush(Fd, TCIFLUSH);
 }
+
+namespace {
+
+bool SetModemLine(int fd, int line, bool on) {
+    return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
+}
+
+}  // namespace
+
+bool TBlockSerial::SetDtr(bool on) {
+    if (Fd < 0) return Fail(EBADF);
+    return SetModemLine(Fd, TIOCM_DTR, on) ? Ok() : Fail(errno);
+}
+
+bool TBlockSerial::SetRts(bool on) {
+    if (Fd < 0) return Fail(EBADF);
+    return SetModemLine(Fd, TIOCM_RTS, on) ? Ok() : Fail(errno);
+}
+
+bool TBlockSerial::SendBreak() {
+    if (Fd < 0) return Fail(EBADF);
+    return tcsendbreak(Fd, 0) == 0 ? Ok() : Fail(errno);
+}

@@ -51,6 +51,12 @@ public:
     int WaitingDataEx();
     // Drops what has arrived and not been read.
     void Purge();
+    // The modem control lines: DTR and RTS raised (on) or dropped; false
+    // with LastError when the port has none (a pseudo-terminal).
+    bool SetDtr(bool on);
+    bool SetRts(bool on);
+    // A break on the line: zero bits for about a quarter of a second.
+    bool SendBreak();
     void CloseSocket();
 
     // Puts t in raw mode with the framing and flow control Config sets (the

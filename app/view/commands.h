@@ -37,5 +37,11 @@ enum : uint16_t {
     cmRSHexView = 1072,     // the received bytes in hex rows, or as text
     cmRSSendFile = 1073,    // a file's bytes through the monitor's port
     cmRSPlot = 1074,        // the Plot window of the numbers the monitor receives
+    cmRSResetBoard = 1075,  // DTR and RTS dropped for a moment: most boards restart
+    cmRSDtr = 1076,         // the monitor's DTR line raised or dropped
+    cmRSRts = 1077,         // the monitor's RTS line raised or dropped
+    cmRSBreak = 1078,       // a break on the monitor's line
+    cmRSEcho = 1079,        // what is typed shown in the monitor too, or not
+    cmRSSendHex = 1080,     // bytes typed as hex sent through the monitor's port
     cmNothing = 1121,
 };

@@ -12,6 +12,7 @@
 #include "editor/editor_dialog.h"
 #include "editor/editor_dialogs.h"
 #include "editor/file_editor.h"
+#include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "tui/app/chdir_dialog.h"
 #include "tui/app/clock_view.h"
@@ -113,6 +114,15 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
                       SettingsExt.MonitorHexView ? "On" : "Off") +
             TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) +
             TMenuItem("~P~lot", cmRSPlot, kbNoKey, hcNoContext) + TMenuLine() +
+            TMenuItem("~B~oard reset (DTR pulse)", cmRSResetBoard, kbCtrlF6, hcNoContext,
+                      "Ctrl+F6") +
+            TMenuItem("~D~TR", cmRSDtr, kbCtrlF10, hcNoContext, "Ctrl+F10  On") +
+            TMenuItem("~R~TS", cmRSRts, kbCtrlF11, hcNoContext, "Ctrl+F11  On") +
+            TMenuItem("Send brea~k~", cmRSBreak, kbCtrlF12, hcNoContext, "Ctrl+F12") +
+            TMenuItem("Loc~a~l echo", cmRSEcho, kbShiftF11, hcNoContext,
+                      (TermParams.Misc & 1) ? "Shift+F11  On" : "Shift+F11  Off") +
+            TMenuItem("Send he~x~...", cmRSSendHex, kbShiftF12, hcNoContext, "Shift+F12") +
+            TMenuLine() +
             TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
         TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
         TSubMenu("~I~nfo", hcNoContext) +
@@ -172,6 +182,12 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSHexView: ToggleMonitorHexView(); break;
         case cmRSSendFile: RS232SendFile(); break;
         case cmRSPlot: RS232Plot(); break;
+        case cmRSResetBoard:
+        case cmRSDtr:
+        case cmRSRts:
+        case cmRSBreak:
+        case cmRSEcho:
+        case cmRSSendHex: MonitorLine(event.Message.Command); break;
         case cmAbout: ShowAboutBox(); break;
         case cmHelpContents: ShowHelp("contents"); break;
         default: return;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class THeapView;
 class THelpWindow;
 
 class TPlotWindow;
+class TBlockSerial;
 
 class TTOLVE : public TApplication {
 public:
@@ -124,6 +126,18 @@ public:
     // Asks for a file name and writes the plot's samples there as CSV.
     void SavePlot(const std::string& csv);
     TPlotWindow* Plot = nullptr;
+    bool DtrOn = true, RtsOn = true;
+    std::optional<std::chrono::steady_clock::time_point> LinesUpAt;
+    std::string HexText;  // what Send hex had last
+    TBlockSerial* MonitorLinePort();
+    void MonitorLineFailed(const TBlockSerial& port, const char* what);
+    void SendHexBytes();
+    // The monitor's line control (cmRSResetBoard .. cmRSSendHex).
+    void MonitorLine(uint16_t command);
+    // Raises the lines again when a reset pulse has lasted long enough.
+    void MonitorLinesIdle();
+    // A newly opened monitor's lines are both raised.
+    void MonitorLinesOpened();
     // The serial monitor's share of the idle work (nothing while it is closed).
     void SerialIdle();
     // The open monitor's port work (reads, sends, looks for an absent

@@ -143,6 +143,7 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
         if (Plot) Plot->View->AddBytes(raw);
     };
     OutWinP = DeskTop->Insert(std::move(w));
+    MonitorLinesOpened();
 }
 
 void TTOLVE::RS232Plot() {
@@ -268,6 +269,7 @@ void TTOLVE::SerialIdle() {
     if (TRS232Window::Screen.CursorOff(h)) command(cmRSUpdate);
     if (TRS232Window::Screen.CursorOn(h)) command(cmRSUpdate);
     ServeMonitor();
+    MonitorLinesIdle();
     if (!OutWinP) return;
     if (const std::string why = OutWinP->TakeLogFailure(); !why.empty())
         MessageBox(why, mfError | mfOKButton);

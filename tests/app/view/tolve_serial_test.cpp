@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/menu_find.h"
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "scripted_terminal.h"
@@ -32,6 +33,7 @@
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
+#include "tui/app/menu_bar.h"
 #include "tui/app/file_dialog.h"
 #include "tui/app/message_box.h"
 
@@ -926,4 +928,34 @@ TEST_F(SerialAppTest, ThePlotGetsTheNumbersTheMonitorReceives) {
     Poll();
     App->RS232Plot();
     EXPECT_EQ(App->Plot->View->Data.Count(), 0u);
+}
+
+// Line control while the monitor is open: a pseudo-terminal has no modem
+// lines, which is said (and the menu keeps what the lines are); a break
+// and bytes typed as hex reach the device; local echo switches.
+TEST_F(SerialAppTest, LineControlWhileTheMonitorIsOpen) {
+    Open();
+    auto param = [&](uint16_t command) { return FindItem(App->MenuBar->Menu, command)->Param; };
+    const std::string said = WithMessage([&] { App->MonitorLine(cmRSDtr); });
+    EXPECT_NE(said.find("Cannot set DTR on"), std::string::npos) << said;
+    EXPECT_NE(said.find("Inappropriate ioctl for device"), std::string::npos) << said;
+    EXPECT_EQ(param(cmRSDtr), "Ctrl+F10  On");
+    const std::string reset = WithMessage([&] { App->MonitorLine(cmRSResetBoard); });
+    EXPECT_NE(reset.find("Cannot drop DTR and RTS"), std::string::npos) << reset;
+    // A break: no message at all (a message box would wait for a key the
+    // script does not give).
+    App->MonitorLine(cmRSBreak);
+    // Hex: typed into the dialog, sent as bytes.
+    Term.Then([&](TScriptedTerminal& t) {
+        for (char c : std::string("55 aa 0d")) t.PushKey(static_cast<uint8_t>(c));
+        t.PushKey(kbEnter);
+    });
+    App->MonitorLine(cmRSSendHex);
+    App->ServeMonitor();
+    EXPECT_EQ(Pty.Read(), std::string("\x55\xAA\x0D"));
+    const bool echo = (TermParams.Misc & 1) != 0;
+    App->MonitorLine(cmRSEcho);
+    EXPECT_EQ((TermParams.Misc & 1) != 0, !echo);
+    EXPECT_EQ(param(cmRSEcho), echo ? "Shift+F11  Off" : "Shift+F11  On");
+    App->MonitorLine(cmRSEcho);
 }
