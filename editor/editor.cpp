@@ -408,7 +408,8 @@ void TEditor::SetCmdState(uint16_t Command, bool Enable) {
 }
 
 void TEditor::UpdateCommands() {
-    SetCmdState(cmUndo, DelCount != 0 || InsCount != 0);
+    SetCmdState(cmUndo, CanUndoStep());
+    SetCmdState(cmRedo, CanRedoStep());
     if (!IsClipboard()) {
         SetCmdState(cmCut, HasSelection());
         SetCmdState(cmCopy, HasSelection());

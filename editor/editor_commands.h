@@ -72,4 +72,6 @@ enum : uint16_t {
     // To the partner of the bracket at the cursor, or of the one before it.
     cmMatchPair = 559,
     cmMatchPairBack = 560,
+    // Does the last undone step again.
+    cmRedo = 561,
 };

@@ -91,9 +91,18 @@ void TEditor::HandleEvent(TEvent& Event) {
                 return;
             }
             Lock();
+            // Every command is one undo step, except that Backspace and Del
+            // go on with the typing before them and typing goes on with the
+            // new line before it; undo and redo make none.
+            const bool Step = Command != cmUndo && Command != cmRedo;
+            TUndoScope Scope = TUndoScope::Own;
+            if (Command == cmBackSpace || Command == cmDelChar) Scope = TUndoScope::Typing;
+            if (Command == cmNewLine) Scope = TUndoScope::StartsTyping;
+            if (Step) BeginUndoStep(Scope);
             const int32_t FromLine = CurPos.Y;
             const uint32_t FromLineStart = CursorLineStart();
             if (!ExecuteCommand(Command, SelectMode, CenterCursor)) {
+                if (Step) EndUndoStep();
                 Unlock();
                 return;
             }
@@ -109,6 +118,7 @@ void TEditor::HandleEvent(TEvent& Event) {
                          Command == cmCenterText)
                     Remove_EOL_Spaces(SelectMode);
             }
+            if (Step) EndUndoStep();
             Unlock();
             ClearEvent(Event);
             return;
@@ -144,9 +154,9 @@ bool TEditor::InsertPaste(std::string_view Text) {
     const bool CenterCursor = !CursorVisible();
     Lock();
     KeyState = 0;  // a prefix key waiting for its second key is dropped
-    // Typing just before belongs to an undo step of its own.
-    EndUndoGroup();
+    BeginUndoStep();
     const bool Done = InsertText(Bytes.data(), static_cast<uint32_t>(Bytes.size()), false);
+    EndUndoStep();
     TrackCursor(CenterCursor);
     Unlock();
     return Done;
@@ -163,9 +173,12 @@ void TEditor::TypeText(const uint8_t* Bytes, uint32_t Length, uint8_t SelectMode
     const uint32_t Start = LineStart(CurPtr), End = LineEnd(CurPtr);
     if (End - Start >= MaxLineChars && CharCount(Start, End) >= MaxLineChars) return;
     Lock();
+    // The key and the word wrap it causes go on with the typing before.
+    BeginUndoStep(TUndoScope::Typing);
     if (Overwrite && !HasSelection() && CurPtr != LineEnd(CurPtr)) SelEnd = NextChar(CurPtr);
     InsertText(Bytes, Length, false);
     if (Word_Wrap) Check_For_Word_Wrap(SelectMode, CenterCursor);
+    EndUndoStep();
     TrackCursor(CenterCursor);
     Unlock();
 }
@@ -191,6 +204,7 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCu
         case cmCopy: ClipCopy(); break;
         case cmPaste: ClipPaste(); break;
         case cmUndo: Undo(); break;
+        case cmRedo: Redo(); break;
         case cmClear: DeleteSelect(); break;
         case cmCharLeft: SetCurPtr(PrevChar(CurPtr), SelectMode); break;
         case cmCharRight: SetCurPtr(NextChar(CurPtr), SelectMode); break;
