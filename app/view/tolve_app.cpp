@@ -34,6 +34,13 @@ std::vector<TMenuItem> FileMenuItems() {
     return items;
 }
 
+// The framework's Edit menu, with Redo after Undo.
+std::vector<TMenuItem> EditMenuItems() {
+    std::vector<TMenuItem> items = StdEditMenuItems();
+    items.insert(items.begin() + 1, TMenuItem("~R~edo", cmRedo, kbNoKey, hcNoContext, "Ctrl+P"));
+    return items;
+}
+
 // Editors use message boxes and file dialogs from before the first exists.
 Terminal& InstallEditorDialog(Terminal& term) {
     EditorDialog = StdEditorDialog;
@@ -80,7 +87,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~C~alculator", cmCalculator, kbAltR, hcNoContext, "Alt-R") +
             TMenuItem("Ca~l~endar", cmCalendar, kbNoKey, hcNoContext) +
         TSubMenu("~F~ile", hcNoContext) + FileMenuItems() +
-        TSubMenu("~E~dit", hcNoContext) + StdEditMenuItems() + TMenuLine() +
+        TSubMenu("~E~dit", hcNoContext) + EditMenuItems() + TMenuLine() +
             TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
             TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
                       SettingsExt.SyntaxColours ? "On" : "Off") +
