@@ -53,6 +53,79 @@ TEST_F(AppEditorTest, StartUpMakesTheClipboardAndTheFirstEditWindow) {
     EXPECT_EQ(w->Palette, wpBlueWindow);
 }
 
+// The Edit menu's Undo and Redo: greyed while there is nothing to do, and
+// they, Alt+Backspace and Ctrl+P all reach the editor.
+TEST_F(AppEditorTest, TheEditMenuUndoesAndRedoes) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    auto* w = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(w, nullptr);
+    TFileEditor& e = *w->Editor;
+    auto text = [&e] {
+        std::string s;
+        for (uint32_t p = 0; p < e.BufLen; ++p) s += static_cast<char>(e.BufChar(p));
+        return s;
+    };
+    // The attribute of the menu row that shows name, and its key text.
+    struct TItem {
+        uint8_t Attr = 0;
+        std::string Row;
+    };
+    auto item = [](TScriptedTerminal& t, const std::string& name) {
+        for (int y = 0; y < 25; ++y) {
+            const std::string row = t.RowUtf8(y);
+            const size_t x = row.find(name);
+            if (x != std::string::npos) return TItem{t.AttrAt(static_cast<int>(x) + 1, y), row};
+        }
+        return TItem{};
+    };
+    TItem undo1, redo1, cut1, undo2, redo2;
+    std::string afterMenuRedo, afterAltBack, afterCtrlP;
+    term.Then([](TScriptedTerminal& t) {
+        t.PushKey('a');
+        t.PushKey('b');
+        t.PushKey(kbAltE);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        undo1 = item(t, "Undo");
+        redo1 = item(t, "Redo");
+        cut1 = item(t, "Cut");
+        t.PushKey(kbEsc);
+        t.PushKey(kbEsc);
+        t.PushKey(0x0015);  // Ctrl+U
+        t.PushKey(kbAltE);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        undo2 = item(t, "Undo");
+        redo2 = item(t, "Redo");
+        t.PushKey('r');
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        afterMenuRedo = text();
+        t.PushKey(kbAltBack);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        afterAltBack = text();
+        t.PushKey(0x0010);  // Ctrl+P
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        afterCtrlP = text();
+        t.PushKey(kbAltX);
+    });
+    term.Then([](TScriptedTerminal& t) { t.PushKey('n'); });  // do not save
+    app.Run();
+
+    EXPECT_NE(redo1.Row.find("Ctrl+P"), std::string::npos) << redo1.Row;
+    EXPECT_EQ(redo1.Attr, cut1.Attr) << "nothing to redo: greyed like Cut";
+    EXPECT_NE(undo1.Attr, cut1.Attr);
+    EXPECT_EQ(undo2.Attr, cut1.Attr) << "everything undone";
+    EXPECT_NE(redo2.Attr, cut1.Attr);
+    EXPECT_EQ(afterMenuRedo, "ab");
+    EXPECT_EQ(afterAltBack, "");
+    EXPECT_EQ(afterCtrlP, "ab");
+}
+
 TEST_F(AppEditorTest, TheEditMenuSwitchesTheSyntaxColoursAndTheSettingsKeepIt) {
     SettingsExt.SyntaxColours = true;
     McuSettings.McuTyp = 3;
