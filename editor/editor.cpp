@@ -13,7 +13,7 @@
 
 uint16_t CustomColor = 0x711E;
 uint16_t EditorFlags = 0x0104;
-uint16_t MaxLineChars = 80;
+uint32_t MaxLineChars = LongestLine;
 bool SyntaxColours = true;
 const TAvrRegisters* SyntaxRegisters = nullptr;
 uint8_t BracketMatchAttr = 0x3F;

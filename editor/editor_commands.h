@@ -74,4 +74,7 @@ enum : uint16_t {
     cmMatchPairBack = 560,
     // Does the last undone step again.
     cmRedo = 561,
+    // Broadcast to the status line: InfoPtr is a const std::string the
+    // editor has to say (a key it could not take).
+    cmEditorStatus = 562,
 };

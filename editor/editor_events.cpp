@@ -5,7 +5,10 @@
 
 #include "editor/editor.h"
 #include "editor/editor_dialog.h"
+#include "editor/editor_texts.h"
 #include "editor/key_map.h"
+#include "tui/app/program.h"
+#include "tui/app/status_line.h"
 #include "tui/widgets/scroll_bar.h"
 
 namespace {
@@ -169,9 +172,17 @@ void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {
 void TEditor::TypeText(const uint8_t* Bytes, uint32_t Length, uint8_t SelectMode,
                        bool CenterCursor) {
     // The limit counts characters; bytes are never fewer, so most lines
-    // need no count.
-    const uint32_t Start = LineStart(CurPtr), End = LineEnd(CurPtr);
-    if (End - Start >= MaxLineChars && CharCount(Start, End) >= MaxLineChars) return;
+    // (and every line of a shorter text) need no count.
+    if (BufLen >= MaxLineChars) {
+        const uint32_t Start = LineStart(CurPtr), End = LineEnd(CurPtr);
+        if (End - Start >= MaxLineChars && CharCount(Start, End) >= MaxLineChars) {
+            const std::string Said =
+                sLineTooLong + std::to_string(MaxLineChars) + " characters";
+            Message(TProgram::StatusLine, evBroadcast, cmEditorStatus,
+                    const_cast<std::string*>(&Said));
+            return;
+        }
+    }
     Lock();
     // The key and the word wrap it causes go on with the typing before.
     BeginUndoStep(TUndoScope::Typing);

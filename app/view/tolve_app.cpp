@@ -52,7 +52,6 @@ TTOLVE::TTOLVE(Terminal& term, const std::vector<TStartFile>& files)
     : TApplication(InstallEditorDialog(term)) {
     InitScreenObjects();
     TRect r = GetExtent();
-    MaxLineChars = static_cast<uint16_t>(std::max(r.B.X - 3, 1));
     CustomColor = 0x301E;
     ApplyEditorSettings();
     Clock = Insert(std::make_unique<TClockView>(TRect(r.B.X - 9, r.B.Y - 1, r.B.X, r.B.Y)));

@@ -37,7 +37,7 @@ TEST_F(AppEditorTest, StartUpMakesTheClipboardAndTheFirstEditWindow) {
     TTOLVE app(term);
 
     EXPECT_EQ(EditorDialog, &StdEditorDialog);
-    EXPECT_EQ(MaxLineChars, 77);
+    EXPECT_EQ(MaxLineChars, LongestLine) << "the screen's width limits no line";
     EXPECT_EQ(CustomColor, 0x301E);
     ASSERT_NE(app.ClipboardWindow, nullptr);
     EXPECT_FALSE(app.ClipboardWindow->GetState(sfVisible));
@@ -124,6 +124,59 @@ TEST_F(AppEditorTest, TheEditMenuUndoesAndRedoes) {
     EXPECT_EQ(afterMenuRedo, "ab");
     EXPECT_EQ(afterAltBack, "");
     EXPECT_EQ(afterCtrlP, "ab");
+}
+
+// At 80 columns a line of 300 characters goes in whole, typed key by key
+// (as a terminal without bracketed paste sends a paste) or pasted; the
+// window shows its end and the indicator its column. A line at the limit
+// says so in the status line.
+TEST_F(AppEditorTest, LinesLongerThanTheScreenAreTypedAndPastedWhole) {
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += static_cast<char>('a' + i % 26);
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    auto* w = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(w, nullptr);
+    TFileEditor& e = *w->Editor;
+    auto text = [&e] {
+        std::string s;
+        for (uint32_t p = 0; p < e.BufLen; ++p) s += static_cast<char>(e.BufChar(p));
+        return s;
+    };
+    std::string typed, typedRow, pasted, pastedFrame, status;
+    term.Then([&](TScriptedTerminal& t) {
+        for (char c : line) t.PushKey(static_cast<uint8_t>(c));
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        typed = text();
+        typedRow = t.RowUtf8(2);
+        t.PushKey(kbEnter);
+        t.PushPaste(line);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        pasted = text();
+        pastedFrame = t.RowUtf8(13);
+        MaxLineChars = 302;
+        for (char c : std::string("xyz")) t.PushKey(static_cast<uint8_t>(c));
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        status = t.RowUtf8(24);
+        MaxLineChars = LongestLine;
+        t.PushKey(kbAltX);
+    });
+    term.Then([](TScriptedTerminal& t) { t.PushKey('n'); });  // do not save
+    app.Run();
+    MaxLineChars = LongestLine;
+
+    EXPECT_EQ(typed, line);
+    EXPECT_NE(typedRow.find(line.substr(300 - 60)), std::string::npos) << typedRow;
+    EXPECT_EQ(pasted, line + "\n" + line);
+    EXPECT_NE(pastedFrame.find("2:301"), std::string::npos) << pastedFrame;
+    EXPECT_EQ(text(), line + "\n" + line + "xy");
+    EXPECT_NE(status.find("Line too long, key not typed: the limit is 302 characters"),
+              std::string::npos)
+        << status;
 }
 
 TEST_F(AppEditorTest, TheEditMenuSwitchesTheSyntaxColoursAndTheSettingsKeepIt) {
