@@ -214,8 +214,17 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCu
         case cmCut: ClipCut(); break;
         case cmCopy: ClipCopy(); break;
         case cmPaste: ClipPaste(); break;
-        case cmUndo: Undo(); break;
-        case cmRedo: Redo(); break;
+        case cmUndo:
+        case cmRedo:
+            if (Command == cmUndo)
+                Undo();
+            else
+                Redo();
+            // The change may lie far away, also sideways: show it from
+            // the line start where that fits.
+            if (!CursorVisible() || CurPos.X < Delta.X || CurPos.X >= Delta.X + Size.X)
+                TrackCursor(true);
+            break;
         case cmClear: DeleteSelect(); break;
         case cmCharLeft: SetCurPtr(PrevChar(CurPtr), SelectMode); break;
         case cmCharRight: SetCurPtr(NextChar(CurPtr), SelectMode); break;

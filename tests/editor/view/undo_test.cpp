@@ -228,6 +228,27 @@ TEST_F(EditorUndo, TheCommandsAreEnabledWhenThereIsSomethingToDo) {
     EXPECT_EQ(Marked(*Editor), "a|");
 }
 
+// Undo takes the view to the change, sideways as well as up and down.
+TEST_F(EditorUndo, TheChangeUndoneIsShown) {
+    std::string Lines;
+    for (int I = 0; I < 100; ++I) Lines += "line " + std::to_string(I) + "\n";
+    Set("ab|\n" + Lines);
+    Run(Typed(std::string(300, 'x')));
+    ASSERT_EQ(Editor->Delta.X, 302 - 77);
+    Run(Undo);
+    EXPECT_EQ(Editor->Delta.X, 0);
+    EXPECT_EQ(EditorRow(0).substr(0, 3), "ab ");
+    Run(Redo);
+    EXPECT_EQ(Editor->Delta.X, 302 - 77);
+    EXPECT_EQ(EditorRow(0).substr(70, 8), "xxxxxxx ");
+    // From the end of the text, back to the first line.
+    Run(KeysOf({kbCtrlPgDn}));
+    ASSERT_GT(Editor->Delta.Y, 50);
+    Run(Undo);
+    EXPECT_EQ(Editor->CurPos.Y, 0);
+    EXPECT_EQ(Editor->Delta, (TPoint{0, 0}));
+}
+
 // The history keeps what the text does not: an undone paste costs its
 // bytes once, and a redone one gives them back.
 TEST_F(EditorUndo, ALargePasteIsHeldOnlyWhileUndone) {
