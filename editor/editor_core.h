@@ -127,9 +127,10 @@ public:
     // inserted text stays selected.
     virtual bool InsertFrom(TEditorCore& Editor);
     void DeleteSelect() { InsertText(nullptr, 0, false); }
-    // Deletes [StartPtr, EndPtr), which must hold the cursor, so that the
-    // part after and the part before the cursor enter the undo store in
-    // text order. With DelSelect and a selection, deletes the selection.
+    // Deletes [StartPtr, EndPtr), which must hold the cursor: the part after
+    // the cursor with the cursor at its start, then the part before it with
+    // the cursor at its end. With DelSelect and a selection, deletes the
+    // selection.
     void DeleteRange(uint32_t StartPtr, uint32_t EndPtr, bool DelSelect);
     // Selects [NewStart, NewEnd) with the cursor at NewStart (CurStart) or
     // at NewEnd. Moving the cursor outside an undo step ends the run of
@@ -160,7 +161,7 @@ public:
 
     // --- The buffer.
     // Adopts the Length bytes at the end of Buffer as the whole text, with
-    // the cursor at its start and an empty undo group. Limit.X becomes one
+    // the cursor at its start and an empty history. Limit.X becomes one
     // more than the longest line in bytes, the last line included.
     void SetBufLen(uint32_t Length);
     // Makes the buffer hold at least NewSize bytes, in whole 4096-byte

@@ -338,15 +338,15 @@ void TEditor::Scroll_Up() {
 
 bool TEditor::NewLine(uint8_t /*Select_Mode*/) {
     // Blanks at the line end apart from the cursor go first; the cursor
-    // goes there and back for it, which closes the undo group anyway.
+    // goes there and back for it.
     if (!HasSelection()) {
         const uint32_t E = LineEnd(CurPtr);
         uint32_t I = E;
         while (I > CurPtr && BufChar(I - 1) == Blank) --I;
         if (I > CurPtr && I < E) Remove_EOL_Spaces(0);
     }
-    // Everything else the break does is one undo group, at the cursor:
-    // Ctrl+U right after Enter takes the whole of it back.
+    // Called outside an undo step, everything else the break does is one
+    // step of its own (through the keys the whole command is one anyway).
     EndUndoGroup();
     if (HasSelection()) DeleteSelect();
     const uint32_t P = LineStart(CurPtr);
