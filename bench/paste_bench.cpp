@@ -4,7 +4,8 @@
 // the same text typed key by key (a 64 KB part of it, scaled to 1 MB) as
 // pastes went in before the terminal marked them. A table at the end puts
 // the figures side by side; the goal is a paste that takes no longer than
-// a few screen redraws.
+// a few screen redraws. Undoing and redoing the paste are measured too, with
+// the memory the history holds for it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/editor_commands.h"
 #include "tui/terminal/key_decoder.h"
 #include "view_test_util.h"
 
@@ -123,6 +125,34 @@ void BM_TypedAsKeys(benchmark::State& State) {
 }
 BENCHMARK(BM_TypedAsKeys)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Undo and redo of the 1 MB paste through the editor's commands, drawn.
+void BM_UndoRedoPaste(benchmark::State& State) {
+    const std::string& Text = PastedText();
+    for (auto _ : State) {
+        TScreenEditor S;
+        TEvent Paste = vt::Paste(Text);
+        S.Editor->HandleEvent(Paste);
+        TScreen::Flush();
+        auto T0 = Clock::now();
+        TEvent Undo = vt::Command(cmUndo);
+        S.Editor->HandleEvent(Undo);
+        TScreen::Flush();
+        auto T1 = Clock::now();
+        const size_t HeldUndone = S.Editor->History.HeldBytes();
+        TEvent Redo = vt::Command(cmRedo);
+        S.Editor->HandleEvent(Redo);
+        TScreen::Flush();
+        auto T2 = Clock::now();
+        if (S.Editor->BufLen != PasteSize) State.SkipWithError("the paste did not come back whole");
+        State.SetIterationTime(Seconds(T0, T2));
+        Record("undo", Seconds(T0, T1));
+        Record("redo", Seconds(T1, T2));
+        Record("held.undone", double(HeldUndone));
+        Record("held.redone", double(S.Editor->History.HeldBytes()));
+    }
+}
+BENCHMARK(BM_UndoRedoPaste)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void PrintTable() {
     const double Copy = Figures()["copy"].Mean(), Paste = Figures()["paste"].Mean(),
                  Keys = Figures()["keys"].Mean();
@@ -133,6 +163,14 @@ void PrintTable() {
     if (Keys > 0)
         std::printf("as keys (est.)  %8.0f    %6.0f   (the path pastes took before)\n", Keys * 1e3,
                     Keys / Copy);
+    const double Undo = Figures()["undo"].Mean(), Redo = Figures()["redo"].Mean();
+    if (Undo > 0 && Redo > 0) {
+        std::printf("undo the paste  %8.2f    %6.1f   at most 10x copy\n", Undo * 1e3, Undo / Copy);
+        std::printf("redo the paste  %8.2f    %6.1f   at most 10x copy\n", Redo * 1e3, Redo / Copy);
+        std::printf("history held: %.0f bytes while undone (goal: the paste once, %zu), "
+                    "%.0f after redo (goal: under 1 KB)\n",
+                    Figures()["held.undone"].Mean(), PasteSize, Figures()["held.redone"].Mean());
+    }
 }
 
 }  // namespace

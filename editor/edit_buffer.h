@@ -1,6 +1,6 @@
 // TEditBuffer: the byte block behind an editor's gap buffer. It only owns
-// and resizes memory; the layout of text, gap and undo store inside it is
-// the editor's business.
+// and resizes memory; the layout of text and gap inside it is the editor's
+// business.
 //
 // The block is a private memory mapping. Resizing remaps it, so growing a
 // large text by one more 4096-byte step moves page tables instead of

@@ -13,7 +13,7 @@
 
 uint16_t CustomColor = 0x711E;
 uint16_t EditorFlags = 0x0104;
-uint16_t MaxLineChars = 80;
+uint32_t MaxLineChars = LongestLine;
 bool SyntaxColours = true;
 const TAvrRegisters* SyntaxRegisters = nullptr;
 uint8_t BracketMatchAttr = 0x3F;
@@ -408,7 +408,8 @@ void TEditor::SetCmdState(uint16_t Command, bool Enable) {
 }
 
 void TEditor::UpdateCommands() {
-    SetCmdState(cmUndo, DelCount != 0 || InsCount != 0);
+    SetCmdState(cmUndo, CanUndoStep());
+    SetCmdState(cmRedo, CanRedoStep());
     if (!IsClipboard()) {
         SetCmdState(cmCut, HasSelection());
         SetCmdState(cmCopy, HasSelection());

@@ -43,9 +43,11 @@ enum : uint16_t {
 extern uint16_t CustomColor;
 // Option bits every new editor starts with (its Flags).
 extern uint16_t EditorFlags;
-// The longest line, in bytes, that typing may make. The application sets it
-// to the screen width minus 3.
-extern uint16_t MaxLineChars;
+// The longest line, in characters, that typing may make. It starts at
+// LongestLine, as many characters as the columns of a line can count (a tab
+// takes up to 8); a key refused at the limit is said in the status line.
+inline constexpr uint32_t LongestLine = INT32_MAX / 8;
+extern uint32_t MaxLineChars;
 
 // Whether reformatting may switch word wrap on by itself.
 extern bool Allow_Reformat;

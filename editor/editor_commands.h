@@ -72,4 +72,9 @@ enum : uint16_t {
     // To the partner of the bracket at the cursor, or of the one before it.
     cmMatchPair = 559,
     cmMatchPairBack = 560,
+    // Does the last undone step again.
+    cmRedo = 561,
+    // Broadcast to the status line: InfoPtr is a const std::string the
+    // editor has to say (a key it could not take).
+    cmEditorStatus = 562,
 };

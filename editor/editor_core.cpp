@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -520,9 +522,9 @@ void TEditorCore::MoveGap(uint32_t P) {
     // Tabs make a line wider than its bytes, which is all loading measured:
     // the cursor's column must stay within the scroll range.
     Limit.X = static_cast<int32_t>(std::max<int64_t>(Limit.X, int64_t(CurPos.X) + 1));
-    // The moved bytes overwrote the undo store: the undo group ends here.
-    DelCount = 0;
-    InsCount = 0;
+    // A cursor move ends a run of typing, unless a step of its own is
+    // being made (a command moves the cursor as it works).
+    if (UndoDepth == 0 && !Replaying) History.Close();
     SetBufSize(BufLen);
 }
 
@@ -587,18 +589,9 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     uint32_t SelLen = SelEnd - SelStart;
     if (SelLen == 0 && Length == 0) return true;
 
-    uint32_t DelLen = 0;
-    if (AllowUndo) {
-        if (CurPtr == SelStart)
-            DelLen = SelLen;
-        else if (SelLen > InsCount)
-            DelLen = SelLen - InsCount;
-    }
-
-    uint64_t Held = uint64_t(BufLen) + DelCount;
-    uint64_t NewSize = Held - SelLen + DelLen + Length;
-    // Only grow here: shrinking first could move the text after the gap
-    // over bytes still to be read from the gap (the undo store).
+    const uint64_t Held = BufLen;
+    const uint64_t NewSize = Held - SelLen + Length;
+    // Only grow here; the buffer shrinks once the edit is done.
     if (NewSize > Held &&
         (NewSize > MaxBufLength || (NewSize > BufSize && !SetBufSize(uint32_t(NewSize))))) {
         EditorDialog(edOutOfMemory, nullptr);
@@ -609,6 +602,23 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     }
 
     uint8_t* D = Buffer.Data();
+    if (CanUndo && !Replaying) {
+        SyncSaved();
+        if (AllowUndo) {
+            // The selection lies on one side of the gap, in one piece.
+            try {
+                History.Record(SelStart, D + BufPtr(SelStart), SelLen, Length);
+            } catch (const std::bad_alloc&) {
+                // No memory for the step: the history can no longer lead
+                // back, but the edit itself goes on.
+                History.Clear(false);
+            }
+        } else {
+            // An edit the history does not know would make every step
+            // before it put text back in the wrong places.
+            History.Clear(false);
+        }
+    }
     uint8_t StartState = PairStateAt(SelStart);
     uint8_t State = StartState;
     uint32_t SelLines = CountBreaks(SelStart, SelEnd, State);
@@ -617,17 +627,11 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     bool Breaks = ContainsBreak(SelStart, SelEnd);
 
     if (CurPtr == SelEnd) {
-        if (AllowUndo) {
-            // Old text of the selection goes in front of the undo store; text
-            // typed in this group is simply dropped.
-            std::memmove(D + CurPtr + GapLen - DelCount - DelLen, D + SelStart, DelLen);
-            InsCount -= SelLen - DelLen;
-        }
         CurPtr = SelStart;
         CurPos.Y -= static_cast<int>(SelLines);
     }
-    // With the cursor at SelStart the selection already follows the undo
-    // store: it joins the gap below.
+    // With the cursor at SelStart the selection already follows the gap:
+    // it joins the gap below.
     if (Delta.Y > CurPos.Y) Delta.Y = std::max(CurPos.Y, Delta.Y - static_cast<int>(SelLines));
 
     const uint8_t* Src = (Block ? Block->Data() : Bytes);
@@ -673,15 +677,12 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
 
     SelEnd = CurPtr;
     if (!SelectText) SelStart = CurPtr;
-    if (AllowUndo) {
-        DelCount += DelLen;
-        InsCount += Length;
-    }
+    if (AllowUndo && CanUndo && !Replaying) History.SetAfter(SelStart, SelEnd, CurPtr);
     Limit.Y += static_cast<int>(Lines + NewRunLines) - static_cast<int>(SelLines + OldRunLines);
     Delta.Y = std::max(0, std::min(Delta.Y, Limit.Y - ViewRows()));
     if (!IsClipboard()) Modified = true;
     ++Changes;
-    SetBufSize(BufLen + DelCount);
+    SetBufSize(BufLen);
     Marks.Edited(Start, SelLen, Length);
     TextEdited(Start, SelLen, Length);
     Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
@@ -714,21 +715,133 @@ void TEditorCore::DeleteRange(uint32_t StartPtr, uint32_t EndPtr, bool DelSelect
     DeleteSelect();
 }
 
-void TEditorCore::Undo() {
-    if (DelCount == 0 && InsCount == 0) return;
-    Update_Place_Markers(DelCount, 0, CurPtr, CurPtr + DelCount);
-    SelStart = CurPtr - InsCount;
-    SelEnd = CurPtr;
-    uint32_t Length = DelCount;
-    DelCount = 0;
-    InsCount = 0;
-    InsertBuffer(Buffer, CurPtr + GapLen - Length, Length, false, true);
+void TEditorCore::SyncSaved() {
+    if (!Modified && !History.AtSaved())
+        History.MarkSaved();
+    else if (Modified && History.AtSaved())
+        History.LoseSaved();
+}
+
+void TEditorCore::BeginUndoStep(TUndoScope Scope) {
+    if (UndoDepth++ > 0) return;
+    UndoScope = Scope;
+    if (Scope != TUndoScope::Typing) History.Close();
 }
 
 void TEditorCore::EndUndoGroup() {
-    DelCount = 0;
-    InsCount = 0;
-    SetBufSize(BufLen);
+    // Inside a step the whole step stays one.
+    if (UndoDepth == 0) History.Close();
+}
+
+void TEditorCore::EndUndoStep() {
+    if (UndoDepth == 0 || --UndoDepth > 0) return;
+    // The cursor may have moved on after the last edit of the step.
+    History.SetAfter(SelStart, SelEnd, CurPtr);
+    if (UndoScope == TUndoScope::Own) History.Close();
+}
+
+bool TEditorCore::ApplyStep(TUndoStep& S, bool Backwards, uint32_t& Lo, uint32_t& Hi,
+                            bool& PutBack) {
+    // Each edit swaps its Present bytes in the text for its Absent ones;
+    // the bytes taken out become the step's new Bytes, in edit order.
+    const size_t N = S.Edits.size();
+    std::vector<size_t> OldAt(N), NewAt(N);
+    size_t OldSize = 0, NewSize = 0;
+    for (size_t I = 0; I < N; ++I) {
+        OldAt[I] = OldSize;
+        NewAt[I] = NewSize;
+        OldSize += S.Edits[I].Absent;
+        NewSize += S.Edits[I].Present;
+    }
+    std::string Taken(NewSize, '\0');
+    // The span of the text the step touched, kept in the coordinates of
+    // the text as it changes.
+    Lo = Hi = S.Edits.empty() ? CurPtr : S.Edits[Backwards ? N - 1 : 0].Pos;
+    PutBack = OldSize > 0;
+    Replaying = true;
+    for (size_t K = 0; K < N; ++K) {
+        const size_t I = Backwards ? N - 1 - K : K;
+        TUndoEdit& E = S.Edits[I];
+        SetSelect(E.Pos, E.Pos + E.Present, true);
+        // With the cursor at its start, the selection lies after the gap.
+        if (E.Present)
+            std::memcpy(Taken.data() + NewAt[I], Buffer.Data() + BufPtr(E.Pos), E.Present);
+        if (E.Present) Update_Place_Markers(0, E.Present, E.Pos, E.Pos + E.Present);
+        if (E.Absent) Update_Place_Markers(E.Absent, 0, E.Pos, E.Pos);
+        if (!DoInsert(nullptr, reinterpret_cast<const uint8_t*>(S.Bytes.data()), uint32_t(OldAt[I]),
+                      E.Absent, false, false)) {
+            // Out of memory half-way (reported): the step no longer fits
+            // the text, and neither does any other.
+            Replaying = false;
+            return false;
+        }
+        const uint64_t Gone = uint64_t(E.Pos) + E.Present, Came = uint64_t(E.Pos) + E.Absent;
+        auto Shift = [&](uint32_t X, uint64_t Inside) {
+            if (X <= E.Pos) return X;
+            return static_cast<uint32_t>(X >= Gone ? X - Gone + Came : Inside);
+        };
+        Lo = std::min(Shift(Lo, E.Pos), E.Pos);
+        Hi = std::max<uint32_t>(Shift(Hi, Came), static_cast<uint32_t>(Came));
+        std::swap(E.Present, E.Absent);
+    }
+    Replaying = false;
+    S.Bytes = std::move(Taken);
+    return true;
+}
+
+bool TEditorCore::Replay(bool Backwards, uint32_t& Lo, uint32_t& Hi, bool& PutBack) {
+    TUndoStep& S = Backwards ? History.UndoStep() : History.RedoStep();
+    const size_t OldCost = S.Cost();
+    bool Done = false;
+    try {
+        Done = ApplyStep(S, Backwards, Lo, Hi, PutBack);
+    } catch (const std::bad_alloc&) {
+        // Only the room for the bytes taken out was missing: nothing
+        // changed yet.
+        EditorDialog(edOutOfMemory, nullptr);
+        return false;
+    }
+    if (!Done) {
+        History.Clear(false);
+        Modified = true;
+        return false;
+    }
+    if (Backwards)
+        History.Undone(OldCost);
+    else
+        History.Redone(OldCost);
+    Modified = !History.AtSaved();
+    return true;
+}
+
+void TEditorCore::Undo() {
+    if (!CanUndo || UndoDepth > 0) return;
+    SyncSaved();
+    if (!History.CanUndo()) return;
+    Lock();
+    uint32_t Lo = 0, Hi = 0;
+    bool PutBack = false;
+    // Text that came back is shown selected; where the step only inserted,
+    // the cursor stands where that was.
+    if (Replay(true, Lo, Hi, PutBack)) SetSelect(PutBack ? Lo : Hi, Hi, false);
+    Update(ufView);
+    Unlock();
+}
+
+void TEditorCore::Redo() {
+    if (!CanUndo || UndoDepth > 0) return;
+    SyncSaved();
+    if (!History.CanRedo()) return;
+    Lock();
+    uint32_t Lo = 0, Hi = 0;
+    bool PutBack = false;
+    if (Replay(false, Lo, Hi, PutBack)) {
+        const TUndoStep& S = History.UndoStep();
+        SetSelect(S.AfterStart, S.AfterEnd,
+                  S.AfterCur == S.AfterStart && S.AfterStart != S.AfterEnd);
+    }
+    Update(ufView);
+    Unlock();
 }
 
 void TEditorCore::Update_Place_Markers(uint32_t Added, uint32_t Removed, uint32_t Start,
@@ -771,9 +884,8 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     DrawLine = 0;
     DrawPtr = CurLineStart = 0;
     CurLineWidth = -1;
-    DelCount = 0;
-    InsCount = 0;
     Modified = false;
+    History.Clear(true);
     ++Changes;
     Marks.DropAll();
     TextReplaced();
@@ -786,12 +898,12 @@ bool TEditorCore::SetBufSize(uint32_t NewSize) {
     if (NewSize > MaxBufLength) return false;
     uint32_t Size = RoundBufSize(NewSize);
     if (Size == BufSize && !Buffer.Empty()) return true;
-    // Never cut into the text or the undo store.
-    if (Size < BufLen + DelCount) return false;
-    uint32_t N = BufLen - CurPtr + DelCount;  // undo store and text after the gap
+    // Never cut into the text.
+    if (Size < BufLen) return false;
+    uint32_t N = BufLen - CurPtr;  // text after the gap
     if (Size > BufSize) {
-        // The new space opens in front of the undo store; in a large block
-        // the text behind it moves by whole pages, not byte by byte.
+        // The new space opens at the end of the gap; in a large block the
+        // text behind it moves by whole pages, not byte by byte.
         if (!Buffer.Open(BufSize - N, Size - BufSize)) return false;
     } else {
         uint8_t* D = Buffer.Data();
@@ -815,7 +927,8 @@ void TEditorCore::InitBuffer() {
 void TEditorCore::DoneBuffer() {
     Buffer.Release();
     BufSize = 0;
-    BufLen = GapLen = CurPtr = SelStart = SelEnd = DelCount = InsCount = CurLineStart = 0;
+    BufLen = GapLen = CurPtr = SelStart = SelEnd = CurLineStart = 0;
+    History.Clear(false);
     CurLineWidth = -1;
 }
 

@@ -1,6 +1,6 @@
 // TEditorCore: the text side of an editor, with no screen. It holds the gap
 // buffer, the selection, the cursor with its line and column, the undo
-// group, and the position arithmetic the rest of the editor is built on.
+// history, and the position arithmetic the rest of the editor is built on.
 // The editor view derives from it and supplies the screen work through the
 // hooks DoUpdate and ViewRows.
 //
@@ -10,8 +10,7 @@
 //
 // Layout of Buffer (BufSize bytes):
 //   [0, CurPtr)                        text before the cursor
-//   [CurPtr, CurPtr + GapLen)          the gap; its last DelCount bytes are
-//                                      the undo store (deleted text, in order)
+//   [CurPtr, CurPtr + GapLen)          the gap
 //   [CurPtr + GapLen, BufSize)         text from the cursor on
 #pragma once
 
@@ -22,6 +21,7 @@
 
 #include "editor/edit_buffer.h"
 #include "editor/text_marks.h"
+#include "editor/undo_history.h"
 #include "editor/utf8_text.h"
 #include "tui/core/geometry.h"
 
@@ -127,28 +127,46 @@ public:
     // inserted text stays selected.
     virtual bool InsertFrom(TEditorCore& Editor);
     void DeleteSelect() { InsertText(nullptr, 0, false); }
-    // Deletes [StartPtr, EndPtr), which must hold the cursor, so that the
-    // part after and the part before the cursor enter the undo store in
-    // text order. With DelSelect and a selection, deletes the selection.
+    // Deletes [StartPtr, EndPtr), which must hold the cursor: the part after
+    // the cursor with the cursor at its start, then the part before it with
+    // the cursor at its end. With DelSelect and a selection, deletes the
+    // selection.
     void DeleteRange(uint32_t StartPtr, uint32_t EndPtr, bool DelSelect);
     // Selects [NewStart, NewEnd) with the cursor at NewStart (CurStart) or
-    // at NewEnd. Moving the cursor moves the gap and ends the undo group.
+    // at NewEnd. Moving the cursor outside an undo step ends the run of
+    // typing that undo takes back as one.
     void SetSelect(uint32_t NewStart, uint32_t NewEnd, bool CurStart);
-    // Puts the stored deleted text back in place of the text inserted in
-    // the current undo group, selected. One level; no redo.
+
+    // --- Undo and redo. Edits recorded (CanUndo) go into steps: the edits
+    // between BeginUndoStep and EndUndoStep make one, whatever the cursor
+    // does meanwhile; edits outside any run on in one step until the cursor
+    // moves or EndUndoGroup is called. A Typing scope joins that run
+    // instead of starting a step of its own; a StartsTyping one starts a
+    // step that the typing after it goes on with (Enter).
+    enum class TUndoScope : uint8_t { Own, Typing, StartsTyping };
+    void BeginUndoStep(TUndoScope Scope = TUndoScope::Own);
+    void EndUndoStep();
+    // Takes back the last step: the text it removed comes back selected,
+    // the cursor after it (at the place of the change when it only
+    // inserted). Modified follows whether the text is the saved one again.
     void Undo();
-    // Closes the current undo group without moving the cursor, so that the
+    // Does the last step undone again; the cursor goes where it was after
+    // that step.
+    void Redo();
+    bool CanUndoStep() const { return History.CanUndo(); }
+    bool CanRedoStep() const { return History.CanRedo(); }
+    // Closes the current step without moving the cursor, so that the
     // edits that follow can be undone on their own.
     void EndUndoGroup();
 
     // --- The buffer.
     // Adopts the Length bytes at the end of Buffer as the whole text, with
-    // the cursor at its start and an empty undo group. Limit.X becomes one
+    // the cursor at its start and an empty history. Limit.X becomes one
     // more than the longest line in bytes, the last line included.
     void SetBufLen(uint32_t Length);
     // Makes the buffer hold at least NewSize bytes, in whole 4096-byte
-    // blocks, keeping the text before the gap at the start and the undo
-    // store with the text after the gap at the end. False when the memory
+    // blocks, keeping the text before the gap at the start and the text
+    // after the gap at the end. False when the memory
     // is not there (nothing changes then).
     virtual bool SetBufSize(uint32_t NewSize);
     // Allocates Buffer with BufSize bytes (rounded up to whole blocks).
@@ -177,10 +195,9 @@ public:
     TPoint Limit;
     int32_t DrawLine = 0;
     uint32_t DrawPtr = 0;
-    uint32_t DelCount = 0;
-    uint32_t InsCount = 0;
     int32_t Flags = 0;
     bool IsValid = false;
+    // Edits are recorded for undo; false for the clipboard.
     bool CanUndo = true;
     bool Modified = false;
     // Counts every change of the text (edits and whole new texts): whoever
@@ -191,6 +208,7 @@ public:
     uint64_t AppTag = 0;
     // Places others keep in this text; every edit moves them.
     TTextMarks Marks;
+    TUndoHistory History;
     bool Selecting = false;
     bool Overwrite = false;
     bool AutoIndent = true;
@@ -233,6 +251,11 @@ private:
     // Width in columns of the cursor's line, or -1 while not measured; at
     // most a few columns more than the line needs (see DoInsert).
     int64_t CurLineWidth = -1;
+    // Nesting of BeginUndoStep, and the kind of the outermost one.
+    int32_t UndoDepth = 0;
+    TUndoScope UndoScope = TUndoScope::Own;
+    // Undo or redo is putting a step back: nothing is recorded.
+    bool Replaying = false;
 
     // Line-break parse state at a position: the preceding CR or LF when it
     // was counted as a break of its own and could still pair with the next
@@ -244,6 +267,17 @@ private:
     // Length of the run of alternating CR and LF bytes starting at P.
     uint32_t PairRunLength(uint32_t P) const;
     bool ContainsBreak(uint32_t A, uint32_t B) const;
+    // Puts the history's idea of the saved text in line with Modified,
+    // which saving, loading and the application set directly.
+    void SyncSaved();
+    // Swaps the sides of every edit of S in the text: backwards for undo,
+    // forwards for redo.
+    // Lo and Hi get the span of the text the step now covers; PutBack
+    // whether it put any text back.
+    bool ApplyStep(TUndoStep& S, bool Backwards, uint32_t& Lo, uint32_t& Hi, bool& PutBack);
+    // Undoes (Backwards) or redoes the next step and sets Modified; false
+    // when it could not be done (the user has been told).
+    bool Replay(bool Backwards, uint32_t& Lo, uint32_t& Hi, bool& PutBack);
     bool DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint32_t Offset, uint32_t Length,
                   bool AllowUndo, bool SelectText);
     void MoveGap(uint32_t P);

@@ -5,7 +5,10 @@
 
 #include "editor/editor.h"
 #include "editor/editor_dialog.h"
+#include "editor/editor_texts.h"
 #include "editor/key_map.h"
+#include "tui/app/program.h"
+#include "tui/app/status_line.h"
 #include "tui/widgets/scroll_bar.h"
 
 namespace {
@@ -91,9 +94,18 @@ void TEditor::HandleEvent(TEvent& Event) {
                 return;
             }
             Lock();
+            // Every command is one undo step, except that Backspace and Del
+            // go on with the typing before them and typing goes on with the
+            // new line before it; undo and redo make none.
+            const bool Step = Command != cmUndo && Command != cmRedo;
+            TUndoScope Scope = TUndoScope::Own;
+            if (Command == cmBackSpace || Command == cmDelChar) Scope = TUndoScope::Typing;
+            if (Command == cmNewLine) Scope = TUndoScope::StartsTyping;
+            if (Step) BeginUndoStep(Scope);
             const int32_t FromLine = CurPos.Y;
             const uint32_t FromLineStart = CursorLineStart();
             if (!ExecuteCommand(Command, SelectMode, CenterCursor)) {
+                if (Step) EndUndoStep();
                 Unlock();
                 return;
             }
@@ -109,6 +121,7 @@ void TEditor::HandleEvent(TEvent& Event) {
                          Command == cmCenterText)
                     Remove_EOL_Spaces(SelectMode);
             }
+            if (Step) EndUndoStep();
             Unlock();
             ClearEvent(Event);
             return;
@@ -144,9 +157,9 @@ bool TEditor::InsertPaste(std::string_view Text) {
     const bool CenterCursor = !CursorVisible();
     Lock();
     KeyState = 0;  // a prefix key waiting for its second key is dropped
-    // Typing just before belongs to an undo step of its own.
-    EndUndoGroup();
+    BeginUndoStep();
     const bool Done = InsertText(Bytes.data(), static_cast<uint32_t>(Bytes.size()), false);
+    EndUndoStep();
     TrackCursor(CenterCursor);
     Unlock();
     return Done;
@@ -159,13 +172,24 @@ void TEditor::TypeChar(uint8_t C, uint8_t SelectMode, bool CenterCursor) {
 void TEditor::TypeText(const uint8_t* Bytes, uint32_t Length, uint8_t SelectMode,
                        bool CenterCursor) {
     // The limit counts characters; bytes are never fewer, so most lines
-    // need no count.
-    const uint32_t Start = LineStart(CurPtr), End = LineEnd(CurPtr);
-    if (End - Start >= MaxLineChars && CharCount(Start, End) >= MaxLineChars) return;
+    // (and every line of a shorter text) need no count.
+    if (BufLen >= MaxLineChars) {
+        const uint32_t Start = LineStart(CurPtr), End = LineEnd(CurPtr);
+        if (End - Start >= MaxLineChars && CharCount(Start, End) >= MaxLineChars) {
+            const std::string Said =
+                sLineTooLong + std::to_string(MaxLineChars) + " characters";
+            Message(TProgram::StatusLine, evBroadcast, cmEditorStatus,
+                    const_cast<std::string*>(&Said));
+            return;
+        }
+    }
     Lock();
+    // The key and the word wrap it causes go on with the typing before.
+    BeginUndoStep(TUndoScope::Typing);
     if (Overwrite && !HasSelection() && CurPtr != LineEnd(CurPtr)) SelEnd = NextChar(CurPtr);
     InsertText(Bytes, Length, false);
     if (Word_Wrap) Check_For_Word_Wrap(SelectMode, CenterCursor);
+    EndUndoStep();
     TrackCursor(CenterCursor);
     Unlock();
 }
@@ -190,7 +214,17 @@ bool TEditor::ExecuteCommand(uint16_t Command, uint8_t SelectMode, bool CenterCu
         case cmCut: ClipCut(); break;
         case cmCopy: ClipCopy(); break;
         case cmPaste: ClipPaste(); break;
-        case cmUndo: Undo(); break;
+        case cmUndo:
+        case cmRedo:
+            if (Command == cmUndo)
+                Undo();
+            else
+                Redo();
+            // The change may lie far away, also sideways: show it from
+            // the line start where that fits.
+            if (!CursorVisible() || CurPos.X < Delta.X || CurPos.X >= Delta.X + Size.X)
+                TrackCursor(true);
+            break;
         case cmClear: DeleteSelect(); break;
         case cmCharLeft: SetCurPtr(PrevChar(CurPtr), SelectMode); break;
         case cmCharRight: SetCurPtr(NextChar(CurPtr), SelectMode); break;
@@ -304,15 +338,15 @@ void TEditor::Scroll_Up() {
 
 bool TEditor::NewLine(uint8_t /*Select_Mode*/) {
     // Blanks at the line end apart from the cursor go first; the cursor
-    // goes there and back for it, which closes the undo group anyway.
+    // goes there and back for it.
     if (!HasSelection()) {
         const uint32_t E = LineEnd(CurPtr);
         uint32_t I = E;
         while (I > CurPtr && BufChar(I - 1) == Blank) --I;
         if (I > CurPtr && I < E) Remove_EOL_Spaces(0);
     }
-    // Everything else the break does is one undo group, at the cursor:
-    // Ctrl+U right after Enter takes the whole of it back.
+    // Called outside an undo step, everything else the break does is one
+    // step of its own (through the keys the whole command is one anyway).
     EndUndoGroup();
     if (HasSelection()) DeleteSelect();
     const uint32_t P = LineStart(CurPtr);

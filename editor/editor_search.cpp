@@ -53,6 +53,8 @@ bool TEditor::Search(std::string_view S, uint16_t Opts) {
 void TEditor::DoSearchReplace() {
     const int64_t R = static_cast<int64_t>(ReplaceStr.size());
     uint16_t Answer;
+    // A replace-all, or all the replacements of one Replace, is one step.
+    BeginUndoStep();
     do {
         Answer = cmCancel;
         if (!Search(FindStr, static_cast<uint16_t>(Flags))) {
@@ -85,6 +87,7 @@ void TEditor::DoSearchReplace() {
         TrackCursor(false);
         Unlock();
     } while (Answer != cmCancel && (Flags & efReplaceAll));
+    EndUndoStep();
 }
 
 void TEditor::Find() {

@@ -26,6 +26,7 @@ const uint16_t FirstKeys[1 + 2 * FirstKeysCount] = {
     0x000D, cmNewLine,       // Ctrl+M, Enter
     0x000E, cmInsertLine,    // Ctrl+N
     0x000F, kmPrefix | 3,    // Ctrl+O: FormatKeys
+    0x0010, cmRedo,          // Ctrl+P
     0x0011, kmPrefix | 1,    // Ctrl+Q: QuickKeys
     0x0012, cmPageUp,        // Ctrl+R
     0x0013, cmCharLeft,      // Ctrl+S

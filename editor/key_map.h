@@ -15,7 +15,7 @@
 // High byte of a prefix entry's command word.
 inline constexpr uint16_t kmPrefix = 0xFF00;
 
-inline constexpr int FirstKeysCount = 46;
+inline constexpr int FirstKeysCount = 47;
 inline constexpr int QuickKeysCount = 23;
 inline constexpr int BlockKeysCount = 20;
 inline constexpr int FormatKeysCount = 5;

@@ -1,5 +1,6 @@
 #include "app/view/message_status_line.h"
 
+#include "app/view/commands.h"
 #include "tui/core/draw_buffer.h"
 
 void TMessageStatusLine::Draw() {
@@ -17,6 +18,12 @@ void TMessageStatusLine::Draw() {
 
 void TMessageStatusLine::HandleEvent(TEvent& event) {
     if (event.What == evKeyDown && !Message.empty()) ShowMessage("");
+    if (event.What == evBroadcast && event.Message.Command == cmEditorStatus &&
+        event.Message.InfoPtr) {
+        ShowMessage(*static_cast<const std::string*>(event.Message.InfoPtr));
+        ClearEvent(event);
+        return;
+    }
     TStatusLine::HandleEvent(event);
 }
 

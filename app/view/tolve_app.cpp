@@ -35,6 +35,13 @@ std::vector<TMenuItem> FileMenuItems() {
     return items;
 }
 
+// The framework's Edit menu, with Redo after Undo.
+std::vector<TMenuItem> EditMenuItems() {
+    std::vector<TMenuItem> items = StdEditMenuItems();
+    items.insert(items.begin() + 1, TMenuItem("~R~edo", cmRedo, kbNoKey, hcNoContext, "Ctrl+P"));
+    return items;
+}
+
 // Editors use message boxes and file dialogs from before the first exists.
 Terminal& InstallEditorDialog(Terminal& term) {
     EditorDialog = StdEditorDialog;
@@ -46,7 +53,6 @@ TTOLVE::TTOLVE(Terminal& term, const std::vector<TStartFile>& files)
     : TApplication(InstallEditorDialog(term)) {
     InitScreenObjects();
     TRect r = GetExtent();
-    MaxLineChars = static_cast<uint16_t>(std::max(r.B.X - 3, 1));
     CustomColor = 0x301E;
     ApplyEditorSettings();
     Clock = Insert(std::make_unique<TClockView>(TRect(r.B.X - 9, r.B.Y - 1, r.B.X, r.B.Y)));
@@ -81,7 +87,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~C~alculator", cmCalculator, kbAltR, hcNoContext, "Alt-R") +
             TMenuItem("Ca~l~endar", cmCalendar, kbNoKey, hcNoContext) +
         TSubMenu("~F~ile", hcNoContext) + FileMenuItems() +
-        TSubMenu("~E~dit", hcNoContext) + StdEditMenuItems() + TMenuLine() +
+        TSubMenu("~E~dit", hcNoContext) + EditMenuItems() + TMenuLine() +
             TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
             TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
                       SettingsExt.SyntaxColours ? "On" : "Off") +

@@ -2,7 +2,7 @@
 # Long lines and trailing blanks as a person meets them: the end of a 5000
 # character line is shown with the cursor on it; a selection drawn with
 # Shift over lines ending in blanks stays; Ctrl+U right after Enter takes
-# the new line back; closing a file deep in a directory tree asks about it
+# the new line back (and with it the mark of unsaved changes); closing a file deep in a directory tree asks about it
 # with the path shortened and the question whole.
 . "$(dirname "$0")/lib.sh"
 
@@ -44,8 +44,11 @@ e2e_wait_for "2:1"
 e2e_keys C-u
 e2e_wait_for "1:7"
 e2e_check "the new line is gone" "$(row_has 4 '║abcdefghij')" "1"
+e2e_check "back to the saved text" "$(row_has 14 '╚═I═')" "1"
 
 # --- the save question names the file shortened and asks in full
+e2e_keys x
+e2e_wait_for "1:8"
 e2e_keys M-F3
 e2e_wait_for "has been modified.  Save?"
 e2e_check "path shortened" "$(e2e_screen | grep -c '/tmp/.../src/application/blink.c')" "1"

@@ -37,7 +37,7 @@ TEST_F(AppEditorTest, StartUpMakesTheClipboardAndTheFirstEditWindow) {
     TTOLVE app(term);
 
     EXPECT_EQ(EditorDialog, &StdEditorDialog);
-    EXPECT_EQ(MaxLineChars, 77);
+    EXPECT_EQ(MaxLineChars, LongestLine) << "the screen's width limits no line";
     EXPECT_EQ(CustomColor, 0x301E);
     ASSERT_NE(app.ClipboardWindow, nullptr);
     EXPECT_FALSE(app.ClipboardWindow->GetState(sfVisible));
@@ -51,6 +51,132 @@ TEST_F(AppEditorTest, StartUpMakesTheClipboardAndTheFirstEditWindow) {
     EXPECT_EQ(w->GetBounds(), TRect(0, 0, 80, 13));
     EXPECT_EQ(w->GetTitle(80), "Untitled");
     EXPECT_EQ(w->Palette, wpBlueWindow);
+}
+
+// The Edit menu's Undo and Redo: greyed while there is nothing to do, and
+// they, Alt+Backspace and Ctrl+P all reach the editor.
+TEST_F(AppEditorTest, TheEditMenuUndoesAndRedoes) {
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    auto* w = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(w, nullptr);
+    TFileEditor& e = *w->Editor;
+    auto text = [&e] {
+        std::string s;
+        for (uint32_t p = 0; p < e.BufLen; ++p) s += static_cast<char>(e.BufChar(p));
+        return s;
+    };
+    // The attribute of the menu row that shows name, and its key text.
+    struct TItem {
+        uint8_t Attr = 0;
+        std::string Row;
+    };
+    auto item = [](TScriptedTerminal& t, const std::string& name) {
+        for (int y = 0; y < 25; ++y) {
+            const std::string row = t.RowUtf8(y);
+            const size_t x = row.find(name);
+            if (x != std::string::npos) return TItem{t.AttrAt(static_cast<int>(x) + 1, y), row};
+        }
+        return TItem{};
+    };
+    TItem undo1, redo1, cut1, undo2, redo2;
+    std::string afterMenuRedo, afterAltBack, afterCtrlP;
+    term.Then([](TScriptedTerminal& t) {
+        t.PushKey('a');
+        t.PushKey('b');
+        t.PushKey(kbAltE);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        undo1 = item(t, "Undo");
+        redo1 = item(t, "Redo");
+        cut1 = item(t, "Cut");
+        t.PushKey(kbEsc);
+        t.PushKey(kbEsc);
+        t.PushKey(0x0015);  // Ctrl+U
+        t.PushKey(kbAltE);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        undo2 = item(t, "Undo");
+        redo2 = item(t, "Redo");
+        t.PushKey('r');
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        afterMenuRedo = text();
+        t.PushKey(kbAltBack);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        afterAltBack = text();
+        t.PushKey(0x0010);  // Ctrl+P
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        afterCtrlP = text();
+        t.PushKey(kbAltX);
+    });
+    term.Then([](TScriptedTerminal& t) { t.PushKey('n'); });  // do not save
+    app.Run();
+
+    EXPECT_NE(redo1.Row.find("Ctrl+P"), std::string::npos) << redo1.Row;
+    EXPECT_EQ(redo1.Attr, cut1.Attr) << "nothing to redo: greyed like Cut";
+    EXPECT_NE(undo1.Attr, cut1.Attr);
+    EXPECT_EQ(undo2.Attr, cut1.Attr) << "everything undone";
+    EXPECT_NE(redo2.Attr, cut1.Attr);
+    EXPECT_EQ(afterMenuRedo, "ab");
+    EXPECT_EQ(afterAltBack, "");
+    EXPECT_EQ(afterCtrlP, "ab");
+}
+
+// At 80 columns a line of 300 characters goes in whole, typed key by key
+// (as a terminal without bracketed paste sends a paste) or pasted; the
+// window shows its end and the indicator its column. A line at the limit
+// says so in the status line.
+TEST_F(AppEditorTest, LinesLongerThanTheScreenAreTypedAndPastedWhole) {
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += static_cast<char>('a' + i % 26);
+    TScriptedTerminal term;
+    term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });
+    TTOLVE app(term);
+    auto* w = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(w, nullptr);
+    TFileEditor& e = *w->Editor;
+    auto text = [&e] {
+        std::string s;
+        for (uint32_t p = 0; p < e.BufLen; ++p) s += static_cast<char>(e.BufChar(p));
+        return s;
+    };
+    std::string typed, typedRow, pasted, pastedFrame, status;
+    term.Then([&](TScriptedTerminal& t) {
+        for (char c : line) t.PushKey(static_cast<uint8_t>(c));
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        typed = text();
+        typedRow = t.RowUtf8(2);
+        t.PushKey(kbEnter);
+        t.PushPaste(line);
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        pasted = text();
+        pastedFrame = t.RowUtf8(13);
+        MaxLineChars = 302;
+        for (char c : std::string("xyz")) t.PushKey(static_cast<uint8_t>(c));
+    });
+    term.Then([&](TScriptedTerminal& t) {
+        status = t.RowUtf8(24);
+        MaxLineChars = LongestLine;
+        t.PushKey(kbAltX);
+    });
+    term.Then([](TScriptedTerminal& t) { t.PushKey('n'); });  // do not save
+    app.Run();
+    MaxLineChars = LongestLine;
+
+    EXPECT_EQ(typed, line);
+    EXPECT_NE(typedRow.find(line.substr(300 - 60)), std::string::npos) << typedRow;
+    EXPECT_EQ(pasted, line + "\n" + line);
+    EXPECT_NE(pastedFrame.find("2:301"), std::string::npos) << pastedFrame;
+    EXPECT_EQ(text(), line + "\n" + line + "xy");
+    EXPECT_NE(status.find("Line too long, key not typed: the limit is 302 characters"),
+              std::string::npos)
+        << status;
 }
 
 TEST_F(AppEditorTest, TheEditMenuSwitchesTheSyntaxColoursAndTheSettingsKeepIt) {

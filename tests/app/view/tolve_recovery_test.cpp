@@ -141,6 +141,49 @@ TEST_F(RecoveryTest, WrittenAfterAPauseKeptCurrentAndGoneOnSaveAndEnd) {
     EXPECT_TRUE(fs::is_empty(Folder));
 }
 
+TEST_F(RecoveryTest, UndoToTheSavedTextTakesTheFileAwayAndRedoBringsItBack) {
+    Start({{Source, 0}});
+    TFileEditor& e = Front();
+    IdleAt(0ms);
+    Type(e, "// edited\n");
+    IdleAt(100ms);
+    IdleAt(2100ms);
+    ASSERT_EQ(RecFiles().size(), 1u);
+
+    e.Undo();
+    EXPECT_FALSE(e.Modified);
+    IdleAt(2200ms);
+    EXPECT_TRUE(RecFiles().empty()) << "the text is the file's again";
+
+    e.Redo();
+    EXPECT_TRUE(e.Modified);
+    IdleAt(2300ms);
+    IdleAt(4400ms);
+    auto files = RecFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 file " + Source + "\n// edited\nint x;\n");
+    App.reset();
+}
+
+TEST_F(RecoveryTest, ARecoveredTextStaysUnsavedThroughUndo) {
+    Leave(Source, "recovered\n");
+    Term.Then([](TScriptedTerminal& t) { t.PushKey(kbEnter); });  // Recover
+    Start({{Source, 0}});
+    TFileEditor& e = Front();
+    ASSERT_EQ(TextOf(e), "recovered\n");
+    IdleAt(0ms);
+    Type(e, "x");
+    e.Undo();
+    EXPECT_EQ(TextOf(e), "recovered\n");
+    EXPECT_TRUE(e.Modified) << "the file on disk still holds the old text";
+    IdleAt(100ms);
+    IdleAt(2200ms);
+    auto files = RecFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Read(files[0]), "tolve-recovery 1 file " + Source + "\nrecovered\n");
+    App.reset();
+}
+
 TEST_F(RecoveryTest, TypingOnIsWrittenEveryThirtySecondsEachTextInItsOwnFile) {
     Start();
     TFileEditor& first = Front();

@@ -135,7 +135,8 @@ TEST_F(StartTest, OpeningAFileWithARescuedTextSaysSo) {
 
 // Runs in the child of the death test: types into two editors, leaves a
 // third alone, and is ended by SIGTERM.
-void TypeAndGetTerminated(const std::string& typed) {
+// With undoInFile the typing in a.c is taken back (Ctrl+U) before the signal.
+void TypeAndGetTerminated(const std::string& typed, bool undoInFile = false) {
     // The normal end's screen clearing would land in the test's output.
     if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
     InstallTerminationHandlers();
@@ -145,6 +146,7 @@ void TypeAndGetTerminated(const std::string& typed) {
     for (char c : typed) term.PushKey(static_cast<uint16_t>(c));
     term.PushKey(kbF6);  // to a.c
     for (char c : typed) term.PushKey(static_cast<uint16_t>(c));
+    if (undoInFile) term.PushKey(0x0015);
     term.Then([](TScriptedTerminal&) { raise(SIGTERM); });
     term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltX); });
     app.Run();
@@ -161,6 +163,14 @@ TEST_F(StartTest, ASignalRescuesEveryModifiedTextAndEndsWithStatusOne) {
     EXPECT_EQ(Read(Dir / "a.c.save"), "xyone\ntwo\nthree\nfour\n");
     EXPECT_EQ(Read(Dir / "a.c"), "one\ntwo\nthree\nfour\n");
     EXPECT_FALSE(fs::exists(Dir / "b.c.save"));  // nothing changed there
+}
+
+TEST_F(StartTest, ATextUndoneBackToItsFileIsNotRescued) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(TypeAndGetTerminated("xy", true), testing::ExitedWithCode(1),
+                "ended by signal 15.*\n.*untitled text written to .*tolve.save");
+    EXPECT_EQ(Read(Dir / "tolve.save"), "xy");
+    EXPECT_FALSE(fs::exists(Dir / "a.c.save"));
 }
 
 void ThrowOut() {

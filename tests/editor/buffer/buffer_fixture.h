@@ -34,18 +34,6 @@ public:
         return S;
     }
 
-    // The undo store: the last DelCount bytes of the gap.
-    std::string UndoStore() const {
-        const char* End = reinterpret_cast<const char*>(Buffer.Data()) + CurPtr + GapLen;
-        return std::string(End - DelCount, DelCount);
-    }
-
-    // The text inserted in the current undo group: InsCount bytes before the cursor.
-    std::string Inserted() const {
-        return std::string(reinterpret_cast<const char*>(Buffer.Data()) + CurPtr - InsCount,
-                           InsCount);
-    }
-
     void Type(std::string_view S) { InsertText(S.data(), static_cast<uint32_t>(S.size()), false); }
     void MoveTo(uint32_t P) { SetSelect(P, P, true); }
 

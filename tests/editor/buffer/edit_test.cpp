@@ -195,74 +195,47 @@ TEST(EditTest, PositionsOutsideTheTextAreClamped) {
     EXPECT_EQ(E.CurPos.X, 4);
 }
 
-TEST(UndoTest, MovingTheCursorEndsTheUndoGroup) {
+TEST(UndoTest, MovingTheCursorEndsTheRunOfTyping) {
     TTestEditor E("hello");
     E.MoveTo(2);
     E.Type("abc");
-    EXPECT_EQ(E.InsCount, 3u);
+    E.Type("d");
     E.MoveTo(0);
-    E.MoveTo(5);
-    EXPECT_EQ(E.DelCount, 0u);
-    EXPECT_EQ(E.InsCount, 0u);
+    E.Type("X");
     E.Undo();
-    EXPECT_EQ(E.Text(), "heabcllo");
+    EXPECT_EQ(E.Text(), "heabcdllo");
+    E.Undo();
+    EXPECT_EQ(E.Text(), "hello");
+    EXPECT_EQ(E.CurPtr, 2u);
+    EXPECT_FALSE(E.HasSelection());
 }
 
-TEST(UndoTest, DeletingTypedAndOldTextStoresOnlyTheOldText) {
-    TTestEditor E("abc\nxyz");
-    E.MoveTo(3);
-    E.Type("de");
-    E.SetSelect(0, 5, false);  // cursor stays at the end: same group
-    E.DeleteSelect();
-    EXPECT_EQ(E.Text(), "\nxyz");
-    EXPECT_EQ(E.DelCount, 3u);
-    EXPECT_EQ(E.UndoStore(), "abc");
-    EXPECT_EQ(E.InsCount, 0u);
-    E.Undo();
-    EXPECT_EQ(E.Text(), "abc\nxyz");
-}
-
-TEST(UndoTest, DeletionsAfterAndBeforeTheCursorStoreInTextOrder) {
+TEST(UndoTest, DeletionsAfterAndBeforeTheCursorComeBackSelected) {
     TTestEditor E("hello world");
     E.MoveTo(5);
-    E.DeleteRange(5, 8, false);  // " wo", cursor at its start: appended
-    EXPECT_EQ(E.UndoStore(), " wo");
-    E.DeleteRange(3, 5, false);  // "lo", cursor at its end: prepended
-    EXPECT_EQ(E.UndoStore(), "lo wo");
+    E.DeleteRange(5, 8, false);  // " wo", cursor at its start
+    E.DeleteRange(3, 5, false);  // "lo", cursor at its end
     E.DeleteRange(1, 5, false);  // both sides of the cursor at once
     EXPECT_EQ(E.Text(), "hd");
-    EXPECT_EQ(E.UndoStore(),
-              "ello wo"
-              "rl");
     E.Type("XY");
-    EXPECT_EQ(E.Inserted(), "XY");
 
     E.Undo();
     EXPECT_EQ(E.Text(), "hello world");
     EXPECT_EQ(E.SelStart, 1u);
     EXPECT_EQ(E.SelEnd, 10u);
     EXPECT_EQ(E.CurPtr, 10u);
-    EXPECT_EQ(E.DelCount, 0u);
-    EXPECT_EQ(E.InsCount, 0u);
-    EXPECT_TRUE(E.Modified);
-    E.Undo();  // one level only
+    EXPECT_FALSE(E.Modified);
+    EXPECT_FALSE(E.CanUndoStep());
+    E.Undo();  // nothing older: nothing happens
     EXPECT_EQ(E.Text(), "hello world");
+    E.Redo();
+    EXPECT_EQ(E.Text(), "hXYd");
+    EXPECT_EQ(E.CurPtr, 3u);
+    EXPECT_TRUE(E.Modified);
 }
 
-TEST(UndoTest, UndoAfterTypingRemovesTheTextAndSelectsNothing) {
-    TTestEditor E("ab");
-    E.MoveTo(1);
-    E.Type("xyz");
-    E.Undo();
-    EXPECT_EQ(E.Text(), "ab");
-    EXPECT_FALSE(E.HasSelection());
-    EXPECT_EQ(E.CurPtr, 1u);
-    EXPECT_EQ(E.Limit.Y, 1);
-}
-
-// Undo reads the stored text out of its own gap; a store larger than the
-// typed text needs a bigger buffer, which must not lose it.
-TEST(UndoTest, LargeStoreSurvivesTheBufferResizingOfUndo) {
+// Undo reads the stored text while the buffer grows for it.
+TEST(UndoTest, LargeDeletionSurvivesTheBufferResizingOfUndo) {
     std::string Big(10000, 'q');
     for (size_t I = 0; I < Big.size(); I += 7) Big[I] = '\n';
     TTestEditor E(Big + "tail");
@@ -273,17 +246,21 @@ TEST(UndoTest, LargeStoreSurvivesTheBufferResizingOfUndo) {
     EXPECT_EQ(E.Text(), Big + "tail");
     EXPECT_EQ(E.Limit.Y, int(CountLines(reinterpret_cast<const uint8_t*>(Big.data()), 10000)) + 1);
     EXPECT_EQ(E.BufSize % MinBufLength, 0u);
+    E.Redo();
+    EXPECT_EQ(E.Text(), std::string(6000, 'w') + "tail");
 }
 
-TEST(UndoTest, EditorWithoutUndoNeverFillsTheStore) {
+TEST(UndoTest, EditorWithoutUndoRecordsNothing) {
     TTestEditor E("abcdef");
     E.CanUndo = false;
     E.MoveTo(3);
     E.Type("xy");
     E.DeleteRange(1, 6, false);
     EXPECT_EQ(E.Text(), "aef");
-    EXPECT_EQ(E.DelCount, 0u);
-    EXPECT_EQ(E.InsCount, 0u);
+    EXPECT_FALSE(E.CanUndoStep());
+    EXPECT_EQ(E.History.HeldBytes(), 0u);
+    E.Undo();
+    EXPECT_EQ(E.Text(), "aef");
 }
 
 TEST(BufSizeTest, GrowsAndShrinksInWholeBlocks) {
@@ -301,10 +278,10 @@ TEST(BufSizeTest, GrowsAndShrinksInWholeBlocks) {
     E.MoveTo(100);
     E.Type("b");
     EXPECT_EQ(E.BufSize, 8192u);
-    // The deleted text is held until the cursor moves, then released.
+    // The deleted text goes to the history, not the gap: the buffer shrinks
+    // at once.
     E.DeleteRange(101, 4097, false);
-    EXPECT_EQ(E.BufSize, 8192u);
-    EXPECT_EQ(E.DelCount, 3996u);
+    EXPECT_EQ(E.BufSize, 4096u);
     E.MoveTo(0);
     EXPECT_EQ(E.BufSize, 4096u);
     EXPECT_EQ(E.Text(), std::string(100, 'a') + "b");
@@ -342,7 +319,7 @@ TEST(BufSizeTest, LargeTextKeepsEveryByteThroughGrowingAndShrinking) {
     }
     E.MoveTo(7);  // drops nothing but shrinks back
     ASSERT_EQ(FirstDifference(E.Text(), Model), Model.size());
-    E.DeleteRange(7, 9000, false);  // held in the undo store, then released
+    E.DeleteRange(7, 9000, false);  // kept by the history, not the buffer
     Model.erase(7, 8993);
     E.MoveTo(2000000);
     ASSERT_EQ(FirstDifference(E.Text(), Model), Model.size());
@@ -396,7 +373,7 @@ TEST(ClipboardTest, InsertFromSelectsInTheClipboardOnly) {
     EXPECT_EQ(Clip.SelStart, 0u);
     EXPECT_EQ(Clip.SelEnd, 3u);
     EXPECT_FALSE(Clip.Modified);
-    EXPECT_EQ(Clip.DelCount + Clip.InsCount, 0u);
+    EXPECT_FALSE(Clip.CanUndoStep());
 
     // A second copy replaces the clipboard's selected text.
     E.SetSelect(8, 13, true);
@@ -410,7 +387,8 @@ TEST(ClipboardTest, InsertFromSelectsInTheClipboardOnly) {
     EXPECT_FALSE(Other.HasSelection());
     EXPECT_EQ(Other.CurPtr, 6u);
     EXPECT_TRUE(Other.Modified);
-    EXPECT_EQ(Other.InsCount, 5u);
+    Other.Undo();
+    EXPECT_EQ(Other.Text(), "ab");
     EXPECT_FALSE(Clip.InsertFrom(Clip));
     Clipboard = nullptr;
 }
@@ -462,7 +440,7 @@ TEST(SetBufLenTest, AdoptsTextAtTheEndOfTheBuffer) {
     EXPECT_EQ(E.CurPtr, 0u);
     EXPECT_EQ(E.CurPos, (TPoint{0, 0}));
     EXPECT_EQ(E.Delta, (TPoint{0, 0}));
-    EXPECT_EQ(E.DelCount + E.InsCount, 0u);
+    EXPECT_FALSE(E.CanUndoStep());
     EXPECT_FALSE(E.Modified);
     EXPECT_EQ(E.Limit, (TPoint{5, 1}));
     E.SetBufLen(E.BufSize + 1);  // more than the block holds: the whole block

@@ -1,8 +1,8 @@
-// Growing the buffer opens new space in front of the undo store. Large
-// blocks do it by moving pages, copying only the page the opening cuts
-// through; these cases put that cut right at, before and after page
-// boundaries, with and without an undo store, in blocks below and above the
-// size where pages are moved.
+// Growing the buffer opens new space at the end of the gap. Large blocks do
+// it by moving pages, copying only the page the opening cuts through; these
+// cases put that cut right at, before and after page boundaries, after a
+// deletion at the cursor or none, in blocks below and above the size where
+// pages are moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ size_t Mismatch(const TTestEditor& E, std::initializer_list<std::string_view> Pi
 struct TGrowCase {
     uint32_t Size;     // text length when loaded
     uint32_t Cursor;   // where the gap stands when the buffer grows
-    uint32_t Deleted;  // bytes after the cursor deleted into the undo store
+    uint32_t Deleted;  // bytes after the cursor deleted first
 };
 
 std::vector<TGrowCase> GrowCases() {
@@ -76,17 +76,15 @@ std::vector<TGrowCase> GrowCases() {
 
 class GrowthTest : public testing::TestWithParam<TGrowCase> {};
 
-TEST_P(GrowthTest, TextAndUndoStoreSurviveGrowth) {
+TEST_P(GrowthTest, TextAndHistorySurviveGrowth) {
     const TGrowCase C = GetParam();
     const std::string_view Original = Pattern(C.Size);
     const std::string_view Before = Original.substr(0, C.Cursor);
-    const std::string_view Store = Original.substr(C.Cursor, C.Deleted);
     const std::string_view After = Original.substr(C.Cursor + C.Deleted);
     TTestEditor E(Original);
     E.MoveTo(C.Cursor);
     if (C.Deleted) E.DeleteRange(C.Cursor, C.Cursor + C.Deleted, false);
     ASSERT_EQ(Mismatch(E, {Before, After}), std::string_view::npos);
-    ASSERT_EQ(E.UndoStore(), Store);
 
     // One step, then several at once.
     for (uint32_t More : {1u, 3 * Page + 5}) {
@@ -98,11 +96,10 @@ TEST_P(GrowthTest, TextAndUndoStoreSurviveGrowth) {
         EXPECT_EQ(E.CurPtr, C.Cursor);
         EXPECT_EQ(Mismatch(E, {Before, After}), std::string_view::npos)
             << "after growing by " << More;
-        EXPECT_EQ(E.UndoStore(), Store) << "after growing by " << More;
     }
 
     // Typing fills the new space; undo brings the deleted bytes back.
-    const std::string Typed(E.GapLen - E.DelCount + 7, 'x');
+    const std::string Typed(E.GapLen + 7, 'x');
     E.Type(Typed);
     EXPECT_EQ(Mismatch(E, {Before, Typed, After}), std::string_view::npos) << "after typing";
     E.Undo();

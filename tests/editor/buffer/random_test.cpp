@@ -1,10 +1,12 @@
 // Thousands of random edits and cursor moves, checked after every step
 // against a plain string model: the text, the cursor and selection, the
-// line and column, the line count, the buffer layout and the undo store.
+// line and column, the line count, the buffer layout, and what undo and
+// redo bring back (the model keeps the text before each step).
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "buffer_fixture.h"
 
@@ -42,7 +44,7 @@ public:
     ~TRandomRun() { Clipboard = nullptr; }
 
     void Step() {
-        switch (Pick(10)) {
+        switch (Pick(11)) {
             case 0:
             case 1:
             case 2:
@@ -69,6 +71,9 @@ public:
             case 9:
                 CopyToClipboard();
                 break;
+            case 10:
+                Redo();
+                break;
         }
         Check();
     }
@@ -84,24 +89,26 @@ public:
         ASSERT_EQ(E.Limit.Y, ModelLines(Model, Model.size()) + 1);
         ASSERT_EQ(E.DrawLine, E.CurPos.Y);
         ASSERT_EQ(E.DrawPtr, E.LineStart(Cur));
-        // Layout: gap at the cursor, whole blocks, no more held than text
-        // and undo store need.
+        // Layout: gap at the cursor, whole blocks, no more held than the
+        // text needs.
         ASSERT_EQ(E.GapLen, E.BufSize - E.BufLen);
-        ASSERT_LE(E.BufLen + E.DelCount, E.BufSize);
+        ASSERT_LE(E.BufLen, E.BufSize);
         ASSERT_EQ(E.BufSize % MinBufLength, 0u);
-        ASSERT_LT(E.BufSize - (E.BufLen + E.DelCount), MinBufLength);
-        // Undo: the text before the inserted bytes, the store, and the text
-        // after the cursor make up the text as the group found it.
-        ASSERT_LE(E.InsCount, Cur);
-        ASSERT_EQ(Model.substr(0, Cur - E.InsCount) + E.UndoStore() + Model.substr(Cur),
-                  GroupStart);
-        ASSERT_EQ(E.Inserted(), Model.substr(Cur - E.InsCount, E.InsCount));
+        ASSERT_LT(E.BufSize - E.BufLen, E.BufLen ? MinBufLength : MinBufLength + 1);
+        ASSERT_EQ(E.CanUndoStep(), !UndoTexts.empty());
+        ASSERT_EQ(E.CanRedoStep(), !RedoTexts.empty());
+        // Nothing is saved here: the text is modified unless every step
+        // has been undone.
+        ASSERT_EQ(E.Modified, !UndoTexts.empty());
     }
 
     TTestEditor E{"int main(void)\r\n{\n\treturn 0;\n}\n"};
     TTestEditor Clip;
     std::string Model = E.Text();
-    std::string GroupStart = Model;
+    // The text before each step that undo can take back, and the text
+    // after each one that redo can do again; whether the last step is open.
+    std::vector<std::string> UndoTexts, RedoTexts;
+    bool Open = false;
     uint32_t Cur = 0, SelStart = 0, SelEnd = 0;
 
 private:
@@ -117,7 +124,18 @@ private:
         return S;
     }
 
+    // An edit the history records: it joins the open step or starts one.
+    void Recorded(uint32_t Removed, size_t Inserted) {
+        if (Removed == 0 && Inserted == 0) return;
+        if (!Open) {
+            UndoTexts.push_back(Model);
+            RedoTexts.clear();
+            Open = true;
+        }
+    }
+
     void Replace(const std::string& S, bool SelectText) {
+        Recorded(SelEnd - SelStart, S.size());
         Model = Model.substr(0, SelStart) + S + Model.substr(SelEnd);
         Cur = SelStart + uint32_t(S.size());
         SelEnd = Cur;
@@ -164,18 +182,38 @@ private:
         Replace("", false);
     }
 
-    void Undo() {
-        if (E.DelCount == 0 && E.InsCount == 0) return;
-        uint32_t Restored = E.DelCount;
-        SelStart = Cur - E.InsCount;
-        E.Undo();
-        Model = GroupStart;
-        SelEnd = Cur = SelStart + Restored;
+    // Where undo and redo leave the cursor is checked elsewhere; here it
+    // must only be a place in the text, at one end of the selection.
+    void TakeCursor() {
+        Cur = E.CurPtr;
+        SelStart = E.SelStart;
+        SelEnd = E.SelEnd;
+        ASSERT_LE(SelEnd, Model.size());
+        ASSERT_TRUE(Cur == SelStart || Cur == SelEnd);
+        Open = false;
     }
 
-    // Moving the cursor ends the undo group.
+    void Undo() {
+        E.Undo();
+        if (UndoTexts.empty()) return;
+        RedoTexts.push_back(Model);
+        Model = UndoTexts.back();
+        UndoTexts.pop_back();
+        TakeCursor();
+    }
+
+    void Redo() {
+        E.Redo();
+        if (RedoTexts.empty()) return;
+        UndoTexts.push_back(Model);
+        Model = RedoTexts.back();
+        RedoTexts.pop_back();
+        TakeCursor();
+    }
+
+    // Moving the cursor ends the run of edits that is one step.
     void MoveCursor(uint32_t P) {
-        if (P != Cur) GroupStart = Model;
+        if (P != Cur) Open = false;
         Cur = P;
     }
 

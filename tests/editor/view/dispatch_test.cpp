@@ -8,6 +8,8 @@
 #include "editor/editor_commands.h"
 #include "editor/editor_dialog.h"
 #include "editor/view/editor_fixture.h"
+#include "tui/app/program.h"
+#include "tui/app/status_line.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ class EditorDispatch : public EditorView {
 protected:
     ~EditorDispatch() override {
         Clipboard = nullptr;
-        MaxLineChars = 80;
+        MaxLineChars = LongestLine;
     }
 
     std::string Press(const Keys& K) {
@@ -129,11 +131,43 @@ TEST_F(EditorDispatch, ShiftWithAKeypadDigitMovesAndSelects) {
     EXPECT_EQ(Marked(*Editor), "a4|");
 }
 
-TEST_F(EditorDispatch, TypingStopsAtMaxLineCharsButEnterStillWorks) {
+TEST_F(EditorDispatch, TypingStopsAtMaxLineCharsSaysSoAndEnterStillWorks) {
+    // What the editor says to the status line.
+    struct TStatusSpy : TStatusLine {
+        TStatusSpy() : TStatusLine(TRect(0, 0, 1, 1), {}) {}
+        void HandleEvent(TEvent& Event) override {
+            if (Event.What == evBroadcast && Event.Message.Command == cmEditorStatus)
+                Said.push_back(*static_cast<const std::string*>(Event.Message.InfoPtr));
+        }
+        std::vector<std::string> Said;
+    } Spy;
+    TProgram::StatusLine = &Spy;
     MaxLineChars = 5;
     Set("abcd|\n");
     EXPECT_EQ(Press(Keys::Typed("xy")), "abcdx|\n");
+    EXPECT_EQ(Spy.Said,
+              std::vector<std::string>{"Line too long, key not typed: the limit is 5 characters"});
     EXPECT_EQ(Press({kbEnter, 'z'}), "abcdx\nz|\n");
+    EXPECT_EQ(Spy.Said.size(), 1u);
+    TProgram::StatusLine = nullptr;
+}
+
+// Lines are as long as they are typed, far beyond the window's width: the
+// view scrolls along, and the text holds every key.
+TEST_F(EditorDispatch, ALineOfThreeHundredCharactersIsTypedWhole) {
+    std::string Line;
+    for (int I = 0; I < 300; ++I) Line += static_cast<char>('a' + I % 26);
+    Set("|\nnext");
+    EXPECT_EQ(Press(Keys::Typed(Line)), Line + "|\nnext");
+    EXPECT_EQ(Editor->CurPos.X, 300);
+    EXPECT_EQ(Editor->Delta.X, 300 - 77);
+    EXPECT_EQ(EditorRow(0).substr(0, 77), Line.substr(300 - 77));
+    // Home goes back to the start and shows it.
+    Press({kbHome});
+    EXPECT_EQ(Editor->Delta.X, 0);
+    EXPECT_EQ(EditorRow(0), Line.substr(0, 78));
+    // Undo takes the whole run back.
+    EXPECT_EQ(Press({Ctrl('U')}), "|\nnext");
 }
 
 TEST_F(EditorDispatch, CopyCutAndPasteGoThroughTheClipboard) {

@@ -217,7 +217,7 @@ TEST_F(EditorView, TheScrollRangeFollowsLinesLongerThanAtLoading) {
         EXPECT_EQ(Editor->Cursor, (TPoint{77, Editor->CurPos.Y - Editor->Delta.Y}));
         EXPECT_GE(HBar->Max, C.Column - 77);
     }
-    MaxLineChars = 80;
+    MaxLineChars = LongestLine;
     // The tabs put "end" in columns 4800..4802.
     EXPECT_EQ(EditorRow(0).substr(74), "end ");
 

@@ -286,7 +286,7 @@ TEST_F(EditorFormat, LargestSettingsStayInBounds) {
     MaxLineChars = 5000;
     Type("zz");
     EXPECT_EQ(Editor->Limit.Y, 1);
-    MaxLineChars = 80;
+    MaxLineChars = LongestLine;
     // A tab setting of 74 characters with its last stop at column 74.
     Editor->Tab_Settings = std::string(73, ' ') + "x";
     Set(std::string(70, 'a') + "|");

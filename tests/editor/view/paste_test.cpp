@@ -24,7 +24,7 @@ constexpr const char* Function =
 
 class EditorPaste : public EditorView {
 protected:
-    ~EditorPaste() override { MaxLineChars = 80; }
+    ~EditorPaste() override { MaxLineChars = LongestLine; }
 
     std::string Run(std::vector<TEvent> Events) {
         Root.Queue.assign(Events.begin(), Events.end());
@@ -85,7 +85,7 @@ TEST_F(EditorPaste, KeyModesDoNotApply) {
         C.Mode(*Editor);
         EXPECT_EQ(Run({vt::Paste(Long)}), C.After);
         Editor->Word_Wrap = false;
-        MaxLineChars = 80;
+        MaxLineChars = LongestLine;
     }
 }
 

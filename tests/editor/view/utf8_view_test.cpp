@@ -19,7 +19,7 @@ TEvent Typed(char32_t CodePoint, uint8_t Cp437) {
 
 class Utf8View : public EditorView {
 protected:
-    ~Utf8View() override { MaxLineChars = 80; }
+    ~Utf8View() override { MaxLineChars = LongestLine; }
 
     std::string Press(const std::vector<TEvent>& Events) {
         Root.Queue.assign(Events.begin(), Events.end());
