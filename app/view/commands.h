@@ -43,5 +43,6 @@ enum : uint16_t {
     cmRSBreak = 1078,       // a break on the monitor's line
     cmRSEcho = 1079,        // what is typed shown in the monitor too, or not
     cmRSSendHex = 1080,     // bytes typed as hex sent through the monitor's port
+    cmFuseBits = 1081,      // the fuse bit editor on the chosen controller, whichever it is
     cmNothing = 1121,
 };

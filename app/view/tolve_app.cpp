@@ -109,6 +109,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
             TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
             TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
+            TMenuItem("Fuse ~b~its...", cmFuseBits, kbNoKey, hcNoContext) +
         TSubMenu("~R~S232-Monitor", hcNoContext) +
             TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
             TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
@@ -175,6 +176,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmLinkOption: LinkerOptions(); break;
         case cmResetMCU: ResetMCU(); break;
         case cmReadFuses: ReadFuses(); break;
+        case cmFuseBits: ChosenChipFuseBits(); break;
         case cmBuildFlash: BuildAndFlash(); break;
         case cmBuildAll: BuildAll(); break;
         case cmProject: EditProject(); break;

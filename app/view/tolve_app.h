@@ -132,6 +132,9 @@ public:
     TBlockSerial* MonitorLinePort();
     void MonitorLineFailed(const TBlockSerial& port, const char* what);
     void SendHexBytes();
+    // The fuse bit editor on the controller "Microcontroller & Programmer"
+    // chose (any of the table), with the Fuses dialog's programmer.
+    void ChosenChipFuseBits();
     // The monitor's line control (cmRSResetBoard .. cmRSSendHex).
     void MonitorLine(uint16_t command);
     // Raises the lines again when a reset pulse has lasted long enough.

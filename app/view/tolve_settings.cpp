@@ -92,3 +92,14 @@ void TTOLVE::SetFuse() {
                        mfError | mfOKButton);
     }
 }
+
+void TTOLVE::ChosenChipFuseBits() {
+    const TChip* chip = ChosenChip(McuSettings, SettingsExt);
+    if (!chip) {
+        MessageBox(SettingProblem("controller", ChosenChipNumber(McuSettings, SettingsExt),
+                                  "Microcontroller & Programmer"),
+                   mfError | mfOKButton);
+        return;
+    }
+    EditFuseBits(*chip);
+}

@@ -16,6 +16,7 @@
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "project/chips/chips.h"
+#include "project/chosen_chip.h"
 #include "scripted_terminal.h"
 #include "settings/core/settings.h"
 #include "toolchain/fake_tools.h"
@@ -560,6 +561,31 @@ TEST_F(FusesAppTest, TheBitEditorWorksOnAControllerBeyondTheOldFour) {
                        "hfuse:r:-:h", "-U", "efuse:r:-:h"}));
     EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xd0");
     EXPECT_EQ(Shown().back(), "Fuses verified: the chip holds the new values.");
+}
+
+// Compile > Fuse bits works on the controller chosen in "Microcontroller &
+// Programmer", one of the table beyond the Fuses dialog's four.
+TEST_F(FusesAppTest, FuseBitsOfTheMenuTakeTheChosenController) {
+    const TChip* chip = FindChip("atmega2560");
+    ASSERT_NE(chip, nullptr);
+    const McuDataVal mcu = McuSettings;
+    const TSettingsExt ext = SettingsExt;
+    StoreChosenChip(*chip, McuSettings, SettingsExt);
+    Fake.PlayChip({{"lfuse", "0xff"}, {"hfuse", "0xd8"}, {"efuse", "0xfd"}});
+    FuseSettings = {2, 2, 1};
+    std::string editor;
+    Term.Then([&editor](TScriptedTerminal& t) {
+        editor = t.Text();
+        t.PushKey(kbEsc);
+    });
+    TEvent ev;
+    ev.What = evCommand;
+    ev.Message.Command = cmFuseBits;
+    App->HandleEvent(ev);
+    EXPECT_TRUE(Has(editor, "Fuse bits - ATmega2560")) << editor;
+    EXPECT_EQ(Fake.ChipFuse("hfuse"), "0xd8") << "Esc writes nothing";
+    McuSettings = mcu;
+    SettingsExt = ext;
 }
 
 }  // namespace
