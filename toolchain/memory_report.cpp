@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "project/chosen_chip.h"
+#include "toolchain/settings_check.h"
 
 namespace {
 
@@ -107,10 +108,21 @@ int64_t BootLoaderBytes(int32_t mcuTyp, int32_t flasher) {
     // ATmega168 and ATmega328P. The older one (57600 baud) takes 1,024 words,
     // 2,048 bytes, on the ATmega168 and ATmega328P boards, and 512 words,
     // 1,024 bytes, on the ATmega8 boards; the oldest (19200 baud) is
-    // installed the same way. The ATtiny2313 has no boot section.
+    // installed the same way. The ATtiny2313 has no boot section. The Mega
+    // boards' boot loader takes 4,096 words (8 KB) on the ATmega2560 and
+    // 2,048 words on the ATmega1280; the Leonardo's and the Pro Micro's
+    // 2,048 words (4 KB) of the ATmega32U4; urboot, a vector boot loader
+    // without a boot section, at most 256 words at the top.
+    const TChip* chip = ChipOfNumber(mcuTyp);
+    const std::string_view mcu = chip ? chip->Mmcu : "";
+    if (flasher == FlasherMega2560)
+        return mcu == "atmega2560" ? 8192 : mcu == "atmega1280" ? 4096 : 0;
+    if (flasher == FlasherLeonardo) return mcu == "atmega32u4" ? 4096 : 0;
+    if (flasher == FlasherUrclock) return chip && chip->FlashSize >= 4096 ? 512 : 0;
     if (mcuTyp < 1 || mcuTyp > 3) return 0;
-    if (flasher == 3) return 512;
-    if (flasher == 4 || flasher == 9) return mcuTyp == 1 ? 1024 : 2048;
+    if (flasher == FlasherBootLoader115200) return 512;
+    if (flasher == FlasherBootLoader57600 || flasher == FlasherBootLoader19200)
+        return mcuTyp == 1 ? 1024 : 2048;
     return 0;
 }
 

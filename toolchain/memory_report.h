@@ -32,8 +32,8 @@ struct TMemorySizes {
 std::optional<TMemorySizes> McuMemory(int32_t mcuTyp);
 
 // The bytes at the top of the flash that the boot loader of a boot-loader
-// programmer (McuSettings.Flasher 3, 4 or 9) keeps for itself; 0 for every
-// other programmer and for a controller without a boot section.
+// programmer (McuSettings.Flasher 3, 4, 7, 8, 9 or 10) keeps for itself; 0
+// for every other programmer and for a controller without a boot section.
 int64_t BootLoaderBytes(int32_t mcuTyp, int32_t flasher);
 
 // 2412 -> "2,412".

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "project/chosen_chip.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/output_lines.h"
@@ -234,6 +235,12 @@ TEST(MemoryReport, BootLoaderKeepsTheTopOfTheFlash) {
         {3, 1, "of 32,768 bytes"},
         {3, FlasherSerialCable, "of 32,768 bytes"},
         {3, FlasherSimulator, "of 32,768 bytes"},
+        // The boards after the Uno, by the table's chip numbers.
+        {ChipNumber(FindChip("atmega2560")), 7, "of 253,952 bytes (the boot loader keeps 8,192)"},
+        {ChipNumber(FindChip("atmega1280")), 7, "of 126,976 bytes (the boot loader keeps 4,096)"},
+        {ChipNumber(FindChip("atmega32u4")), 8, "of 28,672 bytes (the boot loader keeps 4,096)"},
+        {3, 10, "of 32,256 bytes (the boot loader keeps 512)"},
+        {ChipNumber(FindChip("atmega32u4")), 7, "of 32,768 bytes"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Ending);
