@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "tui/terminal/cp437.h"
+#include "tui/terminal/utf8.h"
+
 void TRS232Buffer::ClearBuffer() {
-    for (auto& line : OWValue) line.Ch.fill(' ');
+    for (auto& line : OWValue) {
+        line.Ch.fill(' ');
+        line.Cp.fill(0);
+    }
     Past.clear();
     AfterCR = false;
+    PendingLen = 0;
     OWValue[0][1] = '_';
     LastValue = ' ';
+    LastCode = 0;
 }
 
 void TRS232Buffer::SetSpalMax(int s) {
@@ -17,7 +25,8 @@ void TRS232Buffer::SetSpalMax(int s) {
 
 void TRS232Buffer::PutMark() {
     LastValue = At();
-    At() = '_';
+    LastCode = CodeAt();
+    Mark();
 }
 
 // Down one line, scrolling the oldest line out after the last one.
@@ -28,6 +37,7 @@ void TRS232Buffer::NewLine() {
         ++Scrolled;
         std::move(OWValue.begin() + 1, OWValue.end(), OWValue.begin());
         OWValue[MaxAnz].Ch.fill(' ');
+        OWValue[MaxAnz].Cp.fill(0);
         ZeilCnt = MaxAnz;
     }
 }
@@ -61,12 +71,44 @@ TLineStep LineStepOf(TLineEnds mode, uint8_t ch, bool& afterCR) {
 }
 
 void TRS232Buffer::AddChar(uint8_t Ch) {
+    if (!Utf8 || (Ch < 0x80 && PendingLen == 0)) return AddByte(Ch);
+    if (PendingLen > 0) {
+        if ((Ch & 0xC0) != 0x80) {
+            // The sequence broke off: its bytes show as they are.
+            FlushPending();
+            return AddChar(Ch);
+        }
+        Pending[PendingLen++] = Ch;
+        if (PendingLen < PendingNeed) return;
+        const TUtf8Char c = Utf8Decode(Pending.data(), PendingLen);
+        if (!c.Valid) return FlushPending();
+        PendingLen = 0;
+        const int cells = Utf8CharWidth(c.CodePoint);
+        if (cells == 0) return;  // a combining mark has no cell of its own here
+        return AddVisible(static_cast<char>(UnicodeToCp437(c.CodePoint)), c.CodePoint, cells);
+    }
+    PendingNeed = Ch >= 0xC2 && Ch <= 0xDF   ? 2
+                  : Ch >= 0xE0 && Ch <= 0xEF ? 3
+                  : Ch >= 0xF0 && Ch <= 0xF4 ? 4
+                                             : 0;
+    if (PendingNeed == 0) return AddByte(Ch);  // no lead byte: its glyph
+    Pending[0] = Ch;
+    PendingLen = 1;
+}
+
+void TRS232Buffer::FlushPending() {
+    const uint8_t n = PendingLen;
+    PendingLen = 0;
+    for (uint8_t i = 0; i < n; ++i) AddByte(Pending[i]);
+}
+
+void TRS232Buffer::AddByte(uint8_t Ch) {
     const char c = static_cast<char>(Ch);
     switch (LineStepOf(LineEnds, Ch, AfterCR)) {
         case TLineStep::Skip:
             return;
         case TLineStep::Return:
-            At() = LastValue;
+            Restore();
             SpalCnt = 1;
             PutMark();
             return;
@@ -74,10 +116,11 @@ void TRS232Buffer::AddChar(uint8_t Ch) {
             LineBreak();
             return;
         case TLineStep::Down:
-            At() = LastValue;
+            Restore();
             NewLine();
             LastValue = ' ';
-            At() = '_';
+            LastCode = 0;
+            Mark();
             return;
         case TLineStep::Char:
             break;
@@ -85,10 +128,11 @@ void TRS232Buffer::AddChar(uint8_t Ch) {
     switch (Ch) {
         case 8:
             if (SpalCnt > 1) {
-                At() = LastValue;
+                Restore();
                 --SpalCnt;
                 LastValue = ' ';
-                At() = '_';
+                LastCode = 0;
+                Mark();
             }
             return;
         case 9:
@@ -98,16 +142,28 @@ void TRS232Buffer::AddChar(uint8_t Ch) {
             break;
     }
     if (Ch < 32) return;
-    if (SpalCnt < SpalMax) {
-        At() = c;
+    AddVisible(c, 0, 1);
+}
+
+void TRS232Buffer::AddVisible(char c, char32_t cp, int cells) {
+    if (SpalCnt + cells - 1 < SpalMax) {
+        Put(c, cp);
         ++SpalCnt;
+        if (cells == 2) {
+            Put(' ', WideTail);
+            ++SpalCnt;
+        }
     } else {
         // The line is full: the character starts the next one.
-        At() = LastValue;
+        Restore();
         NewLine();
         SpalCnt = 1;
-        At() = c;
+        Put(c, cp);
         SpalCnt = 2;
+        if (cells == 2) {
+            Put(' ', WideTail);
+            SpalCnt = 3;
+        }
     }
     PutMark();
 }
@@ -116,17 +172,18 @@ void TRS232Buffer::Tab() {
     // Moves over what stands there, as a terminal's tab does.
     const int stop = std::min((SpalCnt - 1) / 8 * 8 + 9, static_cast<int>(SpalMax));
     if (stop <= SpalCnt) return;
-    At() = LastValue;
+    Restore();
     SpalCnt = static_cast<int16_t>(stop);
     PutMark();
 }
 
 void TRS232Buffer::LineBreak() {
-    At() = LastValue;
+    Restore();
     SpalCnt = 1;
     NewLine();
     LastValue = ' ';
-    At() = '_';
+    LastCode = 0;
+    Mark();
 }
 
 bool TRS232Buffer::CursorLineBlank() const {
@@ -136,7 +193,9 @@ bool TRS232Buffer::CursorLineBlank() const {
 }
 
 void TRS232Buffer::PutNote(std::string_view text) {
-    // The device's line end may be half through (a CR, its LF to come).
+    // The device's line end may be half through (a CR, its LF to come);
+    // a UTF-8 character half through shows as the bytes it has so far.
+    FlushPending();
     const bool afterCR = AfterCR;
     if (!CursorLineBlank()) LineBreak();
     for (const char c : text)
@@ -151,7 +210,7 @@ bool TRS232Buffer::CursorOff(int h) {
         return false;
     }
     if (!CUD1) return false;
-    At() = LastValue;
+    Restore();
     CUD1 = false;
     return true;
 }
@@ -162,7 +221,7 @@ bool TRS232Buffer::CursorOn(int h) {
         return false;
     }
     if (!CUD2) return false;
-    At() = '_';
+    Mark();
     CUD2 = false;
     return true;
 }

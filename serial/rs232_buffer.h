@@ -41,11 +41,18 @@ enum class TLineStep : uint8_t {
 // afterCR: whether the byte before was a CR; kept up to date.
 TLineStep LineStepOf(TLineEnds mode, uint8_t ch, bool& afterCR);
 
-// One line, addressed by positions 1 to ChAnz.
+// In Str132::Cp: the second cell of a character two cells wide.
+inline constexpr char32_t WideTail = 0x110000;
+
+// One line, addressed by positions 1 to ChAnz. Each cell holds a code page
+// 437 byte (the glyph shown where the terminal has nothing better) and, for
+// a character beyond ASCII received as UTF-8, its code point (0 otherwise).
 struct Str132 {
     std::array<char, ChAnz> Ch;
+    std::array<char32_t, ChAnz> Cp{};
     char& operator[](int pos) { return Ch[static_cast<size_t>(pos - 1)]; }
     char operator[](int pos) const { return Ch[static_cast<size_t>(pos - 1)]; }
+    char32_t& Code(int pos) { return Cp[static_cast<size_t>(pos - 1)]; }
     std::string_view Text() const { return {Ch.data(), Ch.size()}; }
     friend bool operator==(const Str132&, const Str132&) = default;
 };
@@ -59,10 +66,15 @@ public:
     int16_t SpalCnt = 1;                     // cursor column, 1..SpalMax
     int16_t SpalMax = 78;                    // last column the cursor reaches
     char LastValue = ' ';                    // what the cursor mark covers
-    bool CRLFFlag = false;                   // the Return key sends CR LF
-    TLineEnds LineEnds = TLineEnds::Any;     // how received line ends are taken
-    bool AfterCR = false;                    // the last character was a CR
-    bool CUD1 = false;                       // edge flags of the blink
+    char32_t LastCode = 0;                   // and its code point
+    // Received bytes are read as UTF-8 (a byte that is no part of a UTF-8
+    // character shows as its code page 437 glyph); off: every byte is a
+    // code page 437 character, as old devices send them.
+    bool Utf8 = true;
+    bool CRLFFlag = false;                // the Return key sends CR LF
+    TLineEnds LineEnds = TLineEnds::Any;  // how received line ends are taken
+    bool AfterCR = false;                 // the last character was a CR
+    bool CUD1 = false;                    // edge flags of the blink
     bool CUD2 = false;
 
     // The lines that scrolled off line 0, oldest first; so many that they
@@ -82,7 +94,8 @@ public:
     uint64_t FirstNumber() const { return Scrolled - Past.size(); }
     uint64_t CursorNumber() const { return Scrolled + static_cast<uint64_t>(ZeilCnt); }
 
-    // Applies one character by the terminal rules.
+    // Applies one byte by the terminal rules (a UTF-8 sequence takes effect
+    // with its last byte).
     void AddChar(uint8_t Ch);
     // All lines blank and the past ones gone, the mark at line 0, column 1.
     // ZeilCnt and SpalCnt are left alone: callers set them to 0 and 1.
@@ -102,7 +115,24 @@ public:
 
 private:
     char& At() { return OWValue[static_cast<size_t>(ZeilCnt)][SpalCnt]; }
+    char32_t& CodeAt() { return OWValue[static_cast<size_t>(ZeilCnt)].Code(SpalCnt); }
+    void Put(char c, char32_t cp) {
+        At() = c;
+        CodeAt() = cp;
+    }
+    // The cursor mark put back by what it covers, and put down again.
+    void Restore() { Put(LastValue, LastCode); }
+    void Mark() { Put('_', 0); }
     void PutMark();
+    // One byte as the terminal rules take it (no UTF-8).
+    void AddByte(uint8_t Ch);
+    // A visible character: its glyph byte, its code point (0: none), and
+    // the cells it takes (1 or 2).
+    void AddVisible(char c, char32_t cp, int cells);
+    // Bytes of a UTF-8 sequence not yet whole.
+    std::array<uint8_t, 4> Pending{};
+    uint8_t PendingLen = 0, PendingNeed = 0;
+    void FlushPending();
     void NewLine();
     // To column 1 of the next line.
     void LineBreak();

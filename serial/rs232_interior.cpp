@@ -59,7 +59,19 @@ void TRS232_Interior::DrawText() {
     const uint8_t color = MapColor(1);
     for (int i = 0; i < rows; ++i) {
         TDrawBuffer b;
-        int w = b.MoveStr(0, Buffer.Line(top + static_cast<size_t>(i)).Text(), color);
+        const Str132& line = Buffer.Line(top + static_cast<size_t>(i));
+        const int w = std::min(ChAnz, TDrawBuffer::MaxWidth);
+        for (int x = 0; x < w; ++x) {
+            const auto at = static_cast<size_t>(x);
+            const auto glyph = static_cast<uint8_t>(line.Ch[at]);
+            const char32_t cp = line.Cp[at];
+            b[x] = cp == WideTail ? MakeTrailerCell(color)
+                   : cp != 0      ? MakeCodeCell(cp, glyph, color)
+                                  : MakeCell(glyph, color);
+        }
+        // A wide character whose second cell the window cuts off gives way.
+        if (Size.X > 0 && Size.X < w && line.Cp[static_cast<size_t>(Size.X)] == WideTail)
+            b[Size.X - 1] = MakeCell(' ', color);
         WriteBuf(0, i, std::min(w, Size.X), 1, b);
     }
 }

@@ -132,10 +132,22 @@ void TRS232Window::SendKey(uint8_t Ch) {
     Interior->DrawView();
 }
 
+void TRS232Window::SendText(const std::string& bytes) {
+    if (bytes.size() > Port.Room()) {
+        if (TProgram::Application) TProgram::Application->Term.Bell();
+        return;
+    }
+    if (LocEcho)
+        for (const char c : bytes) AddChar(static_cast<uint8_t>(c));
+    Port.Queue(bytes);
+    Interior->DrawView();
+}
+
 void TRS232Window::SendPaste(std::string_view text) {
-    // Each line break goes as Enter does; the bytes are those typing the
-    // characters would give (a key carries its code page 437 byte).
-    const std::string keys = Utf8ToCp437(WithLineBreaks(text, "\r"));
+    // Each line break goes as Enter does; the bytes are UTF-8, or those
+    // typing the characters would give for a device of code page 437.
+    const std::string breaks = WithLineBreaks(text, "\r");
+    const std::string keys = Screen.Utf8 ? breaks : Utf8ToCp437(breaks);
     const size_t room = Port.Room();
     std::string bytes;
     size_t dropped = 0;
@@ -248,7 +260,10 @@ void TRS232Window::HandleEvent(TEvent& event) {
             return;
         }
         if (!PortUsable()) return;
-        SendKey(event.KeyDown.CharCode());
+        if (event.KeyDown.CodePoint >= 0x80 && Screen.Utf8)
+            SendText(CodePointToUtf8(event.KeyDown.CodePoint));
+        else
+            SendKey(event.KeyDown.CharCode());
         ClearEvent(event);
     } else if (event.What == evPaste) {
         if (Interior) Interior->ToLive();

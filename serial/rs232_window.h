@@ -59,6 +59,8 @@ public:
     static void SetLocalEcho(bool B) { LocEcho = B; }
     static void SetCRLFFlag(bool B) { Screen.CRLFFlag = B; }
     static void AddChar(uint8_t Ch) { Screen.AddChar(Ch); }
+    // Typed text beyond ASCII, as the bytes go to the device (echoed when on).
+    void SendText(const std::string& bytes);
     void CloseSer() { Port.CloseSer(); }
 
     // What the event loop waits on for this monitor (-1: nothing), and the

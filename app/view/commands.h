@@ -43,6 +43,7 @@ enum : uint16_t {
     cmRSBreak = 1078,       // a break on the monitor's line
     cmRSEcho = 1079,        // what is typed shown in the monitor too, or not
     cmRSSendHex = 1080,     // bytes typed as hex sent through the monitor's port
+    cmRSUtf8 = 1082,        // the monitor reads and sends UTF-8, or code page 437 bytes
     cmFuseBits = 1081,      // the fuse bit editor on the chosen controller, whichever it is
     cmNothing = 1121,
 };

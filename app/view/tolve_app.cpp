@@ -119,6 +119,8 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
                       SettingsExt.MonitorTimestamps ? "On" : "Off") +
             TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
                       SettingsExt.MonitorHexView ? "On" : "Off") +
+            TMenuItem("UTF-~8~", cmRSUtf8, kbNoKey, hcNoContext,
+                      SettingsExt.MonitorCodePage ? "Off" : "On") +
             TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) +
             TMenuItem("~P~lot", cmRSPlot, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("~B~oard reset (DTR pulse)", cmRSResetBoard, kbCtrlF6, hcNoContext,
@@ -190,6 +192,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSHexView: ToggleMonitorHexView(); break;
         case cmRSSendFile: RS232SendFile(); break;
         case cmRSPlot: RS232Plot(); break;
+        case cmRSUtf8: ToggleMonitorUtf8(); break;
         case cmRSResetBoard:
         case cmRSDtr:
         case cmRSRts:

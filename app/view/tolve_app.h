@@ -118,6 +118,8 @@ public:
     void RS232Log();
     void ToggleMonitorTimestamps();
     void ToggleMonitorHexView();
+    // UTF-8 or code page 437 bytes in and out of the monitor.
+    void ToggleMonitorUtf8();
     // Asks for a file and sends it through the open monitor's port.
     void RS232SendFile();
     // Opens the Plot window (or brings it to the front); the monitor's

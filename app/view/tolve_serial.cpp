@@ -119,6 +119,7 @@ void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     TRS232Window::Timestamps = SettingsExt.MonitorTimestamps;
     TRS232Window::HexBytes.Clear();
     TRS232Window::HexView = SettingsExt.MonitorHexView;
+    TRS232Window::Screen.Utf8 = !SettingsExt.MonitorCodePage;
     TRect r = bounds;
     if (r.Empty()) {
         r = TRect(0, 0, 80, 23);
@@ -220,6 +221,14 @@ void TTOLVE::ToggleMonitorHexView() {
     if (MenuBar)
         if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSHexView))
             Item->Param = SettingsExt.MonitorHexView ? "On" : "Off";
+}
+
+void TTOLVE::ToggleMonitorUtf8() {
+    SettingsExt.MonitorCodePage = !SettingsExt.MonitorCodePage;
+    TRS232Window::Screen.Utf8 = !SettingsExt.MonitorCodePage;
+    if (MenuBar)
+        if (TMenuItem* Item = FindItem(MenuBar->Menu, cmRSUtf8))
+            Item->Param = SettingsExt.MonitorCodePage ? "Off" : "On";
 }
 
 void TTOLVE::RS232SendFile() {

@@ -92,6 +92,10 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             ext.MonitorBaud = baud;
             return true;
         }
+        case TExtField::MonitorCodePage:
+            if (value.size() != 1 || value[0] > 1) return false;
+            ext.MonitorCodePage = value[0] == 1;
+            return true;
         case TExtField::Controller:
             ext.Controller = asString();
             return IsMcuName(ext.Controller);
@@ -148,6 +152,8 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorBaud), baud);
     }
     PutString(fields, TExtField::Controller, ext.Controller);
+    if (ext.MonitorCodePage)
+        PutField(fields, static_cast<uint16_t>(TExtField::MonitorCodePage), std::span(&on, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

@@ -39,6 +39,7 @@ enum class TExtField : uint16_t {
     ParallelJobs = 8,       // one byte: 1..MaxJobsSetting; absent is 0 (one per core)
     MonitorLineEnds = 9,    // one byte: 1..MaxLineEndsSetting; absent is 0 (any line end)
     MonitorBaud = 11,       // four bytes, little-endian: MinTypedBaud..MaxTypedBaud; absent is 0
+    MonitorCodePage = 12,   // one byte: 1 the monitor speaks code page 437; absent is UTF-8
     Controller = 10,        // string: the controller's -mmcu name, when not one of the old four
 };
 
@@ -73,6 +74,9 @@ struct TSettingsExt {
     // The monitor's rate typed in the settings ("other" in Baudrate); 0
     // when none was typed.
     uint32_t MonitorBaud = 0;
+    // The monitor reads and sends single bytes of code page 437 (old
+    // devices) instead of UTF-8.
+    bool MonitorCodePage = false;
     // The controller's -mmcu name ("atmega2560") when it is none of the
     // record's four (McuDataVal::McuTyp); empty: the record's number holds.
     std::string Controller;

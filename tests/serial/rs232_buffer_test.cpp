@@ -272,3 +272,67 @@ TEST(RS232Buffer, ANoteBetweenCrAndItsLfAddsNoEmptyLine) {
     for (const char c : std::string_view("\ncd")) b.AddChar(static_cast<uint8_t>(c));
     EXPECT_EQ(Shown(b), (std::vector<std::string>{"ab", "N", "cd"}));
 }
+
+// What arrives as UTF-8 is shown as its characters: each cell keeps the
+// code point beside the code page 437 glyph the terminal falls back to; a
+// byte that is no part of a character keeps its glyph; a wide character
+// takes two cells. With UTF-8 off, every byte is a glyph as before.
+TEST(RS232Buffer, Utf8IsShownAsItsCharacters) {
+    struct Case {
+        const char* Name;
+        std::string Input;
+        bool Utf8;
+        std::u32string Codes;  // of the cells from column 1, 0 for a plain glyph
+        std::string Glyphs;
+        int Spal;
+    };
+    const char32_t Tail = WideTail;
+    const Case cases[] = {
+        {"letters", "h\xc3\xa9\xe2\x82\xac", true, {0, 0xE9, 0x20AC}, "h\x82?", 4},
+        {"a stray byte", "a\xff", true, {0, 0}, "a\xff", 3},
+        {"a sequence cut short",
+         "\xc3"
+         "A",
+         true,
+         {0, 0},
+         "\xc3"
+         "A",
+         3},
+        {"a sequence cut by a line end", "\xe4\xb8\r", true, {0, 0}, "\xe4\xb8", 1},
+        {"an overlong form", "\xc0\xaf", true, {0, 0}, "\xc0\xaf", 3},
+        {"wide",
+         "\xe4\xb8\xad"
+         "x",
+         true,
+         {0x4E2D, Tail, 0},
+         "? x",
+         4},
+        {"a combining mark takes no cell", "e\xcc\x81", true, {0}, "e", 2},
+        {"code page 437", "h\xc3\xa9", false, {0, 0, 0}, "h\xc3\xa9", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRS232Buffer b;
+        b.LineEnds = TLineEnds::Raw;
+        b.Utf8 = c.Utf8;
+        for (char ch : c.Input) b.AddChar(static_cast<uint8_t>(ch));
+        Str132 line = b.OWValue[0];
+        line[b.SpalCnt] = b.LastValue;  // the cursor mark's place as the device left it
+        line.Code(b.SpalCnt) = b.LastCode;
+        for (size_t i = 0; i < c.Codes.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(line.Cp[i], c.Codes[i]);
+            EXPECT_EQ(line.Ch[i], c.Glyphs[i]);
+        }
+        EXPECT_EQ(b.SpalCnt, c.Spal);
+    }
+    // A wide character that does not fit before the last column starts the
+    // next line whole.
+    TRS232Buffer b;
+    b.SetSpalMax(4);
+    for (char ch : std::string("ab\xe4\xb8\xad")) b.AddChar(static_cast<uint8_t>(ch));
+    EXPECT_EQ(b.ZeilCnt, 1);
+    EXPECT_EQ(b.OWValue[1].Cp[0], U'\u4E2D');
+    EXPECT_EQ(b.OWValue[1].Cp[1], WideTail);
+    EXPECT_EQ(b.SpalCnt, 3);
+}

@@ -199,23 +199,28 @@ TEvent Pasted(std::string text) {
 
 // A paste reaches the device as the same text typed would: each line break
 // as Enter (CR, and LF after it when the monitor sends CR LF), characters
-// as their keys' bytes.
+// as UTF-8, or as their code page 437 bytes for an old device.
 TEST_F(MonitorQueueTest, APasteGoesToTheDeviceAsTyped) {
     Open(0);
     for (bool crlf : {false, true}) {
-        SCOPED_TRACE(crlf);
-        TRS232Window::Screen.CRLFFlag = crlf;
-        TEvent e = Pasted("ab\r\ncd\ne\r\tf\xc3\xa9");
-        TProgram::Application->HandleEvent(e);  // through the desktop, as the loop does
-        EXPECT_EQ(e.What, evNothing);
-        std::string got;
-        ASSERT_TRUE(PollUntil([&] {
+        for (bool utf8 : {true, false}) {
+            SCOPED_TRACE(std::string(crlf ? "CR LF" : "CR") + (utf8 ? ", UTF-8" : ", code page"));
+            TRS232Window::Screen.CRLFFlag = crlf;
+            TRS232Window::Screen.Utf8 = utf8;
+            TEvent e = Pasted("ab\r\ncd\ne\r\tf\xc3\xa9");
+            TProgram::Application->HandleEvent(e);  // through the desktop, as the loop does
+            EXPECT_EQ(e.What, evNothing);
+            std::string got;
+            ASSERT_TRUE(PollUntil([&] {
+                got += DeviceRead();
+                return Win->Queued() == 0 && got.size() >= 10;
+            }));
             got += DeviceRead();
-            return Win->Queued() == 0 && got.size() >= 10;
-        }));
-        got += DeviceRead();
-        EXPECT_EQ(got, crlf ? "ab\r\ncd\r\ne\r\n\tf\x82" : "ab\rcd\re\r\tf\x82");
+            const std::string e8 = utf8 ? "\xc3\xa9" : "\x82";
+            EXPECT_EQ(got, crlf ? "ab\r\ncd\r\ne\r\n\tf" + e8 : "ab\rcd\re\r\tf" + e8);
+        }
     }
+    TRS232Window::Screen.Utf8 = true;
 }
 
 TEST_F(MonitorQueueTest, APasteBeyondTheQueueSendsWhatFitsAndSaysSo) {

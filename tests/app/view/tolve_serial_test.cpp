@@ -959,3 +959,30 @@ TEST_F(SerialAppTest, LineControlWhileTheMonitorIsOpen) {
     EXPECT_EQ(param(cmRSEcho), echo ? "Shift+F11  Off" : "Shift+F11  On");
     App->MonitorLine(cmRSEcho);
 }
+
+// UTF-8 from the device shows as its characters, wide ones in two cells;
+// typed beyond ASCII goes out as UTF-8. Code page 437 keeps today's bytes.
+TEST_F(SerialAppTest, Utf8BothWays) {
+    Open();
+    Send("h\xc3\xa9llo \xe2\x82\xac \xe4\xb8\xad!\r\n");
+    Poll();
+    App->Flush();
+    EXPECT_NE(Term.RowUtf8(IY).find("\u2551h\xc3\xa9llo \xe2\x82\xac \xe4\xb8\xad!   "),
+              std::string::npos)
+        << Term.RowUtf8(IY);
+    TEvent key;
+    key.What = evKeyDown;
+    key.KeyDown.KeyCode = 0x81;  // the code page byte of the key
+    key.KeyDown.CodePoint = U'\u00FC';
+    App->HandleEvent(key);
+    App->ServeMonitor();
+    EXPECT_EQ(Pty.Read(), "\xc3\xbc");
+    App->ToggleMonitorUtf8();
+    EXPECT_FALSE(TRS232Window::Screen.Utf8);
+    key.What = evKeyDown;
+    App->HandleEvent(key);
+    App->ServeMonitor();
+    EXPECT_EQ(Pty.Read(), "\x81");
+    App->ToggleMonitorUtf8();
+    EXPECT_TRUE(TRS232Window::Screen.Utf8);
+}

@@ -21,6 +21,7 @@ TSettingsExt Sample() {
     e.ParallelJobs = 6;
     e.MonitorLineEnds = 4;
     e.MonitorBaud = 250000;
+    e.MonitorCodePage = true;
     e.Controller = "atmega2560";
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
