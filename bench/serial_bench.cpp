@@ -292,6 +292,94 @@ void BM_RawPtyReadBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPtyReadBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Reads everything the monitor sends at the device's end until want bytes
+// came; answers what came.
+std::string DrainMaster(const TDevice& dev, size_t want) {
+    std::string got;
+    char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
+        pollfd f{dev.Master, POLLIN, 0};
+        if (poll(&f, 1, 100) <= 0) continue;
+        const ssize_t n = read(dev.Master, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// An idle terminal that ends the program when the monitor's file is sent.
+class TSendTerminal : public TMemoryTerminal {
+public:
+    bool Started = false;
+    bool GetEvent(TEvent& ev, int timeoutMs) override {
+        if (TMemoryTerminal::GetEvent(ev, 0)) return true;
+        if (Started && OutWinP && !OutWinP->Sending()) {
+            PushKey(kbAltX);
+            return TMemoryTerminal::GetEvent(ev, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return false;
+    }
+};
+
+// "Send file..." of 1 MB through the monitor's port in the real event loop,
+// beside the same bytes written to the same kind of port in a plain loop
+// (what cat does). Goal: within 2x of the plain loop.
+void BM_MonitorSendFile1MB(benchmark::State& state) {
+    const std::string data = Traffic(Burst);
+    for (auto _ : state) {
+        double plain = 0;
+        {
+            TDevice dev;
+            const int fd = open(ptsname(dev.Master), O_RDWR | O_NOCTTY);
+            termios t{};
+            tcgetattr(fd, &t);
+            cfmakeraw(&t);
+            tcsetattr(fd, TCSANOW, &t);
+            const auto start = std::chrono::steady_clock::now();
+            std::thread reader([&] { DrainMaster(dev, data.size()); });
+            for (size_t at = 0; at < data.size();) {
+                const ssize_t n = write(fd, data.data() + at, data.size() - at);
+                if (n > 0) at += static_cast<size_t>(n);
+            }
+            reader.join();
+            plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            close(fd);
+        }
+        TDevice dev;
+        const std::string file = dev.Root + "/send.bin";
+        std::ofstream(file, std::ios::binary) << data;
+        ResetStartupLines();
+        SetDefaultSettings();
+        TSendTerminal term;
+        term.PushKey(kbEnter);  // the about box
+        TTOLVE app(term);
+        app.RS232Window();
+        if (!OutWinP || !OutWinP->StartSend(file)) {
+            state.SkipWithError("the monitor did not start sending");
+            return;
+        }
+        term.Started = true;
+        std::string got;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread reader([&] { got = DrainMaster(dev, data.size()); });
+        app.Run();
+        reader.join();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (got != data) {
+            state.SkipWithError("the device did not get the file as it is");
+            return;
+        }
+        state.SetIterationTime(wall);
+        state.counters["monitor_ms"] = wall * 1000;
+        state.counters["plain_ms"] = plain * 1000;
+        state.counters["ratio"] = wall / plain;
+        state.counters["goal_ratio"] = 2.0;
+    }
+}
+BENCHMARK(BM_MonitorSendFile1MB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -296,12 +296,32 @@ void TMonitorPort::CancelSend() {
 
 void TMonitorPort::SendIdle() {
     if (!Sending() || !Usable() || !Outbox.empty()) return;
-    const size_t sent = Ser->SendNow(reinterpret_cast<const uint8_t*>(SendData.data()) + SendPos,
-                                     SendData.size() - SendPos);
-    SendPos += sent;
-    if (Ser->LastError() != 0) {
-        PortError("Cannot write to");
-        return;
+    // As much as the port takes in a few milliseconds: the loop comes here
+    // only every so often, and a port's queue holds a few kilobytes, so one
+    // write a visit would send a file at a fraction of the speed the device
+    // reads. The budget keeps keys and the screen going meanwhile.
+    constexpr auto Budget = std::chrono::milliseconds(8);
+    const auto until = TClock::now() + Budget;
+    size_t sent = 0;
+    while (Sending()) {
+        const size_t n =
+            Ser->SendNow(reinterpret_cast<const uint8_t*>(SendData.data()) + SendPos,
+                         SendData.size() - SendPos);
+        SendPos += n;
+        sent += n;
+        if (Ser->LastError() != 0) {
+            PortError("Cannot write to");
+            return;
+        }
+        if (n > 0) {
+            if (TClock::now() < until) continue;
+            break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
+        if (left <= 0) break;
+        pollfd f{Ser->Handle(), POLLOUT, 0};
+        if (poll(&f, 1, static_cast<int>(left)) <= 0) break;
     }
     if (!Sending()) {
         EndSend("done");

@@ -149,6 +149,8 @@ public:
     // device), without asking anything of the user: the idle work and a
     // running tool call it. Nothing while no monitor is open.
     void ServeMonitor();
+    // A file is being sent through the monitor's port.
+    bool IdleWorkReady() const override;
     // The monitor's port, for the event loop's wait; -1 when none.
     int MonitorDescriptor() const;
     // Opens the monitor with these settings (RS232Window uses TermParams),

@@ -261,6 +261,10 @@ int TTOLVE::MonitorDescriptor() const {
     return TRS232Window::GetState() && OutWinP ? OutWinP->Descriptor() : -1;
 }
 
+bool TTOLVE::IdleWorkReady() const {
+    return OutWinP && OutWinP->Sending();
+}
+
 void TTOLVE::WakeDescriptors(std::vector<int>& fds) {
     TApplication::WakeDescriptors(fds);
     if (const int fd = MonitorDescriptor(); fd >= 0) fds.push_back(fd);

@@ -145,7 +145,7 @@ void TProgram::GetEvent(TEvent& event) {
     } else {
         Flush();
         long now = NowMs();
-        int wait = IdleWaitMs;
+        int wait = IdleWorkReady() ? 0 : IdleWaitMs;
         if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
         WakeList.clear();
         WakeDescriptors(WakeList);

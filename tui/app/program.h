@@ -46,6 +46,10 @@ public:
     // port) to fds; every wait for input, in every loop that runs through
     // GetEvent (dialogs, message boxes, menus), also ends when one is ready.
     virtual void WakeDescriptors(std::vector<int>& fds);
+    // True while idle work is ready to go on at once (a file being sent
+    // through a port): the wait for input then only looks, so the loop
+    // comes back to the work without sleeping.
+    virtual bool IdleWorkReady() const { return false; }
     // When a request to end (SIGTERM, SIGHUP, SIGINT) is waiting: runs
     // SaveOnTermination, hands the terminal back as a normal end does, runs
     // AfterTermination and ends the process with status 1. Returns only
