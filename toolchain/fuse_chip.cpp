@@ -1,16 +1,17 @@
 #include "toolchain/fuse_chip.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
 
+#include "toolchain/fuse_read.h"
 #include "toolchain/settings_check.h"
 
 namespace {
 
 constexpr const char* FuseDialog = "Fuses";
-constexpr std::array<const char*, 3> ProgrammerTitle{"USBtiny", "USBasp", "PonySer"};
 constexpr std::array<const char*, 3> WriteHeaders{
     "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
 
@@ -241,37 +242,15 @@ TProgrammerPlan MakeChipFuseReadPlan(const TChip& chip, int32_t flasher, int32_t
             std::string("\x03The ") + chip.Label + " has no fuses\r\x03avrdude can reach.";
         return plan;
     }
-    const auto programmer = ProgrammerName(flasher);
-    if (!programmer && flasher != FlasherSimulator) {
-        plan.Problem = SettingProblem("programmer", flasher, FuseDialog);
-        return plan;
-    }
-    if (flasher < 0 || flasher > FlasherSerialCable) {
-        plan.Problem =
-            "\x03The fuses can only be reached\r\x03with an ISP programmer: USBtiny,\r\x03"
-            "USBasp or the serial cable.";
-        return plan;
-    }
-    std::vector<std::string> argv{"avrdude", "-c", *programmer};
-    if (flasher == FlasherSerialCable) {
-        if (port == 0) {
-            plan.PortIsUSB = true;
-            return plan;
-        }
-        const auto device = SerialDevice(port);
-        if (!device) {
-            plan.Problem = SettingProblem("port", port, "Programmer-Port");
-            return plan;
-        }
-        argv.insert(argv.end(), {"-P", *device});
-    }
-    argv.insert(argv.end(), {"-p", chip.Part});
+    std::string title;
+    plan = FuseCommandStart(flasher, port, chip.Part, title);
+    if (!plan.Problem.empty() || plan.PortIsUSB) return plan;
+    std::vector<std::string> argv = std::move(plan.Command.Argv);
     const TFuseLayout layout = FuseLayoutOf(chip);
     for (const TFuseByteLayout& byte : layout.Bytes)
         if (byte.Memory) argv.insert(argv.end(), {"-U", std::string(byte.Memory) + ":r:-:h"});
     plan.Command.Argv = std::move(argv);
-    plan.Header = {std::string("Read fuses of ") + chip.Label + " using " +
-                       ProgrammerTitle[static_cast<size_t>(flasher)] + ":",
+    plan.Header = {std::string("Read fuses of ") + chip.Label + " using " + title + ":",
                    plan.Command.Text()};
     if (withIdentity) AddIdentityRead(plan);
     return plan;
@@ -289,9 +268,10 @@ TProgrammerPlan MakeChipFuseWritePlan(const TChip& chip, int32_t flasher, int32_
     // The same checks as the read: a write is only made after one.
     TProgrammerPlan plan = MakeChipFuseReadPlan(chip, flasher, port);
     if (!plan.Problem.empty() || plan.PortIsUSB) return plan;
-    std::vector<std::string> argv(
-        plan.Command.Argv.begin(),
-        plan.Command.Argv.begin() + (flasher == FlasherSerialCable ? 7 : 5));
+    // What the read starts with, up to the part: avrdude -c .. [-P .. [-b ..]] -p <part>.
+    const auto& read = plan.Command.Argv;
+    const auto part = std::find(read.begin(), read.end(), "-p");
+    std::vector<std::string> argv(read.begin(), part == read.end() ? part : part + 2);
     const TFuseLayout layout = FuseLayoutOf(chip);
     for (size_t b = 0; b < FuseByteCount; ++b)
         if (values.Byte[b] && layout.Bytes[b].Memory)

@@ -107,20 +107,16 @@ std::string ForeignChipText(const TFuseLayout& layout, uint32_t signature) {
            (name ? name : "a controller not known here") + "), not " + expected;
 }
 
-TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
+TProgrammerPlan FuseCommandStart(int32_t flasher, int32_t port, const std::string& part,
+                                 std::string& title) {
     TProgrammerPlan plan;
-    const TFuseLayout* layout = FuseLayout(fuse.McuTyp);
-    if (!layout) {
-        plan.Problem = SettingProblem("controller", fuse.McuTyp, FuseDialog);
+    const auto programmer = ProgrammerName(flasher);
+    if (!programmer && flasher != FlasherSimulator) {
+        plan.Problem = SettingProblem("programmer", flasher, FuseDialog);
         return plan;
     }
-    const auto programmer = ProgrammerName(fuse.Flasher);
-    if (!programmer && fuse.Flasher != FlasherSimulator) {
-        plan.Problem = SettingProblem("programmer", fuse.Flasher, FuseDialog);
-        return plan;
-    }
-    const char* title = IspTitle(fuse.Flasher);
-    if (!title) {
+    const char* isp = IspTitle(flasher);
+    if (!isp) {
         // A boot loader cannot touch the fuses, and a simulated board has
         // none: only an ISP programmer can.
         plan.Problem =
@@ -128,11 +124,12 @@ TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
             "USBasp, the serial cable\r\x03or Arduino as ISP.";
         return plan;
     }
+    title = isp;
     std::vector<std::string> argv{"avrdude", "-c", *programmer};
-    if (ProgrammerNeedsPort(fuse.Flasher)) {
+    if (ProgrammerNeedsPort(flasher)) {
         if (port == 0) {
             plan.PortIsUSB = true;
-            if (fuse.Flasher == FlasherArduinoISP) plan.UsbMessage = ArduinoISPPortIsUSBMessage;
+            if (flasher == FlasherArduinoISP) plan.UsbMessage = ArduinoISPPortIsUSBMessage;
             return plan;
         }
         const auto device = SerialDevice(port);
@@ -141,9 +138,24 @@ TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
             return plan;
         }
         argv.insert(argv.end(), {"-P", *device});
-        if (const auto baud = ProgrammerBaud(fuse.Flasher)) argv.insert(argv.end(), {"-b", *baud});
+        if (const auto baud = ProgrammerBaud(flasher)) argv.insert(argv.end(), {"-b", *baud});
     }
-    argv.insert(argv.end(), {"-p", *PartName(fuse.McuTyp)});
+    argv.insert(argv.end(), {"-p", part});
+    plan.Command.Argv = std::move(argv);
+    return plan;
+}
+
+TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port) {
+    TProgrammerPlan plan;
+    const TFuseLayout* layout = FuseLayout(fuse.McuTyp);
+    if (!layout) {
+        plan.Problem = SettingProblem("controller", fuse.McuTyp, FuseDialog);
+        return plan;
+    }
+    std::string title;
+    plan = FuseCommandStart(fuse.Flasher, port, *PartName(fuse.McuTyp), title);
+    if (!plan.Problem.empty() || plan.PortIsUSB) return plan;
+    std::vector<std::string> argv = std::move(plan.Command.Argv);
     for (const TFuseByteLayout& byte : layout->Bytes)
         if (byte.Memory) argv.insert(argv.end(), {"-U", std::string(byte.Memory) + ":r:-:h"});
     plan.Command.Argv = std::move(argv);
@@ -212,8 +224,8 @@ TFuseRead RunFuseRead(const TProgrammerPlan& plan, const TFuseLayout& layout, TR
     if (Asks(plan, "signature:r:-:h")) TakeIdentity(out, Asks(plan, "lock:r:-:h"), read);
     if (read.Status.Cancelled) {
         read.Failure = "Reading the fuses was cancelled.";
-    } else if (const auto signature = read.Signature ? read.Signature
-                                                     : SignatureInMessages(read.Messages);
+    } else if (const auto signature =
+                   read.Signature ? read.Signature : SignatureInMessages(read.Messages);
                signature && *signature != layout.Signature) {
         // avrdude stops at a signature it does not expect; say who answered.
         read.Foreign = *signature;

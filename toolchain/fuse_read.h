@@ -22,6 +22,12 @@ class TRunWatch;
 // fuses; any other programmer, like a value outside every list, is a
 // Problem.
 TProgrammerPlan MakeFuseReadPlan(const FuseDatVal& fuse, int32_t port);
+// How every fuse command starts: avrdude -c <programmer> [-P <port> [-b
+// <baud>]] -p <part>. A plan with the problem (or PortIsUSB) when the
+// programmer cannot reach fuses or its port is missing; title gets its name
+// for the header ("USBasp").
+TProgrammerPlan FuseCommandStart(int32_t flasher, int32_t port, const std::string& part,
+                                 std::string& title);
 
 // The values in the lines avrdude printed on standard output, one per
 // byte the layout has, in the order they were asked for. A line holds a

@@ -12,6 +12,7 @@
 #include "toolchain/fuse_editor.h"
 #include "toolchain/fuse_read.h"
 #include "toolchain/fuse_text.h"
+#include "toolchain/settings_check.h"
 
 namespace {
 
@@ -170,6 +171,13 @@ TEST(ChipFusePlans, ReadAndWriteAControllerBeyondTheOldFour) {
     EXPECT_EQ(write.Command.Argv, (Strings{"avrdude", "-c", "ponyser", "-P", "/dev/ttyS0", "-p",
                                            mega.Part, "-U", "hfuse:w:0xd8:m"}));
     EXPECT_EQ(write.Header[0], "Set fuses using PonySer");
+    // Arduino as ISP: its port and speed, in the write too.
+    const TProgrammerPlan isp =
+        MakeChipFuseWritePlan(mega, FlasherArduinoISP, 2, Values(std::nullopt, 0xd8));
+    ASSERT_EQ(isp.Problem, "");
+    EXPECT_EQ(isp.Command.Argv, (Strings{"avrdude", "-c", "stk500v1", "-P", "/dev/ttyS1", "-b",
+                                         "19200", "-p", mega.Part, "-U", "hfuse:w:0xd8:m"}));
+    EXPECT_TRUE(MakeChipFuseReadPlan(mega, FlasherArduinoISP, 0).PortIsUSB);
     // A boot loader cannot reach the fuses; the serial cable needs a port.
     EXPECT_NE(MakeChipFuseReadPlan(mega, 3, 1).Problem, "");
     EXPECT_TRUE(MakeChipFuseReadPlan(mega, 2, 0).PortIsUSB);
