@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/view/tolve_app.h"
+#include "pty_device.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
 #include "toolchain/output_lines.h"
@@ -28,35 +29,6 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-// A pseudo-terminal under a private $TOLVE_ROOT as /dev/ttyS0.
-struct TDevice {
-    int Master = posix_openpt(O_RDWR | O_NOCTTY);
-    std::string Root, Link;
-    TDevice() {
-        grantpt(Master);
-        unlockpt(Master);
-        char tmpl[] = "/tmp/tolve-bench-XXXXXX";
-        Root = mkdtemp(tmpl);
-        Link = Root + "/dev/ttyS0";
-        std::filesystem::create_directories(Root + "/dev");
-        Plug();
-        setenv("TOLVE_ROOT", Root.c_str(), 1);
-    }
-    ~TDevice() {
-        close(Master);
-        std::filesystem::remove_all(Root);
-        unsetenv("TOLVE_ROOT");
-    }
-    void Plug() const {
-        // Without the device the figure would measure nothing.
-        if (symlink(ptsname(Master), Link.c_str()) != 0) {
-            std::perror(Link.c_str());
-            std::abort();
-        }
-    }
-    void Unplug() const { unlink(Link.c_str()); }
-};
 
 // An idle terminal: no input ever, each wait lasts its full timeout. It
 // ends the program once the monitor has its port again.

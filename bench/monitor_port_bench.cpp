@@ -20,10 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -33,6 +33,7 @@
 
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
+#include "pty_device.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
 #include "toolchain/output_lines.h"
@@ -42,38 +43,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A pseudo-terminal under a private $TOLVE_ROOT as /dev/ttyS0.
-struct TDevice {
-    int Master = posix_openpt(O_RDWR | O_NOCTTY);
-    std::string Root;
-    TDevice() {
-        grantpt(Master);
-        unlockpt(Master);
-        char tmpl[] = "/tmp/tolve-bench-XXXXXX";
-        Root = mkdtemp(tmpl);
-        std::filesystem::create_directories(Root + "/dev");
-        std::filesystem::create_symlink(ptsname(Master), Root + "/dev/ttyS0");
-        setenv("TOLVE_ROOT", Root.c_str(), 1);
-    }
-    ~TDevice() {
-        close(Master);
-        std::filesystem::remove_all(Root);
-        unsetenv("TOLVE_ROOT");
-    }
-    void Write(const char* p, size_t n) const {
-        while (n > 0) {
-            ssize_t w = write(Master, p, n);
-            if (w > 0) {
-                p += w;
-                n -= static_cast<size_t>(w);
-            } else {
-                pollfd f{Master, POLLOUT, 0};
-                poll(&f, 1, 10);
-            }
-        }
-    }
-};
 
 // Printable bytes with a CR LF now and then, as a device's lines.
 std::string Traffic(size_t n) {
@@ -156,17 +125,15 @@ void RunBurst(benchmark::State& state, bool editorInFront) {
     }
     if (editorInFront) {
         std::ofstream(dev.Root + "/main.c") << "int main(void) { return 0; }\n";
-        app.InsertWindow(std::make_unique<TEditWindow>(app.EditWindowBounds(),
-                                                       dev.Root + "/main.c", wnNoNumber));
+        app.InsertWindow(std::make_unique<TEditWindow>(app.EditWindowBounds(), dev.Root + "/main.c",
+                                                       wnNoNumber));
         if (!OutWinP || OutWinP->GetState(sfActive)) {
             state.SkipWithError("the editor is not in front");
             return;
         }
     }
     TRS232Window* monitor = OutWinP;
-    term.Done = [&] {
-        return monitor->Port.Ser && monitor->Port.Ser->Received() >= data.size();
-    };
+    term.Done = [&] { return monitor->Port.Ser && monitor->Port.Ser->Received() >= data.size(); };
     const auto start = Clock::now();
     std::thread device([&] { dev.Write(data.data(), data.size()); });
     app.Run();

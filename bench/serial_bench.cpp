@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "app/view/tolve_app.h"
+#include "pty_device.h"
 #include "serial/rs232_interior.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
@@ -35,38 +36,6 @@
 namespace {
 
 constexpr size_t Burst = 1 << 20;
-
-// A pseudo-terminal under a private $TOLVE_ROOT as /dev/ttyS0.
-struct TDevice {
-    int Master = posix_openpt(O_RDWR | O_NOCTTY);
-    std::string Root;
-    TDevice() {
-        grantpt(Master);
-        unlockpt(Master);
-        char tmpl[] = "/tmp/tolve-bench-XXXXXX";
-        Root = mkdtemp(tmpl);
-        std::filesystem::create_directories(Root + "/dev");
-        std::filesystem::create_symlink(ptsname(Master), Root + "/dev/ttyS0");
-        setenv("TOLVE_ROOT", Root.c_str(), 1);
-    }
-    ~TDevice() {
-        close(Master);
-        std::filesystem::remove_all(Root);
-        unsetenv("TOLVE_ROOT");
-    }
-    void Write(const char* p, size_t n) const {
-        while (n > 0) {
-            ssize_t w = write(Master, p, n);
-            if (w > 0) {
-                p += w;
-                n -= static_cast<size_t>(w);
-            } else {
-                pollfd f{Master, POLLOUT, 0};
-                poll(&f, 1, 10);
-            }
-        }
-    }
-};
 
 // What a device says: printable bytes with a line end now and then.
 std::string Traffic(size_t n) {
