@@ -112,7 +112,7 @@ struct TReader {
             out.Kind = TMiValue::TKind::Tuple;
             if (Take('}')) return true;
             do {
-                out.Items.emplace_back();
+                out.Items.emplace_back(std::string(), TMiValue());
                 if (!Result(out.Items.back(), depth + 1)) return false;
             } while (Take(','));
             return Take('}') || Fail("expected '}'");
@@ -125,7 +125,7 @@ struct TReader {
             const char first = Peek();
             const bool ofValues = first == '"' || first == '{' || first == '[';
             do {
-                out.Items.emplace_back();
+                out.Items.emplace_back(std::string(), TMiValue());
                 if (ofValues ? !Value(out.Items.back().second, depth + 1)
                              : !Result(out.Items.back(), depth + 1))
                     return false;
@@ -212,7 +212,7 @@ std::optional<TMiRecord> ParseMiLine(std::string_view line, std::string* error) 
     if (!r.Name(record.Class)) return fail(r.Error);
     record.Results.Kind = TMiValue::TKind::Tuple;
     while (r.Take(',')) {
-        record.Results.Items.emplace_back();
+        record.Results.Items.emplace_back(std::string(), TMiValue());
         if (!r.Result(record.Results.Items.back(), 1)) return fail(r.Error);
     }
     if (!r.AtEnd()) {
