@@ -107,6 +107,8 @@ struct TDebugger::TImpl {
     std::map<uint32_t, TPending> Pending;
     std::string ConsoleLine;  // console text after its last line end
     std::filesystem::path LinkDir;
+    uint64_t Session = 0;       // counts the starts: a callback may end one and start another
+    std::string SimStopReason;  // why the simulator says the program stopped
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -269,6 +271,8 @@ struct TDebugger::TImpl {
             return false;
         }
         Config = start;
+        ++Session;
+        SimStopReason.clear();
         Breakpoints = start.Breakpoints;
         WatchExpressions = start.Watches;
         Frames.clear();
@@ -326,42 +330,51 @@ struct TDebugger::TImpl {
 
     void Service() {
         if (!Live()) return;
+        const uint64_t session = Session;
+        const auto same = [&] { return Live() && Session == session; };
         Flush();
-        ReadLines(Gdb, [this](const std::string& line) { HandleGdbLine(line); });
-        if (!Live()) return;
-        if (Sim.Out >= 0)
-            ReadLines(Sim, [this](const std::string& line) { Observer.DebugSimulatorLine(line); });
-        if (!Live()) return;
+        // The simulator first: its word on why the program stopped comes
+        // before gdb's stop.
+        if (Sim.Out >= 0) ReadLines(Sim, session, [this](const std::string& l) { SimLine(l); });
+        if (!same()) return;
+        ReadLines(Gdb, session, [this](const std::string& l) { HandleGdbLine(l); });
+        if (!same()) return;
         if (Gdb.Eof || Ended(Gdb)) {
-            // What it wrote last has been handled; now it is reaped.
-            if (Gdb.Eof && !Gdb.Reaped) {
-                close(Gdb.In);
-                Gdb.In = -1;
-                while (waitpid(Gdb.Pid, &Gdb.Status, 0) < 0 && errno == EINTR) {
-                }
-                Gdb.Reaped = true;
-            }
+            Reap(Gdb);
             const bool crashed = WIFSIGNALED(Gdb.Status);
             Finish(std::string(crashed ? "avr-gdb crashed (" : "avr-gdb ended (") +
                    ExitText(Gdb.Status) + ")");
             return;
         }
         if (Sim.Pid > 0 && (Sim.Eof || Ended(Sim))) {
-            if (!Sim.Reaped) {
-                while (waitpid(Sim.Pid, &Sim.Status, 0) < 0 && errno == EINTR) {
-                }
-                Sim.Reaped = true;
-            }
+            Reap(Sim);
             Finish("the simulator ended (" + ExitText(Sim.Status) + ")");
             return;
         }
         CheckTimeouts();
     }
 
+    // A child that closed its output is about to end: a moment for its own
+    // exit status, then it is made to.
+    static void Reap(TChild& child) {
+        for (int i = 0; i < 20 && !Ended(child); ++i) usleep(10000);
+        StopChild(child);
+    }
+
+    void SimLine(const std::string& line) {
+        if (line.starts_with("state stopped ")) SimStopReason = line.substr(14);
+        Observer.DebugSimulatorLine(line);
+    }
+
+    // Hands each complete line to handle. Bounded per call, so that a child
+    // that writes without end cannot hold the caller; the rest waits for
+    // the next call.
     template <typename F>
-    void ReadLines(TChild& child, F&& handle) {
+    void ReadLines(TChild& child, uint64_t session, F&& handle) {
+        constexpr size_t MaxPerCall = 1 << 20;
+        constexpr size_t MaxLine = 8 << 20;  // a line longer than that is dropped
         char buf[8192];
-        for (;;) {
+        for (size_t total = 0; total < MaxPerCall;) {
             if (child.Out < 0) return;
             const ssize_t n = read(child.Out, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
@@ -370,14 +383,18 @@ struct TDebugger::TImpl {
                 child.Eof = true;
                 break;
             }
+            total += static_cast<size_t>(n);
             child.Buffer.append(buf, static_cast<size_t>(n));
+            std::string pending;
+            pending.swap(child.Buffer);
             size_t start = 0;
-            for (size_t nl; (nl = child.Buffer.find('\n', start)) != std::string::npos;
-                 start = nl + 1) {
-                handle(child.Buffer.substr(start, nl - start));
-                if (!Live()) return;
+            for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+                handle(pending.substr(start, nl - start));
+                if (!Live() || Session != session) return;
             }
-            child.Buffer.erase(0, start);
+            pending.erase(0, start);
+            if (pending.size() > MaxLine) pending.clear();
+            child.Buffer = std::move(pending);
         }
         if (child.Eof && !child.Buffer.empty()) {
             std::string last;
@@ -598,6 +615,8 @@ struct TDebugger::TImpl {
             const std::string_view name = r.Str("signal-name");
             if (wasPausing && (name == "SIGINT" || name == "SIGTRAP" || name == "0"))
                 reason = "paused";
+            else if (!SimStopReason.empty())
+                reason = SimStopReason;
             else {
                 reason = std::string(r.Str("signal-meaning"));
                 if (reason.empty()) reason = std::string(name);
@@ -608,6 +627,7 @@ struct TDebugger::TImpl {
             reason = std::string(why);
         }
         const TMiValue* frame = r.Get("frame");
+        SimStopReason.clear();
         Where = frame ? LocationOf(*frame) : TDebugLocation{};
         Reason = reason;
         LastLocals.clear();
@@ -812,7 +832,10 @@ void TDebugger::SetWatches(const std::vector<std::string>& expressions) {
     Impl->SetWatches(expressions);
 }
 void TDebugger::Assign(const std::string& expression, const std::string& value) {
-    if (Impl->State != TDebugState::Stopped) return;
+    if (Impl->State != TDebugState::Stopped) {
+        if (Impl->Live()) Impl->Observer.DebugOutput("Pause the program to change a value");
+        return;
+    }
     Impl->Send("-data-evaluate-expression " + MiQuote(expression + " = " + value), TAsk::Assign);
 }
 void TDebugger::SelectFrame(int level) {
