@@ -109,6 +109,7 @@ struct TDebugger::TImpl {
     std::filesystem::path LinkDir;
     uint64_t Session = 0;       // counts the starts: a callback may end one and start another
     std::string SimStopReason;  // why the simulator says the program stopped
+    std::string SimError;       // the last fault it reported
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -273,6 +274,7 @@ struct TDebugger::TImpl {
         Config = start;
         ++Session;
         SimStopReason.clear();
+        SimError.clear();
         Breakpoints = start.Breakpoints;
         WatchExpressions = start.Watches;
         Frames.clear();
@@ -348,7 +350,8 @@ struct TDebugger::TImpl {
         }
         if (Sim.Pid > 0 && (Sim.Eof || Ended(Sim))) {
             Reap(Sim);
-            Finish("the simulator ended (" + ExitText(Sim.Status) + ")");
+            Finish("the simulator ended (" + ExitText(Sim.Status) + ")" +
+                   (SimError.empty() ? "" : ": " + SimError));
             return;
         }
         CheckTimeouts();
@@ -363,6 +366,7 @@ struct TDebugger::TImpl {
 
     void SimLine(const std::string& line) {
         if (line.starts_with("state stopped ")) SimStopReason = line.substr(14);
+        if (line.starts_with("error ")) SimError = line.substr(6);
         Observer.DebugSimulatorLine(line);
     }
 
