@@ -110,6 +110,9 @@ struct TDebugger::TImpl {
     uint64_t Session = 0;       // counts the starts: a callback may end one and start another
     std::string SimStopReason;  // why the simulator says the program stopped
     std::string SimError;       // the last fault it reported
+    std::string Target;         // what gdb connects to
+    TClock::time_point ConnectBy;
+    std::optional<TClock::time_point> RetryConnectAt;
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -289,6 +292,7 @@ struct TDebugger::TImpl {
         Pending.clear();
         ExecPending = Pausing = ResetAfterStop = ResumeAfterStop = BreakpointsChanged = false;
         BreakpointNumbers.clear();
+        RetryConnectAt.reset();
 
         std::string target = start.Target;
         int rc = 0;
@@ -301,15 +305,15 @@ struct TDebugger::TImpl {
             }
             LinkDir = pattern;  // mkdtemp makes it ours alone (0700)
             const std::string socket = (LinkDir / "link").string();
-            std::vector<std::string> argv{start.SimPath};
+            // The link first: the program's name ends the usual arguments.
+            std::vector<std::string> argv{start.SimPath, "--gdb", socket};
             argv.insert(argv.end(), start.SimArgs.begin(), start.SimArgs.end());
-            argv.insert(argv.end(), {"--gdb", socket});
             if (!SpawnChild(argv, Sim, rc)) {
                 error = "cannot run " + start.SimPath + ": " + std::strerror(rc);
                 Shutdown();
                 return false;
             }
-            target = "remote " + socket;
+            target = "remote " + MiQuote(socket);
         }
         if (!SpawnChild({start.Gdb, "--interpreter=mi3", "-nx", "-q"}, Gdb, rc)) {
             error = rc == ENOENT ? start.Gdb + " was not found: install gdb-avr"
@@ -322,10 +326,26 @@ struct TDebugger::TImpl {
         Send("-gdb-set mi-async on", TAsk::Setting);
         Send("-gdb-set confirm off", TAsk::Setting);
         Send("-file-exec-and-symbols " + MiQuote(start.Elf), TAsk::Load);
-        Send("-target-select " + target, TAsk::Connect);
+        Target = target;
+        ConnectBy = TClock::now() + std::chrono::milliseconds(start.AnswerTimeoutMs);
+        Send("-target-select " + Target, TAsk::Connect);
+        return true;
+    }
+
+    // Connected: the breakpoints go in and the program runs.
+    void Connected() {
         InsertBreakpoints();
         RunFromTheStart();
-        return true;
+    }
+
+    // The simulator we started may not have opened its link yet: gdb
+    // tries again until the time for an answer is up.
+    void ConnectFailed(const std::string& message) {
+        if (Sim.Pid > 0 && TClock::now() < ConnectBy) {
+            RetryConnectAt = TClock::now() + std::chrono::milliseconds(50);
+            return;
+        }
+        Finish("cannot connect to the simulator: " + message);
     }
 
     // --- what gdb writes
@@ -409,6 +429,10 @@ struct TDebugger::TImpl {
 
     void CheckTimeouts() {
         const auto now = TClock::now();
+        if (RetryConnectAt && now >= *RetryConnectAt) {
+            RetryConnectAt.reset();
+            Send("-target-select " + Target, TAsk::Connect);
+        }
         const auto limit = std::chrono::milliseconds(Config.AnswerTimeoutMs);
         const std::string seconds = Config.AnswerTimeoutMs % 1000 == 0
                                         ? std::to_string(Config.AnswerTimeoutMs / 1000) + " s"
@@ -476,7 +500,10 @@ struct TDebugger::TImpl {
                 if (failed) Finish("cannot load " + Config.Elf + ": " + message);
                 return;
             case TAsk::Connect:
-                if (failed) Finish("cannot connect to the simulator: " + message);
+                if (failed)
+                    ConnectFailed(message);
+                else
+                    Connected();
                 return;
             case TAsk::Breakpoint:
                 return BreakpointAnswer(p.Index, record, failed, message);

@@ -69,6 +69,16 @@ protected:
         return ok;
     }
     bool Ended() { return !Observer.Ends.empty(); }
+    // A stand-in simulator: writes its process id, says "ready", then waits.
+    void StandInSimulator() {
+        const auto script = Dir.Path / "sim.sh";
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (Dir.Path / "sim.pid").string()
+                              << "'\necho ready\nwhile sleep 1; do :; done\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        Start.SimPath = script.string();
+        Start.SimArgs = {"--mcu", "atmega328p", "/src/p.elf"};
+    }
+    std::vector<pid_t> SimPid() { return ReadPids(Dir.Path / "sim.pid"); }
 
     TScratchDir Dir;
     TRecordingObserver Observer;
@@ -328,22 +338,23 @@ TEST_F(DebuggerFake, KilledSimulatorEndsTheSession) {
 > -exec-continue
 ^running
 )");
-    // A stand-in simulator: tells its process id, then waits.
-    const std::string pidFile = (Dir.Path / "sim.pid").string();
-    Start.SimPath = "/bin/sh";
-    Start.SimArgs = {"-c", "echo $$ > \"$0\"; echo ready; while sleep 1; do :; done", pidFile};
+    StandInSimulator();
     ASSERT_TRUE(Begin());
     ASSERT_TRUE(Pump(Debugger, [&] { return !Observer.SimLines.empty() || Ended(); }));
     EXPECT_EQ(Observer.SimLines, std::vector<std::string>{"ready"});
-    const std::vector<pid_t> sim = ReadPids(pidFile);
+    const std::vector<pid_t> sim = SimPid();
     ASSERT_EQ(sim.size(), 1u);
     // Its arguments: the ones asked for, then the debug link, in a folder
     // that only the user can enter.
     std::ifstream cmdline("/proc/" + std::to_string(sim[0]) + "/cmdline");
     std::vector<std::string> args;
     for (std::string a; std::getline(cmdline, a, '\0');) args.push_back(a);
-    ASSERT_GE(args.size(), 2u);
-    const std::filesystem::path link = args.back();
+    const auto linkArg = std::find_if(args.begin(), args.end(), [](const std::string& a) {
+        return a.find("tolve-debug-") != std::string::npos;
+    });
+    ASSERT_NE(linkArg, args.end());
+    EXPECT_EQ(args.back(), "/src/p.elf");
+    const std::filesystem::path link = *linkArg;
     const auto perms = std::filesystem::status(link.parent_path()).permissions();
     EXPECT_EQ(perms, std::filesystem::perms::owner_all) << link;
     const std::vector<pid_t> gdb = FakePids();
@@ -365,21 +376,20 @@ TEST_F(DebuggerFake, EndStopsEverythingEvenFromACallback) {
 > -stack-list-variables
 ^done,variables=[]
 )");
-    const std::string pidFile = (Dir.Path / "sim.pid").string();
-    Start.SimPath = "/bin/sh";
-    Start.SimArgs = {"-c", "echo $$ > \"$0\"; exec sleep 60", pidFile};
+    StandInSimulator();
     ASSERT_TRUE(Begin());
     Observer.OnStop = [&] { Debugger.End(); };
     ASSERT_TRUE(Pump(Debugger, [&] { return Ended(); }));
     EXPECT_EQ(Observer.Ends, std::vector<std::string>{""});
     EXPECT_EQ(Debugger.State(), TDebugState::Ended);
-    ExpectAllGone(ReadPids(pidFile));
+    ExpectAllGone(SimPid());
     ExpectAllGone(FakePids());
     // A new session can start after the last one.
     Observer.OnStop = nullptr;
     Observer.Ends.clear();
     ASSERT_TRUE(Begin());
-    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 2; }));
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 2 || Ended(); }));
+    EXPECT_TRUE(Observer.Ends.empty());
 }
 
 }  // namespace
