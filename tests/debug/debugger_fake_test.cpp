@@ -287,6 +287,54 @@ TEST_F(DebuggerFake, BreakpointsChangedWhileRunningPauseAndGoOn) {
                                                "-break-delete 1", "--line 9", "-exec-continue"}));
 }
 
+TEST_F(DebuggerFake, RunToLineStepOutAndResetFromTheStart) {
+    Script(std::string(GdbReady) + R"(> -break-insert -t main
+^done,bkpt={number="1",line="5"}
+> -exec-continue
+^running
+*stopped,reason="breakpoint-hit",disp="del",bkptno="1",)" +
+           Frame8 + R"(
+> -exec-until "/src/my dir/p.c:12"
+^running
+*stopped,reason="location-reached",frame={addr="0x000000b0",func="twice",args=[],file="p.c",fullname="/src/my dir/p.c",line="12"}
+> -exec-finish
+^running
+*stopped,reason="function-finished",frame={addr="0x000000a4",func="main",args=[],file="p.c",fullname="/src/p.c",line="10"},gdb-result-var="$1",return-value="6 '\\006'"
+> -interpreter-exec console "monitor reset"
+^done
+> -interpreter-exec console "maintenance flush register-cache"
+^done
+> -stack-list-frames
+^done,stack=[]
+> -stack-list-variables
+^done,variables=[]
+)");
+    ASSERT_TRUE(Begin());
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 1 || Ended(); }));
+    Debugger.RunToLine("/src/my dir/p.c", 12);
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 2 || Ended(); }));
+    EXPECT_EQ(Observer.Stops[1].Reason, "reached");
+    EXPECT_EQ(Observer.Stops[1].Where.File, "/src/my dir/p.c");
+    Debugger.StepOut();
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 3 || Ended(); }));
+    EXPECT_EQ(Observer.Stops[2].Reason, "returned 6 '\\006'");
+    Debugger.ResetProgram();
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 4 || Ended(); }));
+    ASSERT_TRUE(Observer.Ends.empty()) << Observer.Ends[0];
+    EXPECT_EQ(Observer.Stops[3].Reason, "start of main");
+    // After the reset, main's temporary breakpoint again, then the run.
+    const auto sent = Sent();
+    const auto reset = std::find_if(sent.begin(), sent.end(), [](const std::string& l) {
+        return l.find("monitor reset") != std::string::npos;
+    });
+    ASSERT_NE(reset, sent.end());
+    EXPECT_NE(std::find_if(reset, sent.end(),
+                           [](const std::string& l) {
+                               return l.find("-break-insert -t main") != std::string::npos;
+                           }),
+              sent.end());
+}
+
 TEST_F(DebuggerFake, MissingGdbSaysWhatToInstall) {
     Start.Gdb = "avr-gdb-that-is-not-there";
     std::string error;
