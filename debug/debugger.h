@@ -62,6 +62,9 @@ public:
     // The session is over: ended by the user, the program, or a fault (gdb
     // missing or gone, the link silent); why is empty for a normal end.
     virtual void DebugEnded(const std::string& why) = 0;
+    // A line the simulator wrote on its standard output (its line
+    // protocol: pins, UART), for the Board window and the monitor.
+    virtual void DebugSimulatorLine(const std::string& line) { (void)line; }
 };
 
 struct TDebugStart {
@@ -71,6 +74,12 @@ struct TDebugStart {
     std::vector<std::string> SimArgs;  // --mcu, --clock, ... as the simulator is started today
     std::vector<TBreakpointSpec> Breakpoints;
     std::vector<std::string> Watches;
+    // gdb's target when no simulator is started here (SimPath empty): the
+    // arguments of -target-select ("remote /run/link").
+    std::string Target;
+    // How long gdb and the link may take to answer a command (and a paused
+    // program to stop) before the session ends as a fault.
+    int AnswerTimeoutMs = 2000;
 };
 
 class TDebugger {
@@ -85,6 +94,8 @@ public:
     bool Start(const TDebugStart& start, std::string& error);
     // For the event loop: readable when gdb has written; -1 when idle.
     int Descriptor() const;
+    // Every descriptor that can bring work (gdb's output, the simulator's).
+    std::vector<int> Descriptors() const;
     // Reads and handles what gdb wrote, checks the time-outs. Never blocks.
     void Service();
 
