@@ -151,4 +151,51 @@ TEST_F(DebuggerReal, PausesABusyLoop) {
     Debugger.End();
 }
 
+TEST_F(DebuggerReal, ConditionsIgnoreCountsAndBreakpointsSetWhileRunning) {
+    // Stops where counter is 5 or more, past the first two such hits: at 7.
+    Start.Breakpoints = {{Source, LineIncrement, "counter >= 5", 2, true}};
+    Start.Watches = {"counter"};
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    EXPECT_TRUE(Watch(0).starts_with("7 ")) << Watch(0);
+    // Without breakpoints it runs on; one set while it runs stops it again.
+    Debugger.SetBreakpoints({});
+    Debugger.Continue();
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Pump(
+        Debugger, [] { return false; }, 50);
+    EXPECT_EQ(Observer.Stops.size(), 1u);
+    Debugger.SetBreakpoints({{Source, LineToggle, "", 0, true}});
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint " + std::to_string(2));
+    EXPECT_EQ(Last().Where.Line, LineToggle);
+}
+
+// A program that stops by itself stops the session there, with the
+// simulator's reason.
+TEST_F(DebuggerReal, ProgramThatStopsByItself) {
+    std::ofstream(Source) << R"(#include <avr/interrupt.h>
+#include <avr/sleep.h>
+int main(void) {
+    cli();
+    sleep_enable();
+    sleep_cpu();
+    for (;;) {
+    }
+}
+)";
+    const std::string cmd =
+        "avr-gcc -mmcu=atmega328p -g -Og -o '" + Start.Elf + "' '" + Source + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_NE(Last().Reason.find("sleep with interrupts off"), std::string::npos) << Last().Reason;
+    EXPECT_EQ(Last().Where.Function, "main");
+}
+
 }  // namespace
