@@ -683,6 +683,7 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     ++Changes;
     SetBufSize(BufLen + DelCount);
     Marks.Edited(Start, SelLen, Length);
+    LineMarkPlaces.Edited(Start, SelLen, Length);
     TextEdited(Start, SelLen, Length);
     Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
     return true;
@@ -776,6 +777,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     Modified = false;
     ++Changes;
     Marks.DropAll();
+    LineMarkPlaces.DropAll();
     TextReplaced();
     Update(ufView);
 }

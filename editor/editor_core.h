@@ -191,6 +191,8 @@ public:
     uint64_t AppTag = 0;
     // Places others keep in this text; every edit moves them.
     TTextMarks Marks;
+    // The editor's own marks of lines others point at (SetLineMarks).
+    TTextMarks LineMarkPlaces;
     bool Selecting = false;
     bool Overwrite = false;
     bool AutoIndent = true;

@@ -37,4 +37,16 @@ enum : uint16_t {
     cmRSHexView = 1072,     // the received bytes in hex rows, or as text
     cmRSSendFile = 1073,    // a file's bytes through the monitor's port
     cmNothing = 1121,
+    // The Debug menu.
+    cmDebugStart = 1300,  // start debugging, or continue a stopped program
+    cmDebugStepOver = 1301,
+    cmDebugStepInto = 1302,
+    cmDebugStepOut = 1303,
+    cmDebugRunToCursor = 1304,
+    cmDebugPause = 1305,
+    cmDebugReset = 1306,  // the program from its start, still debugged
+    cmDebugEnd = 1307,
+    cmToggleBreakpoint = 1308,  // on the front editor's cursor line
+    cmBreakpoints = 1309,       // the Breakpoints dialog
+    cmAddWatch = 1310,          // asks for an expression for the Watches window
 };
