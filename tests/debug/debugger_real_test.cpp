@@ -89,6 +89,13 @@ TEST_F(DebuggerReal, BreakpointInALoopAndAWatchThatChanges) {
         EXPECT_TRUE(Last().Watches[2].Error);
         Debugger.Continue();
     }
+    // Reset while it runs: from the start again, to the same breakpoint.
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Debugger.ResetProgram();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint 1");
+    EXPECT_TRUE(Watch(0).starts_with("0 ")) << Watch(0);
     // The second breakpoint was on a line without code: gdb moved it.
     ASSERT_EQ(Observer.Placed.size(), 2u);
     EXPECT_EQ(Observer.Placed[0],
