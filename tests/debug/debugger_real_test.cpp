@@ -131,6 +131,12 @@ TEST_F(DebuggerReal, StepsOverIntoAndOutAndRunsToALine) {
     ASSERT_FALSE(Last().Locals.empty());
     EXPECT_EQ(Last().Locals[0].Name, "v");
     EXPECT_TRUE(Last().Locals[0].Value.starts_with("2 ")) << Last().Locals[0].Value;
+    // The caller's frame: its place and its locals.
+    Debugger.SelectFrame(1);
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Where.Function, "main");
+    EXPECT_EQ(Last().Where.Line, LineCall);
+    EXPECT_TRUE(Last().Locals.empty());
     Debugger.StepOut();
     ASSERT_TRUE(NextStop());
     EXPECT_EQ(Last().Where.Function, "main");
