@@ -72,8 +72,10 @@ protected:
     // A stand-in simulator: writes its process id, says "ready", then waits.
     void StandInSimulator() {
         const auto script = Dir.Path / "sim.sh";
-        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (Dir.Path / "sim.pid").string()
-                              << "'\necho ready\necho \"gdb $2\"\nwhile sleep 1; do :; done\n";
+        std::ofstream(script)
+            << "#!/bin/sh\necho $$ > '" << (Dir.Path / "sim.pid").string()
+            << "'\necho ready\necho \"gdb $2\"\nwhile read -r l; do echo \"got $l\"; done\n"
+            << "while sleep 1; do :; done\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         Start.SimPath = script.string();
         Start.SimArgs = {"--mcu", "atmega328p", "/src/p.elf"};
@@ -390,6 +392,11 @@ TEST_F(DebuggerFake, KilledSimulatorEndsTheSession) {
     ASSERT_TRUE(Begin());
     ASSERT_TRUE(Pump(Debugger, [&] { return Observer.SimLines.size() == 2 || Ended(); }));
     EXPECT_EQ(Observer.SimLines[0], "ready");
+    // What the Board window says reaches the simulator; a line break in it does not.
+    EXPECT_TRUE(Debugger.SendToSimulator("pin B0 high"));
+    EXPECT_FALSE(Debugger.SendToSimulator("pin B0 high\nquit"));
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.SimLines.size() == 3 || Ended(); }));
+    EXPECT_EQ(Observer.SimLines[2], "got pin B0 high");
     const std::vector<pid_t> sim = SimPid();
     ASSERT_EQ(sim.size(), 1u);
     // Its arguments: the ones asked for, then the debug link, in a folder

@@ -89,6 +89,13 @@ TEST_F(DebuggerReal, BreakpointInALoopAndAWatchThatChanges) {
         EXPECT_TRUE(Last().Watches[2].Error);
         Debugger.Continue();
     }
+    // Reset while it runs: from the start again, to the same breakpoint.
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Debugger.ResetProgram();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint 1");
+    EXPECT_TRUE(Watch(0).starts_with("0 ")) << Watch(0);
     // The second breakpoint was on a line without code: gdb moved it.
     ASSERT_EQ(Observer.Placed.size(), 2u);
     EXPECT_EQ(Observer.Placed[0],
@@ -124,6 +131,12 @@ TEST_F(DebuggerReal, StepsOverIntoAndOutAndRunsToALine) {
     ASSERT_FALSE(Last().Locals.empty());
     EXPECT_EQ(Last().Locals[0].Name, "v");
     EXPECT_TRUE(Last().Locals[0].Value.starts_with("2 ")) << Last().Locals[0].Value;
+    // The caller's frame: its place and its locals.
+    Debugger.SelectFrame(1);
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Where.Function, "main");
+    EXPECT_EQ(Last().Where.Line, LineCall);
+    EXPECT_TRUE(Last().Locals.empty());
     Debugger.StepOut();
     ASSERT_TRUE(NextStop());
     EXPECT_EQ(Last().Where.Function, "main");
@@ -149,6 +162,53 @@ TEST_F(DebuggerReal, PausesABusyLoop) {
         << Last().Where.Function;
     EXPECT_NE(Watch(0), "0");
     Debugger.End();
+}
+
+TEST_F(DebuggerReal, ConditionsIgnoreCountsAndBreakpointsSetWhileRunning) {
+    // Stops where counter is 5 or more, past the first two such hits: at 7.
+    Start.Breakpoints = {{Source, LineIncrement, "counter >= 5", 2, true}};
+    Start.Watches = {"counter"};
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    EXPECT_TRUE(Watch(0).starts_with("7 ")) << Watch(0);
+    // Without breakpoints it runs on; one set while it runs stops it again.
+    Debugger.SetBreakpoints({});
+    Debugger.Continue();
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Pump(
+        Debugger, [] { return false; }, 50);
+    EXPECT_EQ(Observer.Stops.size(), 1u);
+    Debugger.SetBreakpoints({{Source, LineToggle, "", 0, true}});
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint " + std::to_string(2));
+    EXPECT_EQ(Last().Where.Line, LineToggle);
+}
+
+// A program that stops by itself stops the session there, with the
+// simulator's reason.
+TEST_F(DebuggerReal, ProgramThatStopsByItself) {
+    std::ofstream(Source) << R"(#include <avr/interrupt.h>
+#include <avr/sleep.h>
+int main(void) {
+    cli();
+    sleep_enable();
+    sleep_cpu();
+    for (;;) {
+    }
+}
+)";
+    const std::string cmd =
+        "avr-gcc -mmcu=atmega328p -g -Og -o '" + Start.Elf + "' '" + Source + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_NE(Last().Reason.find("sleep with interrupts off"), std::string::npos) << Last().Reason;
+    EXPECT_EQ(Last().Where.Function, "main");
 }
 
 }  // namespace
