@@ -87,6 +87,44 @@ bool TTOLVE::DebugCommand(uint16_t command) {
         case cmMarginClick:
             ToggleBreakpoint();
             return true;
+        case cmDebugStart:
+            StartDebugging();
+            return true;
+        case cmDebugEnd:
+            EndDebugging();
+            return true;
+        case cmAddWatch:
+            AddWatch();
+            return true;
+        default:
+            break;
+    }
+    TDebugger* d = Debug.Debugger.get();
+    if (!d) return false;
+    switch (command) {
+        case cmDebugStepOver:
+            d->StepOver();
+            return true;
+        case cmDebugStepInto:
+            d->StepInto();
+            return true;
+        case cmDebugStepOut:
+            d->StepOut();
+            return true;
+        case cmDebugPause:
+            d->Pause();
+            return true;
+        case cmDebugReset:
+            d->ResetProgram();
+            return true;
+        case cmDebugRunToCursor: {
+            auto* w = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
+            if (w && w->Editor && !w->Editor->FileName.empty())
+                d->RunToLine(w->Editor->FileName, w->Editor->CurPos.Y + 1);
+            else
+                Say("Run to cursor runs to the cursor's line in an editor window");
+            return true;
+        }
         default:
             return false;
     }
@@ -109,6 +147,7 @@ void TTOLVE::ToggleBreakpoint() {
     Debug.DirtyFiles.insert(KeptIn(e.FileName).Path);
     for (TEditWindow* other : FileWindows(DeskTop))
         if (other->Editor->FileName == e.FileName) ShowLineMarks(*other);
+    if (Debug.Debugger) Debug.Debugger->SetBreakpoints(Debug.Breakpoints.Specs());
     Say((added ? "Breakpoint set on line " : "Breakpoint removed from line ") +
         std::to_string(line));
     SaveBreakpoints();
@@ -163,6 +202,13 @@ void TTOLVE::DebugIdle() {
         if (lost || Debug.Breakpoints.All().size() != before) ShowLineMarks(*w);
     }
     std::erase_if(Debug.Shown, [&](const auto& s) { return !alive.contains(s.first); });
+    if (Debug.Debugger) Debug.Debugger->Service();
+    if (Debug.Over) {
+        // Ended in its own call: it goes now, outside of it.
+        Debug.Over = false;
+        Debug.Debugger.reset();
+        Debug.Relay.reset();
+    }
     UpdateDebugCommands();
     if (!Debug.DirtyFiles.empty() && Debug.State != TDebugState::Running) SaveBreakpoints();
 }
@@ -175,15 +221,13 @@ void TTOLVE::UpdateDebugCommands() {
     auto set = [](uint16_t command, bool on) {
         if (on != CommandEnabled(command)) on ? EnableCommand(command) : DisableCommand(command);
     };
-    // Starting needs the debugger's session, which comes with its module.
-    set(cmDebugStart, stopped);
+    set(cmDebugStart, !session || stopped);
     for (uint16_t c : {cmDebugStepOver, cmDebugStepInto, cmDebugStepOut, cmDebugRunToCursor})
         set(c, stopped);
     set(cmDebugPause, s == TDebugState::Running);
     set(cmDebugReset, session);
     set(cmDebugEnd, session);
     set(cmBreakpoints, false);
-    set(cmAddWatch, false);
 }
 
 void TTOLVE::LoadBreakpointsFor(const std::string& file) {
