@@ -113,6 +113,8 @@ struct TDebugger::TImpl {
     std::string Target;         // what gdb connects to
     TClock::time_point ConnectBy;
     std::optional<TClock::time_point> RetryConnectAt;
+    bool AwaitingLink = false;  // for the simulator to open it
+    bool Launched = false;      // the program has been run once
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -262,6 +264,7 @@ struct TDebugger::TImpl {
 
     void Exec(const std::string& command) {
         ExecPending = true;
+        Launched = true;
         Send(command, TAsk::Exec);
     }
 
@@ -293,6 +296,8 @@ struct TDebugger::TImpl {
         ExecPending = Pausing = ResetAfterStop = ResumeAfterStop = BreakpointsChanged = false;
         BreakpointNumbers.clear();
         RetryConnectAt.reset();
+        AwaitingLink = false;
+        Launched = false;
 
         std::string target = start.Target;
         int rc = 0;
@@ -306,14 +311,14 @@ struct TDebugger::TImpl {
             LinkDir = pattern;  // mkdtemp makes it ours alone (0700)
             const std::string socket = (LinkDir / "link").string();
             // The link first: the program's name ends the usual arguments.
-            std::vector<std::string> argv{start.SimPath, "--gdb", socket};
+            std::vector<std::string> argv{start.SimPath, "--gdb-socket", socket};
             argv.insert(argv.end(), start.SimArgs.begin(), start.SimArgs.end());
             if (!SpawnChild(argv, Sim, rc)) {
                 error = "cannot run " + start.SimPath + ": " + std::strerror(rc);
                 Shutdown();
                 return false;
             }
-            target = "remote " + MiQuote(socket);
+            target = "remote " + socket;
         }
         if (!SpawnChild({start.Gdb, "--interpreter=mi3", "-nx", "-q"}, Gdb, rc)) {
             error = rc == ENOENT ? start.Gdb + " was not found: install gdb-avr"
@@ -328,12 +333,19 @@ struct TDebugger::TImpl {
         Send("-file-exec-and-symbols " + MiQuote(start.Elf), TAsk::Load);
         Target = target;
         ConnectBy = TClock::now() + std::chrono::milliseconds(start.AnswerTimeoutMs);
-        Send("-target-select " + Target, TAsk::Connect);
+        // The simulator says when its link is open ("gdb PATH").
+        AwaitingLink = Sim.Pid > 0;
+        if (!AwaitingLink) Send("-target-select " + Target, TAsk::Connect);
         return true;
     }
 
     // Connected: the breakpoints go in and the program runs.
     void Connected() {
+        if (Sim.Pid > 0) {
+            // The simulator ran the program until gdb came: from the reset on.
+            Send("-interpreter-exec console \"monitor reset\"", TAsk::Console);
+            Send("-interpreter-exec console \"maintenance flush register-cache\"", TAsk::Console);
+        }
         InsertBreakpoints();
         RunFromTheStart();
     }
@@ -387,6 +399,11 @@ struct TDebugger::TImpl {
     void SimLine(const std::string& line) {
         if (line.starts_with("state stopped ")) SimStopReason = line.substr(14);
         if (line.starts_with("error ")) SimError = line.substr(6);
+        if (AwaitingLink && line.starts_with("gdb ")) {
+            AwaitingLink = false;
+            Target = "remote " + line.substr(4);  // gdb takes it as it is, unquoted
+            Send("-target-select " + Target, TAsk::Connect);
+        }
         Observer.DebugSimulatorLine(line);
     }
 
@@ -429,19 +446,23 @@ struct TDebugger::TImpl {
 
     void CheckTimeouts() {
         const auto now = TClock::now();
-        if (RetryConnectAt && now >= *RetryConnectAt) {
-            RetryConnectAt.reset();
-            Send("-target-select " + Target, TAsk::Connect);
-        }
         const auto limit = std::chrono::milliseconds(Config.AnswerTimeoutMs);
         const std::string seconds = Config.AnswerTimeoutMs % 1000 == 0
                                         ? std::to_string(Config.AnswerTimeoutMs / 1000) + " s"
                                         : std::to_string(Config.AnswerTimeoutMs) + " ms";
+        if (AwaitingLink && now >= ConnectBy) {
+            Finish("the debug link did not answer in " + seconds);
+            return;
+        }
+        if (RetryConnectAt && now >= *RetryConnectAt) {
+            RetryConnectAt.reset();
+            Send("-target-select " + Target, TAsk::Connect);
+        }
+
         for (const auto& [token, p] : Pending) {
             if (now - p.Sent < limit) continue;
-            Finish(p.Ask == TAsk::Connect || p.Ask == TAsk::Load
-                       ? "the debug link did not answer in " + seconds
-                       : "avr-gdb did not answer in " + seconds);
+            Finish(p.Ask == TAsk::Connect ? "the debug link did not answer in " + seconds
+                                          : "avr-gdb did not answer in " + seconds);
             return;
         }
         if (Pausing && now - PauseSent >= limit)
@@ -598,6 +619,8 @@ struct TDebugger::TImpl {
     // --- stops
 
     void HandleStop(const TMiValue& r) {
+        // gdb stops the program when it connects; that is no stop of ours.
+        if (!Launched) return;
         ExecPending = false;
         const bool wasPausing = Pausing;
         Pausing = false;

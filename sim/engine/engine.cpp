@@ -443,8 +443,10 @@ bool TSimEngine::ReadMemory(TSpace s, uint32_t addr, std::size_t len, std::strin
             std::string buf(len, '\0');
             avr_eeprom_desc_t d{reinterpret_cast<uint8_t*>(buf.data()), static_cast<uint16_t>(addr),
                                 static_cast<uint32_t>(len)};
-            // The library copies into the buffer (or points into its own).
-            if (avr_ioctl(Avr, AVR_IOCTL_EEPROM_GET, &d) != 0 || !d.ee) return false;
+            // The library copies into the buffer (or points into its own);
+            // what it returns says nothing of that, the range is checked.
+            avr_ioctl(Avr, AVR_IOCTL_EEPROM_GET, &d);
+            if (!d.ee) return false;
             out.assign(reinterpret_cast<const char*>(d.ee), len);
             return true;
         }
@@ -473,7 +475,8 @@ bool TSimEngine::WriteMemory(TSpace s, uint32_t addr, std::string_view bytes) {
             std::string copy(bytes);
             avr_eeprom_desc_t d{reinterpret_cast<uint8_t*>(copy.data()),
                                 static_cast<uint16_t>(addr), static_cast<uint32_t>(len)};
-            return avr_ioctl(Avr, AVR_IOCTL_EEPROM_SET, &d) == 0;
+            avr_ioctl(Avr, AVR_IOCTL_EEPROM_SET, &d);
+            return true;
         }
     }
     return false;

@@ -73,7 +73,7 @@ protected:
     void StandInSimulator() {
         const auto script = Dir.Path / "sim.sh";
         std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (Dir.Path / "sim.pid").string()
-                              << "'\necho ready\nwhile sleep 1; do :; done\n";
+                              << "'\necho ready\necho \"gdb $2\"\nwhile sleep 1; do :; done\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         Start.SimPath = script.string();
         Start.SimArgs = {"--mcu", "atmega328p", "/src/p.elf"};
@@ -388,8 +388,8 @@ TEST_F(DebuggerFake, KilledSimulatorEndsTheSession) {
 )");
     StandInSimulator();
     ASSERT_TRUE(Begin());
-    ASSERT_TRUE(Pump(Debugger, [&] { return !Observer.SimLines.empty() || Ended(); }));
-    EXPECT_EQ(Observer.SimLines, std::vector<std::string>{"ready"});
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.SimLines.size() == 2 || Ended(); }));
+    EXPECT_EQ(Observer.SimLines[0], "ready");
     const std::vector<pid_t> sim = SimPid();
     ASSERT_EQ(sim.size(), 1u);
     // Its arguments: the ones asked for, then the debug link, in a folder
@@ -405,6 +405,13 @@ TEST_F(DebuggerFake, KilledSimulatorEndsTheSession) {
     const std::filesystem::path link = *linkArg;
     const auto perms = std::filesystem::status(link.parent_path()).permissions();
     EXPECT_EQ(perms, std::filesystem::perms::owner_all) << link;
+    // gdb was sent to the link the simulator named.
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    const auto sent = Sent();
+    const std::string connect = "-target-select remote " + link.string();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                            [&](const std::string& l) { return l.ends_with(connect); }));
     const std::vector<pid_t> gdb = FakePids();
     kill(sim[0], SIGKILL);
     ASSERT_TRUE(Pump(Debugger, [&] { return Ended(); }));

@@ -142,6 +142,58 @@ const std::vector<TCase> Captured = {
      {{"variables.0.value", "3"},
       {"variables.1.type", "char [4]"},
       {"variables.1.value", "<none>"}}},
+    // From a session with tolve-sim's debug link.
+    {"=thread-group-started,id=\"i1\",pid=\"42000\"",
+     TMiRecordKind::NotifyAsync,
+     {},
+     "thread-group-started",
+     {{"pid", "42000"}}},
+    {"*stopped,frame={addr=\"0x00000090\",func=\"twice\",args=[{name=\"v\",value=\"135 "
+     "'\\\\207'\"}],file=\"loop.c\",fullname=\"/tmp/micap/loop.c\",line=\"5\",arch=\"avr:5\"},"
+     "thread-id=\"1\",stopped-threads=\"all\"",
+     TMiRecordKind::ExecAsync,
+     {},
+     "stopped",
+     {{"reason", "<none>"}, {"frame.args.0.value", "135 '\\207'"}, {"frame.arch", "avr:5"}}},
+    {"3^connected", TMiRecordKind::Result, 3, "connected", {}},
+    {"=breakpoint-modified,bkpt={number=\"1\",type=\"breakpoint\",disp=\"keep\",enabled=\"y\","
+     "addr=\"0x00000098\",func=\"main\",file=\"loop.c\",fullname=\"/tmp/micap/loop.c\",line="
+     "\"10\",thread-groups=[\"i1\"],times=\"1\",original-location=\"-source /tmp/micap/loop.c "
+     "-line 10\"}",
+     TMiRecordKind::NotifyAsync,
+     {},
+     "breakpoint-modified",
+     {{"bkpt.times", "1"}, {"bkpt.original-location", "-source /tmp/micap/loop.c -line 10"}}},
+    {"~\"10\\t        counter++;\\n\"",
+     TMiRecordKind::ConsoleStream,
+     {},
+     "10\t        counter++;\n",
+     {}},
+    {"*stopped,reason=\"function-finished\",frame={addr=\"0x000000aa\",func=\"main\",args=[],"
+     "file=\"loop.c\",fullname=\"/tmp/micap/loop.c\",line=\"11\",arch=\"avr:5\"},gdb-result-var="
+     "\"$1\",return-value=\"16 '\\\\020'\",thread-id=\"1\",stopped-threads=\"all\"",
+     TMiRecordKind::ExecAsync,
+     {},
+     "stopped",
+     {{"gdb-result-var", "$1"}, {"return-value", "16 '\\020'"}}},
+    {"*stopped,reason=\"signal-received\",signal-name=\"SIGINT\",signal-meaning=\"Interrupt\","
+     "frame={addr=\"0x000000aa\",func=\"main\",args=[],file=\"loop.c\",fullname=\"/tmp/micap/"
+     "loop.c\",line=\"11\",arch=\"avr:5\"},thread-id=\"1\",stopped-threads=\"all\"",
+     TMiRecordKind::ExecAsync,
+     {},
+     "stopped",
+     {{"signal-name", "SIGINT"}, {"frame.addr", "0x000000aa"}}},
+    {"@\"The program was reset.\\n\"",
+     TMiRecordKind::TargetStream,
+     {},
+     "The program was reset.\n",
+     {}},
+    {"&\"\\\"monitor\\\" command not supported by this target.\\n\"",
+     TMiRecordKind::LogStream,
+     {},
+     "\"monitor\" command not supported by this target.\n",
+     {}},
+    {"13^done,variables=[]", TMiRecordKind::Result, 13, "done", {}},
     {"4294967295^done", TMiRecordKind::Result, 4294967295u, "done", {}},
     // Windows line ends from a pipe through a pseudo-terminal.
     {"2^done,value=\"1\"\r", TMiRecordKind::Result, 2, "done", {{"value", "1"}}},
