@@ -9,6 +9,7 @@
 
 #include "app/view/commands.h"
 #include "app/view/message_status_line.h"
+#include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
 #include "debug/view/debug_list_window.h"
@@ -41,7 +42,9 @@ public:
         App.OnDebugPlaced(asked, actualLine, message);
     }
     void DebugOutput(const std::string& line) override {
-        if (LineCount < MaxLines) Lines[static_cast<size_t>(LineCount++)] = line;
+        std::string shown = line;
+        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        if (LineCount < MaxLines) Lines[static_cast<size_t>(LineCount++)] = shown;
         App.SendOutputUpdate();
     }
     void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
@@ -265,20 +268,24 @@ void TTOLVE::ShowSourceLine(const std::string& file, int line) {
 void TTOLVE::UpdateDebugWindows() {
     TDebugger* d = Debug.Debugger.get();
     if (!d || !DeskTop) return;
+    // Side by side over the Output window's right part, clear of the
+    // editors; the Output window's left part still shows gdb's words.
     const TPoint desk = DeskTop->Size;
-    const int width = std::min(36, desk.X);
-    auto make = [&](TDebugListWindow*& win, const char* title, int top, int height) {
+    const int top = OutWindow ? OutWindow->Origin.Y : std::max(0, desk.Y - (OutHeight - 2));
+    const int width = std::max(20, desk.X / 4);
+    int column = 0;
+    auto make = [&](TDebugListWindow*& win, const char* title) {
+        const int left = std::max(0, desk.X - (3 - column++) * width);
         if (OnDesk(DeskTop, win)) return;
-        const TRect r(desk.X - width, std::min(top, std::max(0, desk.Y - height)), desk.X,
-                      std::min(desk.Y, top + height));
+        const TRect r(left, top, std::min(desk.X, left + width), desk.Y);
         auto w = std::make_unique<TDebugListWindow>(r, title);
         w->Palette = wpCyanWindow;
         win = DeskTop->Insert(std::move(w));
     };
     const TView* front = DeskTop->Current;
-    make(Debug.WatchesWindow, "Watches", 0, 6);
-    make(Debug.LocalsWindow, "Locals", 6, 6);
-    make(Debug.StackWindow, "Call stack", 12, 6);
+    make(Debug.WatchesWindow, "Watches");
+    make(Debug.LocalsWindow, "Locals");
+    make(Debug.StackWindow, "Call stack");
     Debug.WatchesWindow->List->SetRows(VariableRows(d->Watches()));
     Debug.WatchesWindow->List->Chosen = [this](int i) {
         if (!Debug.Debugger || i >= static_cast<int>(Debug.Debugger->Watches().size())) return;
@@ -307,7 +314,11 @@ void TTOLVE::UpdateDebugWindows() {
     };
     // A stop without source: the code around the PC.
     if (Debug.Where.File.empty() || Debug.Where.Line <= 0) {
-        make(Debug.CodeWindow, "Disassembly", 0, std::max(6, desk.Y / 2));
+        if (!OnDesk(DeskTop, Debug.CodeWindow)) {
+            auto w = std::make_unique<TDebugListWindow>(
+                TRect(desk.X / 2, 0, desk.X, std::max(top, 4)), "Disassembly");
+            Debug.CodeWindow = DeskTop->Insert(std::move(w));
+        }
         Debug.CodeWindow->List->SetRows(TextRows(d->Disassembly(), Debug.Where.Pc));
         Debug.CodeWindow->Select();
     } else if (front && OnDesk(DeskTop, const_cast<TView*>(front)) && DeskTop->Current != front) {

@@ -12,7 +12,6 @@ namespace {
 
 std::string PlaceOf(const TDebugLocation& at) {
     std::string name = at.Function.empty() ? "??" : at.Function;
-    name += " ()";
     if (!at.File.empty()) {
         const size_t slash = at.File.rfind('/');
         name += " at " + (slash == std::string::npos ? at.File : at.File.substr(slash + 1)) + ":" +

@@ -24,7 +24,7 @@ struct TDebugRow {
 // "name = value" rows; an expression gdb could not evaluate shows its
 // error in angle brackets.
 std::vector<TDebugRow> VariableRows(const std::vector<TDebugVariable>& vars);
-// "#0 main () at blink.c:12" rows, the selected frame marked with ">".
+// "#0 main at blink.c:12" rows, the selected frame marked with ">".
 std::vector<TDebugRow> FrameRows(const std::vector<TDebugFrame>& stack, int selected);
 // Plain rows (the disassembly); the line at the PC marked.
 std::vector<TDebugRow> TextRows(const std::vector<std::string>& lines, uint32_t pc);
