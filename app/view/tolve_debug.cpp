@@ -210,7 +210,7 @@ void TTOLVE::DebugIdle() {
         Debug.Relay.reset();
     }
     UpdateDebugCommands();
-    if (!Debug.DirtyFiles.empty() && Debug.State != TDebugState::Running) SaveBreakpoints();
+    if (!Debug.DirtyFiles.empty()) SaveBreakpoints();
 }
 
 void TTOLVE::UpdateDebugCommands() {

@@ -17,6 +17,7 @@
 #include "editor/file_editor.h"
 #include "project/project_file.h"
 #include "settings/core/settings.h"
+#include "settings/core/user_dirs.h"
 #include "sim/sim_client.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/build_record.h"
@@ -28,6 +29,19 @@
 #include "tui/core/palettes.h"
 
 namespace {
+
+// A line after what the Output window shows; a full window lets its
+// oldest line go, so a long session keeps showing what gdb says last.
+void AddOutputLine(TTOLVE& app, const std::string& line) {
+    if (LineCount >= MaxLines) {
+        std::rotate(Lines.begin(), Lines.begin() + 1, Lines.end());
+        std::rotate(LineKinds.begin(), LineKinds.begin() + 1, LineKinds.end());
+        LineCount = MaxLines - 1;
+    }
+    LineKinds[static_cast<size_t>(LineCount)] = 0;
+    Lines[static_cast<size_t>(LineCount++)] = line;
+    app.SendOutputUpdate();
+}
 
 // Hands the session's reports to the application.
 class TDebugRelay : public TDebugObserver {
@@ -44,8 +58,7 @@ public:
     void DebugOutput(const std::string& line) override {
         std::string shown = line;
         std::replace(shown.begin(), shown.end(), '\t', ' ');
-        if (LineCount < MaxLines) Lines[static_cast<size_t>(LineCount++)] = shown;
-        App.SendOutputUpdate();
+        AddOutputLine(App, shown);
     }
     void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
 
@@ -56,11 +69,6 @@ private:
 void Say(const std::string& text) {
     if (auto* status = dynamic_cast<TMessageStatusLine*>(TProgram::StatusLine))
         status->ShowMessage(text);
-}
-
-void AddLine(TTOLVE& app, const std::string& line) {
-    if (LineCount < MaxLines) Lines[static_cast<size_t>(LineCount++)] = line;
-    app.SendOutputUpdate();
 }
 
 bool OnDesk(TDeskTop* desk, TView* v) {
@@ -173,10 +181,10 @@ void TTOLVE::StartDebugging() {
     Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
     Debug.Over = false;
     Debug.SelectedFrame = 0;
-    AddLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
+    AddOutputLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
     std::string error;
     if (!Debug.Debugger->Start(start, error)) {
-        AddLine(*this, "Debugger: " + error);
+        AddOutputLine(*this, "Debugger: " + error);
         Say("Debugger: " + error);
         Debug.Debugger.reset();
         Debug.Relay.reset();
@@ -221,9 +229,11 @@ void TTOLVE::OnDebugPlaced(const TBreakpointSpec& asked, int actualLine,
                            const std::string& message) {
     if (actualLine > 0 && actualLine != asked.Line) {
         Debug.Breakpoints.Moved(asked.File, asked.Line, actualLine);
+        Debug.DirtyFiles.insert(BreakpointsFileFor(FindProject(asked.File), StateFolder()));
+        SaveBreakpoints();
         ShowAllLineMarks();
     }
-    if (!message.empty()) AddLine(*this, "Debugger: " + message);
+    if (!message.empty()) AddOutputLine(*this, "Debugger: " + message);
 }
 
 void TTOLVE::OnDebugEnded(const std::string& why) {
@@ -231,7 +241,7 @@ void TTOLVE::OnDebugEnded(const std::string& why) {
     Debug.Where = {};
     Debug.Over = true;
     ShowAllLineMarks();
-    AddLine(*this, why.empty() ? "Debugging ended" : "Debugging ended: " + why);
+    AddOutputLine(*this, why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     Say(why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     UpdateDebugCommands();
 }
