@@ -285,6 +285,8 @@ public:
     // breakpoints drawn, edited texts move them, the commands follow the
     // debugger's state.
     void DebugIdle();
+    // The Breakpoints dialog; Go to shows the chosen one's line.
+    void BreakpointsDialog();
     // The Debug menu's commands on or off as the debugging state allows.
     void UpdateDebugCommands();
     // Puts the breakpoints (and the current line) of w's file into its editor.

@@ -8,6 +8,7 @@
 #include "app/view/commands.h"
 #include "app/view/message_status_line.h"
 #include "app/view/tolve_app.h"
+#include "debug/view/breakpoints_dialog.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "project/project_file.h"
@@ -95,6 +96,9 @@ bool TTOLVE::DebugCommand(uint16_t command) {
             return true;
         case cmAddWatch:
             AddWatch();
+            return true;
+        case cmBreakpoints:
+            BreakpointsDialog();
             return true;
         default:
             break;
@@ -213,6 +217,29 @@ void TTOLVE::DebugIdle() {
     if (!Debug.DirtyFiles.empty()) SaveBreakpoints();
 }
 
+void TTOLVE::BreakpointsDialog() {
+    DebugIdle();  // the lines as the texts have them now
+    const std::vector<std::string> files = Debug.Breakpoints.Files();
+    auto d = std::make_unique<TBreakpointsDialog>(
+        Debug.Breakpoints, [](const std::string& title, std::string& value) {
+            return InputBox("Breakpoint", title, value, 120) == cmOK;
+        });
+    TBreakpointsDialog* dialog = d.get();
+    const uint16_t end = DeskTop->ExecView(dialog);
+    const int chosen = dialog->Chosen();
+    if (dialog->Changed) {
+        for (const std::string& f : files) Debug.DirtyFiles.insert(KeptIn(f).Path);
+        for (TEditWindow* w : FileWindows(DeskTop)) ShowLineMarks(*w);
+        if (Debug.Debugger) Debug.Debugger->SetBreakpoints(Debug.Breakpoints.Specs());
+        SaveBreakpoints();
+    }
+    if (end == cmBreakpointGoTo && chosen >= 0 &&
+        chosen < static_cast<int>(Debug.Breakpoints.All().size())) {
+        const TBreakpoint b = Debug.Breakpoints.All()[static_cast<size_t>(chosen)];
+        ShowSourceLine(b.File, b.Line);
+    }
+}
+
 void TTOLVE::UpdateDebugCommands() {
     const TDebugState s = Debug.State;
     const bool session =
@@ -227,7 +254,7 @@ void TTOLVE::UpdateDebugCommands() {
     set(cmDebugPause, s == TDebugState::Running);
     set(cmDebugReset, session);
     set(cmDebugEnd, session);
-    set(cmBreakpoints, false);
+    set(cmBreakpoints, !Debug.Breakpoints.All().empty());
 }
 
 void TTOLVE::LoadBreakpointsFor(const std::string& file) {
