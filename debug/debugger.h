@@ -51,6 +51,10 @@ public:
     // The program stopped: at a breakpoint, after a step, paused, or by
     // itself (reason says which, in words: "breakpoint 1", "end of step",
     // "stack overflow at 0x00FF ..."); stack, locals and watches are fresh.
+    // Said again, with the same reason, when SetWatches, Assign or
+    // SelectFrame has refreshed the values (where is then the selected
+    // frame's place). Ending or starting a session from here is fine;
+    // destroying the debugger is not.
     virtual void DebugStopped(const TDebugLocation& where, const std::string& reason) = 0;
     virtual void DebugRunning() = 0;
     // A breakpoint was set where gdb put it (the line may have moved to the
@@ -62,6 +66,9 @@ public:
     // The session is over: ended by the user, the program, or a fault (gdb
     // missing or gone, the link silent); why is empty for a normal end.
     virtual void DebugEnded(const std::string& why) = 0;
+    // A line the simulator wrote on its standard output (its line
+    // protocol: pins, UART), for the Board window and the monitor.
+    virtual void DebugSimulatorLine(const std::string& line) { (void)line; }
 };
 
 struct TDebugStart {
@@ -71,6 +78,12 @@ struct TDebugStart {
     std::vector<std::string> SimArgs;  // --mcu, --clock, ... as the simulator is started today
     std::vector<TBreakpointSpec> Breakpoints;
     std::vector<std::string> Watches;
+    // gdb's target when no simulator is started here (SimPath empty): the
+    // arguments of -target-select ("remote /run/link").
+    std::string Target;
+    // How long gdb and the link may take to answer a command (and a paused
+    // program to stop) before the session ends as a fault.
+    int AnswerTimeoutMs = 2000;
 };
 
 class TDebugger {
@@ -85,6 +98,8 @@ public:
     bool Start(const TDebugStart& start, std::string& error);
     // For the event loop: readable when gdb has written; -1 when idle.
     int Descriptor() const;
+    // Every descriptor that can bring work (gdb's output, the simulator's).
+    std::vector<int> Descriptors() const;
     // Reads and handles what gdb wrote, checks the time-outs. Never blocks.
     void Service();
 
@@ -103,6 +118,9 @@ public:
     // Sets a watch's (or a local's) value: "counter" = "5".
     void Assign(const std::string& expression, const std::string& value);
     void SelectFrame(int level);
+    // A line for the simulator's standard input ("pin B0 high"); false
+    // when there is no simulator to take it.
+    bool SendToSimulator(const std::string& line);
 
     const std::vector<TDebugFrame>& Stack() const;
     const std::vector<TDebugVariable>& Locals() const;

@@ -28,6 +28,75 @@ TEditWindow::TEditWindow(const TRect& bounds, std::string_view FileName, int ANu
     Editor = Insert(std::make_unique<TFileEditor>(R, HBar, VBar, Ind, FileName));
 }
 
+TLineMargin::TLineMargin(const TRect& bounds, TFileEditor* AEditor)
+    : TView(bounds), Editor(AEditor) {
+    GrowMode = gfGrowHiY;
+    EventMask |= evMouseDown;
+}
+
+void TLineMargin::Follow() {
+    if (Editor && (Editor->Delta.Y != DrawnTop || Editor->Changes != DrawnChanges)) DrawView();
+}
+
+void TLineMargin::Draw() {
+    if (Editor) {
+        DrawnTop = Editor->Delta.Y;
+        DrawnChanges = Editor->Changes;
+    }
+    const auto Normal = static_cast<uint8_t>(CustomColor);
+    for (int Y = 0; Y < Size.Y; ++Y) {
+        const uint8_t Kind = Editor ? Editor->RowMarks(Y) : 0;
+        // Black on the editor's background: the text's own colour is for text.
+        const auto Back = static_cast<uint8_t>(Normal & 0xF0);
+        TCell Cells[Width] = {MakeCell(' ', Back), MakeCell(' ', Back)};
+        if (Kind & TEditor::lmBreakpoint)
+            Cells[0] = MakeCell(
+                0x07, static_cast<uint8_t>(Back | ((Kind & TEditor::lmDisabled) ? 0x07 : 0x0C)));
+        if (Kind & TEditor::lmCurrent) Cells[1] = MakeCell(0x10, static_cast<uint8_t>(Back | 0x0A));
+        WriteBuf(0, Y, Width, 1, Cells);
+    }
+}
+
+void TLineMargin::HandleEvent(TEvent& Event) {
+    TView::HandleEvent(Event);
+    if (Event.What != evMouseDown || !Editor) return;
+    const int32_t Line = Editor->RowLine(MakeLocal(Event.Mouse.Where).Y);
+    ClearEvent(Event);
+    if (Line == 0) return;
+    Editor->Lock();
+    Editor->SetCurPtr(Editor->LineMove(0, Line - 1), 0);
+    Editor->Unlock();
+    Editor->Select();
+    TEvent Click;
+    Click.What = evCommand;
+    Click.Message.Command = cmMarginClick;
+    Click.Message.InfoPtr = Owner;
+    PutEvent(Click);
+}
+
+void TEditWindow::ShowMargin(bool On) {
+    if (On == MarginShown()) {
+        if (On) Margin->DrawView();  // the marks may have changed
+        return;
+    }
+    TRect R = GetExtent();
+    R.Grow(-1, -1);
+    if (On) {
+        if (!Margin) {
+            Margin = Insert(std::make_unique<TLineMargin>(
+                TRect(R.A.X, R.A.Y, R.A.X + TLineMargin::Width, R.B.Y), Editor));
+        } else {
+            Margin->Locate(TRect(R.A.X, R.A.Y, R.A.X + TLineMargin::Width, R.B.Y));
+            Margin->Show();
+        }
+        R.A.X += TLineMargin::Width;
+    } else {
+        Margin->Hide();
+    }
+    Editor->ChangeBounds(R);
+    DrawView();
+}
+
 void TEditWindow::Close() {
     if (Editor->IsClipboard())
         Hide();
@@ -43,6 +112,7 @@ std::string TEditWindow::GetTitle(int /*MaxSize*/) {
 
 void TEditWindow::HandleEvent(TEvent& Event) {
     TWindow::HandleEvent(Event);
+    if (MarginShown()) Margin->Follow();
     if (Event.What != evBroadcast) return;
     switch (Event.Message.Command) {
         case cmUpdateTitle:

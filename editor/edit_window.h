@@ -10,9 +10,30 @@
 
 class TFileEditor;
 
+// The column left of the text that shows the editor's line marks (a dot
+// for a breakpoint, an arrow where the program stands); a click on a row
+// puts the cursor on its line and cmMarginClick.
+class TLineMargin : public TView {
+public:
+    static constexpr int Width = 2;
+    TLineMargin(const TRect& bounds, TFileEditor* AEditor);
+    void Draw() override;
+    void HandleEvent(TEvent& Event) override;
+    // Redraws when the text scrolled or changed since the last drawing.
+    void Follow();
+    TFileEditor* Editor;
+
+private:
+    int32_t DrawnTop = -1;
+    uint64_t DrawnChanges = 0;
+};
+
 enum : uint16_t {
     // Broadcast: the front edit window puts its title into FocusedTitle.
     cmSetFocusedTitle = 1200,
+    // Put by a click in an edit window's line margin, after the editor's
+    // cursor went to the clicked line: toggle a breakpoint there.
+    cmMarginClick = 1201,
 };
 
 // The file name of the front edit window ("Untitled" for an untitled one),
@@ -40,5 +61,11 @@ public:
     // The editor's CheckDisk: an unchanged text takes a newer file from disk.
     void CheckDisk();
 
+    // The line margin on or off (and drawn anew); the text narrows to make
+    // room for it.
+    void ShowMargin(bool On);
+    bool MarginShown() const { return Margin != nullptr && (Margin->State & sfVisible); }
+
     TFileEditor* Editor = nullptr;
+    TLineMargin* Margin = nullptr;
 };

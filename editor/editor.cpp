@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "editor/editor_text.h"
@@ -115,6 +116,17 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
                 RowEnds[static_cast<size_t>(Y)] = L.EndKnown ? L.End.Packed() : NoRowState;
         }
         FormatColumns(Image.data(), LinePtr, Left, Width, Colors, Shown);
+        if (const uint8_t Kind = PlacedMarks.empty() ? 0 : MarksOnLine(LinePtr)) {
+            // The selection keeps its colour over the line's.
+            const uint8_t Attr = (Kind & lmCurrent)    ? CurrentLineAttr
+                                 : (Kind & lmDisabled) ? DisabledBreakAttr
+                                                       : BreakpointAttr;
+            const auto Selected = static_cast<uint8_t>(Colors >> 8);
+            for (int32_t I = 0; I < Width; ++I)
+                if (CellAttr(Image[static_cast<size_t>(I)]) != Selected)
+                    Image[static_cast<size_t>(I)] =
+                        CellWithAttr(Image[static_cast<size_t>(I)], Attr);
+        }
         if (Row.empty()) {
             WriteBuf(0, Y, Size.X, 1, Image.data());
         } else {
@@ -124,6 +136,56 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
         }
         LinePtr = NextLine(LinePtr);
     }
+}
+
+void TEditor::SetLineMarks(const std::vector<TLineMark>& Marks) {
+    LineMarkPlaces.Clear();
+    PlacedMarks.clear();
+    for (const TLineMark& M : Marks)
+        PlacedMarks.push_back(
+            {LineMarkPlaces.Add(LineMove(0, std::max<int32_t>(M.Line, 1) - 1)), M.Kind});
+    DrawView();
+}
+
+std::vector<TEditor::TLineMark> TEditor::LineMarksNow() const {
+    std::vector<TLineMark> Now;
+    for (const TPlacedMark& M : PlacedMarks) {
+        const std::optional<uint32_t> At = LineMarkPlaces.At(M.Id);
+        Now.push_back({At ? LineOfPtr(*At) : 0, M.Kind});
+    }
+    return Now;
+}
+
+int32_t TEditor::LineOfPtr(uint32_t P) const {
+    P = std::min(P, BufLen);
+    // Through the line ends the editor knows (LF, CR LF, CR).
+    int32_t Line = 1;
+    for (uint32_t L = 0; LineEnd(L) < BufLen;) {
+        const uint32_t Next = NextLine(L);
+        if (Next > P || Next == L) break;
+        L = Next;
+        ++Line;
+    }
+    return Line;
+}
+
+uint8_t TEditor::MarksOnLine(uint32_t LinePtr) const {
+    uint8_t Kind = 0;
+    for (const TPlacedMark& M : PlacedMarks)
+        if (const std::optional<uint32_t> At = LineMarkPlaces.At(M.Id);
+            At && LineStart(*At) == LinePtr)
+            Kind |= M.Kind;
+    return Kind;
+}
+
+int32_t TEditor::RowLine(int32_t Y) const {
+    if (Y < 0 || Y >= Size.Y || Delta.Y + Y >= Limit.Y) return 0;
+    return Delta.Y + Y + 1;
+}
+
+uint8_t TEditor::RowMarks(int32_t Y) const {
+    if (PlacedMarks.empty() || RowLine(Y) == 0) return 0;
+    return MarksOnLine(LineMove(DrawPtr, Delta.Y - DrawLine + Y));
 }
 
 void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16_t Colors) {

@@ -126,6 +126,29 @@ public:
     // The text position under a screen point (clamped into the view).
     uint32_t GetMousePtr(TPoint Mouse) const;
 
+    // --- Lines marked from outside (breakpoints, where a debugged program
+    // stands): drawn in their own colours, following the text as lines are
+    // inserted or deleted above them.
+    enum : uint8_t { lmBreakpoint = 1, lmDisabled = 2, lmCurrent = 4 };
+    struct TLineMark {
+        int32_t Line = 0;  // 1-based; 0 once the text it was in was replaced
+        uint8_t Kind = 0;
+        friend bool operator==(const TLineMark&, const TLineMark&) = default;
+    };
+    static constexpr uint8_t BreakpointAttr = 0x4F;     // white on red
+    static constexpr uint8_t DisabledBreakAttr = 0x47;  // grey on red
+    static constexpr uint8_t CurrentLineAttr = 0x2F;    // white on green
+    // Replaces every line mark; lines past the end mark the last line.
+    void SetLineMarks(const std::vector<TLineMark>& Marks);
+    // The marks in the order given, each on the line it has moved to.
+    std::vector<TLineMark> LineMarksNow() const;
+    // The kinds of the marks on the line shown in view row Y (0: none).
+    uint8_t RowMarks(int32_t Y) const;
+    // The line (1-based) shown in view row Y; 0 below the text.
+    int32_t RowLine(int32_t Y) const;
+    // The 1-based line of text position P.
+    int32_t LineOfPtr(uint32_t P) const;
+
     // Inserts text pasted into the terminal as it stands, in place of the
     // selection: CR, LF and CR LF become the line break Enter makes, every
     // other byte goes in unchanged, and nothing a key would do on the way
@@ -230,6 +253,13 @@ private:
     // The colouring state at the end of each view row as drawn last;
     // NoRowState where unknown.
     std::vector<uint32_t> RowEnds;
+    struct TPlacedMark {
+        size_t Id;
+        uint8_t Kind;
+    };
+    std::vector<TPlacedMark> PlacedMarks;
+    // The kinds of the marks on the line starting at LinePtr.
+    uint8_t MarksOnLine(uint32_t LinePtr) const;
     // The classes of the line being drawn, kept to spare an allocation a row.
     std::vector<TSyntaxClass> LineClasses;
     static constexpr uint32_t NoRowState = UINT32_MAX;

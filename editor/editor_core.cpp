@@ -684,6 +684,7 @@ bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint3
     ++Changes;
     SetBufSize(BufLen);
     Marks.Edited(Start, SelLen, Length);
+    LineMarkPlaces.Edited(Start, SelLen, Length);
     TextEdited(Start, SelLen, Length);
     Update(Breaks || NewRunLines != OldRunLines ? ufView : ufLine);
     return true;
@@ -888,6 +889,7 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     History.Clear(true);
     ++Changes;
     Marks.DropAll();
+    LineMarkPlaces.DropAll();
     TextReplaced();
     Update(ufView);
 }

@@ -209,6 +209,8 @@ public:
     // Places others keep in this text; every edit moves them.
     TTextMarks Marks;
     TUndoHistory History;
+    // The editor's own marks of lines others point at (SetLineMarks).
+    TTextMarks LineMarkPlaces;
     bool Selecting = false;
     bool Overwrite = false;
     bool AutoIndent = true;

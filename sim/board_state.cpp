@@ -44,6 +44,7 @@ bool TBoardState::Apply(const TSimMessage& m) {
             LastError = m.Text;
             return true;
         case K::Hello:
+        case K::Gdb:  // the debugger's business
         case K::Unknown:
             return false;
     }

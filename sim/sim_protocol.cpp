@@ -112,6 +112,9 @@ TSimMessage ParseSimMessage(std::string_view line) {
     } else if (kind == "uart" && w.size() >= 2) {
         m.Kind = K::Uart;
         m.Text = Rest(line, w, 1);
+    } else if (kind == "gdb" && w.size() >= 2) {
+        m.Kind = K::Gdb;
+        m.Text = Rest(line, w, 1);
     } else if (kind == "state" && w.size() >= 2) {
         m.Kind = K::State;
         m.Text = std::string(w[1]);

@@ -6,6 +6,7 @@
 //   hello tolve-sim 1
 //   mcu <name> <clock Hz> <elf|option>     the controller and where its clock came from
 //   uart <path>                            the pseudo terminal of UART 0
+//   gdb <path>                             the debug link's socket (with --gdb)
 //   state running | paused
 //   state stopped <reason in words>        the simulated program has stopped
 //   pins <time us> <port> <ddr> <port> <pin> <changed us> ...   one group per port
@@ -63,6 +64,7 @@ struct TSimMessage {
         Hello,
         Mcu,
         Uart,
+        Gdb,
         State,
         Pins,
         Time,
@@ -70,7 +72,7 @@ struct TSimMessage {
         Error,
         Unknown
     } Kind = TKind::Unknown;
-    std::string Text;     // Mcu: name; Uart: path; State: running/paused/stopped; Error: text
+    std::string Text;     // Mcu: name; Uart, Gdb: path; State: running/paused/stopped; Error: text
     std::string Detail;   // Mcu: elf|option; State stopped: the reason
     uint64_t Number = 0;  // Mcu: clock; Pins/Time: time; Baud: rate; Hello: version
     double Factor = 0;    // Time

@@ -46,4 +46,16 @@ enum : uint16_t {
     cmRSUtf8 = 1082,        // the monitor reads and sends UTF-8, or code page 437 bytes
     cmFuseBits = 1081,      // the fuse bit editor on the chosen controller, whichever it is
     cmNothing = 1121,
+    // The Debug menu.
+    cmDebugStart = 1300,  // start debugging, or continue a stopped program
+    cmDebugStepOver = 1301,
+    cmDebugStepInto = 1302,
+    cmDebugStepOut = 1303,
+    cmDebugRunToCursor = 1304,
+    cmDebugPause = 1305,
+    cmDebugReset = 1306,  // the program from its start, still debugged
+    cmDebugEnd = 1307,
+    cmToggleBreakpoint = 1308,  // on the front editor's cursor line
+    cmBreakpoints = 1309,       // the Breakpoints dialog
+    cmAddWatch = 1310,          // asks for an expression for the Watches window
 };

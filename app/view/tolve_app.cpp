@@ -110,6 +110,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
             TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
             TMenuItem("Fuse ~b~its...", cmFuseBits, kbNoKey, hcNoContext) +
+        TSubMenu("~D~ebug", hcNoContext) + DebugMenuItems() +
         TSubMenu("~R~S232-Monitor", hcNoContext) +
             TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
             TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
@@ -148,6 +149,7 @@ std::unique_ptr<TStatusLine> TTOLVE::InitStatusLine(TRect r) {
                TStatusItem{"~Alt+X~ exit", kbAltX, cmQuit} + StdStatusKeys();
     std::vector<TStatusDef> defs;
     defs.push_back(std::move(def));
+    defs.push_back(DebugStatusDef());
     auto status = std::make_unique<TMessageStatusLine>(line, std::move(defs));
     status->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
     Heap = Insert(std::make_unique<THeapView>(TRect(r.B.X - 12, r.B.Y - 1, r.B.X, r.B.Y)));
@@ -201,7 +203,9 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmRSSendHex: MonitorLine(event.Message.Command); break;
         case cmAbout: ShowAboutBox(); break;
         case cmHelpContents: ShowHelp("contents"); break;
-        default: return;
+        default:
+            if (!DebugCommand(event.Message.Command)) return;
+            break;
     }
     ClearEvent(event);
 }
@@ -222,6 +226,7 @@ void TTOLVE::Idle() {
     }
     SerialIdle();
     SimulatorIdle();
+    DebugIdle();
     // Here rather than while the focus moves: the editor may ask about a
     // file changed on disk, and a question needs a settled desktop.
     if (auto* front = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);

@@ -12,6 +12,7 @@
 
 #include "app/core/command_line.h"
 #include "app/core/help_text.h"
+#include "app/view/debug_ui.h"
 #include "app/view/message_targets.h"
 #include "app/view/recovery_work.h"
 #include "sim/sim_client.h"
@@ -298,6 +299,50 @@ public:
     // to it, and GoToMessage looks for such names there. Empty: the working
     // directory.
     std::string MessageFolder;
+
+    // --- The debugger (tolve_debug.cpp).
+    // The Debug menu's items and the status line while debugging.
+    static std::vector<TMenuItem> DebugMenuItems();
+    static TStatusDef DebugStatusDef();
+    // While debugging the status line shows the debugger's keys.
+    uint16_t GetHelpCtx() override;
+    // The Debug menu's commands; false for any other.
+    bool DebugCommand(uint16_t command);
+    // Toggles a breakpoint on the front editor's cursor line.
+    void ToggleBreakpoint();
+    // The debugger's share of the idle work: new edit windows get their
+    // breakpoints drawn, edited texts move them, the commands follow the
+    // debugger's state.
+    void DebugIdle();
+    // The Breakpoints dialog; Go to shows the chosen one's line.
+    void BreakpointsDialog();
+    // The Debug menu's commands on or off as the debugging state allows.
+    void UpdateDebugCommands();
+    // Puts the breakpoints (and the current line) of w's file into its editor.
+    void ShowLineMarks(TEditWindow& w);
+    // Reads the breakpoints kept for file's project (or for no project)
+    // once; writes every file that holds breakpoints of changed projects.
+    void LoadBreakpointsFor(const std::string& file);
+    void SaveBreakpoints();
+    // Start / continue: builds the front C file's program for debugging
+    // when its ELF is not current or has no line information, then starts
+    // the session on it.
+    void StartDebugging();
+    // Ends the session (nothing is left running); the breakpoints stay.
+    void EndDebugging();
+    // What the session reports (through Debug.Relay).
+    void OnDebugStopped(const TDebugLocation& where, const std::string& reason);
+    void OnDebugRunning();
+    void OnDebugPlaced(const TBreakpointSpec& asked, int actualLine, const std::string& message);
+    void OnDebugEnded(const std::string& why);
+    // file opened (or its window brought to the front) with the cursor on line.
+    void ShowSourceLine(const std::string& file, int line);
+    // The Watches, Locals, Call stack and disassembly windows, made when
+    // missing, filled from the session.
+    void UpdateDebugWindows();
+    void AddWatch();
+    void ShowAllLineMarks();
+    TDebugUi Debug;
 
     // On-line help: the topic for what is in front (a dialog, a menu, the
     // front window); the Help window shows topic id (the contents when

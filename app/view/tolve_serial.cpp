@@ -268,6 +268,8 @@ bool TTOLVE::IdleWorkReady() const {
 void TTOLVE::WakeDescriptors(std::vector<int>& fds) {
     TApplication::WakeDescriptors(fds);
     if (const int fd = MonitorDescriptor(); fd >= 0) fds.push_back(fd);
+    if (Debug.Debugger)
+        for (int fd : Debug.Debugger->Descriptors()) fds.push_back(fd);
 }
 
 void TTOLVE::SerialIdle() {

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "sim/engine/data_access.h"
 #include "sim/engine/elf_image.h"
 #include "sim/engine/step_guard.h"
 #include "sim/pacer.h"
@@ -338,30 +340,193 @@ uint64_t TSimEngine::Cycle() const {
 }
 
 void TSimEngine::RunUntil(uint64_t target) {
+    LastHit = {};
     while (StopReason.empty() && Avr->cycle < target) {
-        // The watchdog resets the controller by taking over the next step.
-        const bool watchdogReset = Avr->run != NormalRun;
-        if (!watchdogReset && !Guard()) return;
-        const uint32_t pc = Avr->pc;
-        const int state = avr_run(Avr);
-        if (!StopReason.empty()) {
-            StopReason = OpcodeReason(StopReason);
-            StopPc = pc;
-        } else if (watchdogReset) {
-            OnWatchdogReset();
-        } else if (state == cpu_Done) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "sleep with interrupts off at PC 0x%04X", pc);
-            StopReason = buf;
-            StopPc = pc;
-        } else if (state == cpu_Crashed) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "crashed at PC 0x%04X", pc);
-            StopReason = buf;
-            StopPc = pc;
+        if (BreakCount && !SkipBreak && Avr->state == cpu_Running &&
+            (Avr->pc >> 1) < Breaks.size() && Breaks[Avr->pc >> 1]) {
+            LastHit.Kind = THit::TKind::Breakpoint;
+            return;
         }
-        LastPc = pc;
+        if (!RunOne()) return;
+        if (LastHit.Kind != THit::TKind::None) return;
     }
+}
+
+bool TSimEngine::RunOne() {
+    // The watchdog resets the controller by taking over the next step.
+    const bool watchdogReset = Avr->run != NormalRun;
+    if (!watchdogReset && !Guard()) return false;
+    const uint32_t pc = Avr->pc;
+    const bool running = Avr->state == cpu_Running;
+    TDataAccess access[2];
+    int accesses = 0;
+    if (!Watches.empty() && running && !watchdogReset && pc + 3 < Avr->flashend) {
+        const auto w = static_cast<uint16_t>(Avr->flash[pc] | Avr->flash[pc + 1] << 8);
+        const auto k = static_cast<uint16_t>(Avr->flash[pc + 2] | Avr->flash[pc + 3] << 8);
+        accesses = DataAccesses(w, k, Avr->data, access);
+    }
+    const int state = avr_run(Avr);
+    SkipBreak = false;
+    if (!StopReason.empty()) {
+        StopReason = OpcodeReason(StopReason);
+        StopPc = pc;
+    } else if (watchdogReset) {
+        OnWatchdogReset();
+    } else if (state == cpu_Done) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "sleep with interrupts off at PC 0x%04X", pc);
+        StopReason = buf;
+        StopPc = pc;
+    } else if (state == cpu_Crashed) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "crashed at PC 0x%04X", pc);
+        StopReason = buf;
+        StopPc = pc;
+    }
+    LastPc = pc;
+    for (int i = 0; i < accesses; ++i) {
+        const TDataAccess& a = access[i];
+        for (const TWatch& w : Watches) {
+            if (!((a.Read && w.Read) || (a.Write && w.Write))) continue;
+            if (a.Addr + a.Len <= w.Addr || w.Addr + w.Len <= a.Addr) continue;
+            LastHit.Kind = THit::TKind::Watch;
+            LastHit.Watch = w;
+            LastHit.Addr = std::max(a.Addr, w.Addr);
+            break;
+        }
+        if (LastHit.Kind != THit::TKind::None) break;
+    }
+    return StopReason.empty();
+}
+
+uint32_t TSimEngine::Pc() const {
+    return Avr ? Avr->pc : 0;
+}
+
+bool TSimEngine::SetPc(uint32_t pc) {
+    if (!Avr || (pc & 1) || pc + 1 > Avr->flashend) return false;
+    Avr->pc = pc;
+    return true;
+}
+
+uint8_t TSimEngine::Sreg() const {
+    if (!Avr) return 0;
+    // The library keeps the status flags one to a byte.
+    uint8_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        if (Avr->sreg[i]) v = static_cast<uint8_t>(v | 1u << i);
+    return v;
+}
+
+void TSimEngine::SetSreg(uint8_t v) {
+    if (!Avr) return;
+    for (int i = 0; i < 8; ++i) Avr->sreg[i] = v >> i & 1;
+    Avr->data[R_SREG] = v;
+}
+
+bool TSimEngine::ReadMemory(TSpace s, uint32_t addr, std::size_t len, std::string& out) const {
+    out.clear();
+    if (!Avr) return false;
+    switch (s) {
+        case TSpace::Flash:
+            if (addr > Avr->flashend || len > Avr->flashend + 1u - addr) return false;
+            out.assign(reinterpret_cast<const char*>(Avr->flash) + addr, len);
+            return true;
+        case TSpace::Data:
+            if (addr > Avr->ramend || len > Avr->ramend + 1u - addr) return false;
+            out.assign(reinterpret_cast<const char*>(Avr->data) + addr, len);
+            // The status register lives in the library's flags.
+            if (addr <= R_SREG && R_SREG < addr + len)
+                out[R_SREG - addr] = static_cast<char>(Sreg());
+            return true;
+        case TSpace::Eeprom: {
+            if (addr > Avr->e2end || len > Avr->e2end + 1u - addr) return false;
+            if (len == 0) return true;
+            std::string buf(len, '\0');
+            avr_eeprom_desc_t d{reinterpret_cast<uint8_t*>(buf.data()), static_cast<uint16_t>(addr),
+                                static_cast<uint32_t>(len)};
+            // The library copies into the buffer (or points into its own);
+            // what it returns says nothing of that, the range is checked.
+            avr_ioctl(Avr, AVR_IOCTL_EEPROM_GET, &d);
+            if (!d.ee) return false;
+            out.assign(reinterpret_cast<const char*>(d.ee), len);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSimEngine::WriteMemory(TSpace s, uint32_t addr, std::string_view bytes) {
+    if (!Avr) return false;
+    const std::size_t len = bytes.size();
+    switch (s) {
+        case TSpace::Flash:
+            if (addr > Avr->flashend || len > Avr->flashend + 1u - addr) return false;
+            std::memcpy(Avr->flash + addr, bytes.data(), len);
+            if (addr + len > ProgramEnd) ProgramEnd = static_cast<uint32_t>(addr + len);
+            return true;
+        case TSpace::Data:
+            if (addr > Avr->ramend || len > Avr->ramend + 1u - addr) return false;
+            std::memcpy(Avr->data + addr, bytes.data(), len);
+            if (addr <= R_SREG && R_SREG < addr + len)
+                SetSreg(static_cast<uint8_t>(bytes[R_SREG - addr]));
+            return true;
+        case TSpace::Eeprom: {
+            if (addr > Avr->e2end || len > Avr->e2end + 1u - addr) return false;
+            if (len == 0) return true;
+            std::string copy(bytes);
+            avr_eeprom_desc_t d{reinterpret_cast<uint8_t*>(copy.data()),
+                                static_cast<uint16_t>(addr), static_cast<uint32_t>(len)};
+            avr_ioctl(Avr, AVR_IOCTL_EEPROM_SET, &d);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSimEngine::SetBreakpoint(uint32_t addr, bool on) {
+    if (!Avr || addr > Avr->flashend || (addr & 1)) return false;
+    if (Breaks.empty()) Breaks.assign((Avr->flashend + 1u) / 2, 0);
+    uint8_t& flag = Breaks[addr >> 1];
+    if (on && !flag) ++BreakCount;
+    if (!on && flag) --BreakCount;
+    flag = on;
+    return true;
+}
+
+bool TSimEngine::SetWatch(const TWatch& w, bool on) {
+    if (!Avr || w.Len == 0 || w.Addr > Avr->ramend || w.Len > Avr->ramend + 1u - w.Addr)
+        return false;
+    const auto it = std::find(Watches.begin(), Watches.end(), w);
+    if (on && it == Watches.end()) Watches.push_back(w);
+    if (!on && it != Watches.end()) Watches.erase(it);
+    return true;
+}
+
+void TSimEngine::ClearDebug() {
+    Breaks.assign(Breaks.size(), 0);
+    BreakCount = 0;
+    Watches.clear();
+    LastHit = {};
+    SkipBreak = false;
+}
+
+void TSimEngine::Resume() {
+    SkipBreak = true;
+    LastHit = {};
+}
+
+bool TSimEngine::Step() {
+    LastHit = {};
+    SkipBreak = false;
+    if (!StopReason.empty()) return false;
+    // A sleeping controller moves no PC until an interrupt wakes it; a
+    // second of its time at most, so a step always comes back.
+    const uint64_t limit = Avr->cycle + Clock;
+    do {
+        if (!RunOne()) return false;
+    } while (Avr->state == cpu_Sleeping && Avr->cycle < limit && LastHit.Kind == THit::TKind::None);
+    return true;
 }
 
 bool TSimEngine::Guard() {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/controllers.h"
@@ -65,6 +66,43 @@ public:
     void PumpUart();
     bool WantsToWrite() const { return !Outbox.empty(); }
 
+    // For a debugger: the controller's state, breakpoints and watchpoints.
+    // Flash and data addresses as the program sees them (flash in bytes).
+    uint32_t Pc() const;
+    // False for an address outside the flash or not on an instruction.
+    bool SetPc(uint32_t pc);
+    uint8_t Sreg() const;
+    void SetSreg(uint8_t v);
+    // The bytes of one space; false when the range is not all in it.
+    enum class TSpace { Flash, Data, Eeprom };
+    bool ReadMemory(TSpace s, uint32_t addr, std::size_t len, std::string& out) const;
+    bool WriteMemory(TSpace s, uint32_t addr, std::string_view bytes);
+    // A breakpoint at a flash byte address; false outside the flash.
+    bool SetBreakpoint(uint32_t addr, bool on);
+    // A watch on len data bytes: on reads, writes or both.
+    struct TWatch {
+        uint16_t Addr = 0;
+        uint16_t Len = 0;
+        bool Read = false;
+        bool Write = false;
+        friend bool operator==(const TWatch&, const TWatch&) = default;
+    };
+    bool SetWatch(const TWatch& w, bool on);
+    void ClearDebug();
+    // Why RunUntil or Step last returned early for the debugger.
+    struct THit {
+        enum class TKind { None, Breakpoint, Watch } Kind = TKind::None;
+        TWatch Watch;       // Watch: the one that fired
+        uint16_t Addr = 0;  // Watch: the byte accessed
+    };
+    const THit& Hit() const { return LastHit; }
+    // The next run goes on from a stop: a breakpoint where the program
+    // stands does not stop it again before it moves.
+    void Resume();
+    // One instruction (or, while the controller sleeps, until it wakes or
+    // a while has passed); false when the program stopped by itself.
+    bool Step();
+
 private:
     static void OnUartOutput(struct avr_irq_t* irq, uint32_t value, void* self);
     static void OnXon(struct avr_irq_t* irq, uint32_t value, void* self);
@@ -113,4 +151,13 @@ private:
     };
     std::vector<TExternal> External;
     std::array<uint8_t, 3> UartAtReset{};
+    // One flag per flash word, so the check before each step is one look.
+    std::vector<uint8_t> Breaks;
+    std::size_t BreakCount = 0;
+    std::vector<TWatch> Watches;
+    THit LastHit;
+    bool SkipBreak = false;
+    // Runs one instruction under the guard; false when the program stopped.
+    bool RunOne();
+    bool WatchFired(uint32_t pc);
 };

@@ -17,7 +17,8 @@
 #include <string_view>
 
 #include "sim/engine/engine.h"
-#include "sim/engine/source_line.h"
+#include "sim/engine/gdb_link.h"
+#include "sim/engine/gdb_stub.h"
 #include "sim/pacer.h"
 #include "sim/sim_protocol.h"
 
@@ -37,15 +38,30 @@ constexpr const char* Help =
     "  --unpaced      run as fast as the host can (for measuring)\n"
     "  --paused       start paused: nothing runs before \"resume\" (so a terminal\n"
     "                 can be opened on UART 0 first)\n"
+    "  --gdb          open the debug link for avr-gdb: a Unix socket in a new\n"
+    "                 private folder (mode 0700) under $XDG_RUNTIME_DIR, or /tmp;\n"
+    "                 its path is reported in a line \"gdb PATH\"\n"
+    "  --gdb-socket PATH\n"
+    "                 the same at PATH, whose folder must be yours, mode 0700\n"
     "  --help         this text\n"
     "\n"
     "UART 0 is connected to a pseudo terminal; its path is reported at the start,\n"
     "so a serial monitor (or: screen /dev/pts/N 9600) can talk to the program.\n"
     "\n"
+    "Debugging: with --gdb, avr-gdb connects with\n"
+    "  avr-gdb PROGRAM.elf -ex 'target remote PATH'\n"
+    "(only a debugger of the same user is taken, one at a time). It stops the\n"
+    "program when it connects (\"state paused\"); breakpoints, watchpoints, step,\n"
+    "continue, Ctrl+C, registers and memory (flash at 0, data at 0x800000, EEPROM\n"
+    "at 0x810000) work, and \"monitor reset\" starts the program again. While the\n"
+    "debugger holds the program, \"resume\" is refused; \"pause\" stops it for the\n"
+    "debugger. When the debugger detaches or goes away, the program runs on.\n"
+    "\n"
     "Standard output, one line per message:\n"
     "  hello tolve-sim 1\n"
     "  mcu NAME HZ elf|option        controller, clock and where the clock came from\n"
     "  uart PATH                     the pseudo terminal of UART 0\n"
+    "  gdb PATH                      the debug link (with --gdb)\n"
     "  state running|paused          \n"
     "  state stopped REASON          the program stopped, and where: bad opcode,\n"
     "                                jump outside flash (or outside the program),\n"
@@ -85,7 +101,15 @@ struct TArgs {
     TSimEngine::TLoadOptions Load;
     bool Unpaced = false;
     bool Paused = false;
+    bool Gdb = false;
+    std::string GdbSocket;  // empty: a private folder of its own
 };
+
+// A signal that ends us: the loop ends, so the debug link's folder goes.
+volatile sig_atomic_t Ending = 0;
+void OnEnd(int) {
+    Ending = 1;
+}
 
 std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
     TArgs a;
@@ -107,6 +131,13 @@ std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
             a.Unpaced = true;
         } else if (arg == "--paused") {
             a.Paused = true;
+        } else if (arg == "--gdb") {
+            a.Gdb = true;
+        } else if (arg == "--gdb-socket") {
+            const char* v = value();
+            if (!v || !*v) return why = "--gdb-socket needs a path", std::nullopt;
+            a.Gdb = true;
+            a.GdbSocket = v;
         } else if (!arg.empty() && arg[0] == '-') {
             return why = "unknown option " + std::string(arg) + " (see --help)", std::nullopt;
         } else if (a.Load.File.empty()) {
@@ -121,8 +152,8 @@ std::optional<TArgs> ParseArgs(int argc, char** argv, std::string& why) {
 
 class TSession {
 public:
-    TSession(TSimEngine& e, bool unpaced, bool paused)
-        : Engine(e), Pacer(e.ClockHz()), Unpaced(unpaced) {
+    TSession(TSimEngine& e, TGdbLink* link, bool unpaced, bool paused)
+        : Engine(e), Link(link), Stub(e), Pacer(e.ClockHz()), Unpaced(unpaced) {
         if (paused) State = TState::Paused;
     }
 
@@ -133,10 +164,11 @@ public:
         Pacer.Rebase(Engine.Cycle(), start);
         NextPins = start;
         NextTime = start + TimeEveryNs;
-        while (!Quit) {
+        while (!Quit && !Ending) {
             Wait();
             ReadCommands();
             Engine.PumpUart();
+            ServeDebugger();
             if (State == TState::Running) Step();
             Report();
         }
@@ -149,9 +181,11 @@ private:
     static constexpr uint64_t SliceNs = 2'000'000;
 
     void Wait() {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0},
+        pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
                          {Engine.UartFd(),
-                          static_cast<short>(POLLIN | (Engine.WantsToWrite() ? POLLOUT : 0)), 0}};
+                          static_cast<short>(POLLIN | (Engine.WantsToWrite() ? POLLOUT : 0)), 0},
+                         {Link ? Link->ListenFd() : -1, POLLIN, 0},
+                         {Link ? Link->ClientFd() : -1, POLLIN, 0}};
         uint64_t wait = 50'000'000;
         if (State == TState::Running) {
             // The simulation runs in slices: it sleeps until a whole slice
@@ -161,8 +195,9 @@ private:
         }
         const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
                                static_cast<long>(wait % 1'000'000'000)};
-        ppoll(fds, StdinOpen ? 2 : 1, &timeout, nullptr);
-        if (!StdinOpen) fds[0].revents = 0;
+        // A closed input is left out by its negative descriptor.
+        if (!StdinOpen) fds[0].fd = -1;
+        ppoll(fds, 4, &timeout, nullptr);
     }
 
     void ReadCommands() {
@@ -200,14 +235,18 @@ private:
                 Quit = true;
                 break;
             case TSimCommandKind::Pause:
-                if (State == TState::Running) {
+                if (GdbRunning) {
+                    HoldForDebugger(true);
+                } else if (State == TState::Running) {
                     State = TState::Paused;
                     Say("state paused");
                     Say(FormatTime(Us(), 0.0));
                 }
                 break;
             case TSimCommandKind::Resume:
-                if (State == TState::Paused) {
+                if (Held()) {
+                    Say("error the debugger holds the program: continue it in the debugger");
+                } else if (State == TState::Paused) {
                     State = TState::Running;
                     Pacer.Rebase(Engine.Cycle(), NowNs());
                     Say("state running");
@@ -215,7 +254,10 @@ private:
                 break;
             case TSimCommandKind::Reset:
                 Engine.Reset();
-                if (State == TState::Stopped) State = TState::Running;
+                if (Held())
+                    State = TState::Paused;
+                else if (State == TState::Stopped)
+                    State = TState::Running;
                 Pacer.Rebase(Engine.Cycle(), NowNs());
                 LastBaud = 0;
                 Say(State == TState::Paused ? "state paused" : "state running");
@@ -242,14 +284,126 @@ private:
             Unpaced ? Engine.Cycle() + Engine.ClockHz() / 500 : Pacer.Allowed(Engine.Cycle(), now);
         Engine.RunUntil(target);
         if (!Engine.Stopped().empty()) {
-            State = TState::Stopped;
-            Report(true);
-            std::string reason = Engine.Stopped();
-            if (const auto pc = Engine.StopAt()) {
-                const std::string line = SourceLine(Engine.File(), *pc);
-                if (!line.empty()) reason += " in " + line;
+            StoppedByItself();
+            if (GdbRunning) {
+                GdbRunning = false;
+                SendAll(Stub.StopPackets());
             }
-            Say("state stopped " + reason);
+        } else if (GdbRunning && Engine.Hit().Kind != TSimEngine::THit::TKind::None) {
+            HoldForDebugger(false);
+        }
+    }
+
+    void StoppedByItself() {
+        State = TState::Stopped;
+        Report(true);
+        Say("state stopped " + Stub.Reason());
+    }
+
+    // The debugger holds the program: it is attached and not running it.
+    bool Held() const { return Link && Link->Attached() && !GdbRunning; }
+
+    void SendAll(const std::vector<std::string>& packets) {
+        for (const std::string& p : packets) Link->Send(p);
+    }
+
+    // The running program stops for the debugger, which is told why.
+    void HoldForDebugger(bool interrupted) {
+        GdbRunning = false;
+        State = TState::Paused;
+        Report(true);
+        Say("state paused");
+        SendAll(Stub.StopPackets(interrupted));
+    }
+
+    // The debugger left: the program runs on without its breakpoints.
+    void Released(bool runOn) {
+        Engine.ClearDebug();
+        GdbRunning = false;
+        if (runOn && State == TState::Paused) {
+            State = TState::Running;
+            Pacer.Rebase(Engine.Cycle(), NowNs());
+            Say("state running");
+        }
+    }
+
+    void ServeDebugger() {
+        if (!Link) return;
+        if (Link->Accept()) {
+            Engine.ClearDebug();
+            GdbRunning = false;
+            Stub.Attached();
+            DebuggerOn = true;
+            if (State == TState::Running) {
+                State = TState::Paused;
+                Say("state paused");
+            }
+        }
+        std::vector<TGdbEvent> events;
+        if (Link->ClientFd() >= 0) Link->Read(events);
+        for (const TGdbEvent& e : events) {
+            if (!Link->Attached()) break;
+            switch (e.Kind) {
+                case TGdbEvent::TKind::Ack:
+                    break;
+                case TGdbEvent::TKind::Nak:
+                    Link->Resend();
+                    break;
+                case TGdbEvent::TKind::Bad:
+                    Link->Ack(false);
+                    break;
+                case TGdbEvent::TKind::Interrupt:
+                    if (GdbRunning) HoldForDebugger(true);
+                    break;
+                case TGdbEvent::TKind::Packet:
+                    Link->Ack(true);
+                    Packet(e.Data);
+                    break;
+            }
+        }
+        // Gone without a word (or no longer reading): as if it detached.
+        if (DebuggerOn && !Link->Attached()) {
+            DebuggerOn = false;
+            Released(true);
+        }
+    }
+
+    void Packet(const std::string& packet) {
+        // While the program runs only an interrupt is expected; anything
+        // else waits for the stop.
+        if (GdbRunning) return;
+        const TGdbStub::TResult r = Stub.Handle(packet);
+        SendAll(r.Replies);
+        switch (r.Action) {
+            case TGdbStub::TAction::Reply:
+                break;
+            case TGdbStub::TAction::Continue:
+                if (!Engine.Stopped().empty()) {
+                    SendAll(Stub.StopPackets());
+                } else {
+                    GdbRunning = true;
+                    State = TState::Running;
+                    Pacer.Rebase(Engine.Cycle(), NowNs());
+                    Say("state running");
+                }
+                break;
+            case TGdbStub::TAction::Detach:
+                Link->Linger();
+                DebuggerOn = false;
+                Released(true);
+                break;
+            case TGdbStub::TAction::Kill:
+                Link->Linger();
+                DebuggerOn = false;
+                Released(false);
+                break;
+        }
+        // A step or a reset may have changed what the driver was told.
+        if (!Engine.Stopped().empty() && State != TState::Stopped) {
+            StoppedByItself();
+        } else if (Engine.Stopped().empty() && State == TState::Stopped) {
+            State = TState::Paused;
+            Say("state paused");
         }
     }
 
@@ -274,6 +428,10 @@ private:
     }
 
     TSimEngine& Engine;
+    TGdbLink* Link;
+    TGdbStub Stub;
+    bool GdbRunning = false;  // the debugger let the program run and waits for its stop
+    bool DebuggerOn = false;  // a debugger is attached, as far as the session has dealt with
     TPacer Pacer;
     bool Unpaced;
     TState State = TState::Running;
@@ -295,6 +453,10 @@ int main(int argc, char** argv) {
         }
     // A reader that went away must not kill us mid-write; the writes fail.
     signal(SIGPIPE, SIG_IGN);
+    struct sigaction end {};
+    end.sa_handler = OnEnd;
+    sigaction(SIGTERM, &end, nullptr);
+    sigaction(SIGHUP, &end, nullptr);
     std::string why;
     const auto args = ParseArgs(argc, argv, why);
     if (!args) {
@@ -322,6 +484,15 @@ int main(int argc, char** argv) {
     Say("mcu " + std::string(engine.Controller().Name) + " " + std::to_string(engine.ClockHz()) +
         (engine.ClockFromElf() ? " elf" : " option"));
     Say("uart " + engine.UartPath());
-    TSession(engine, args->Unpaced, args->Paused).Run();
+    std::optional<TGdbLink> link;
+    if (args->Gdb) {
+        link.emplace();
+        if (!link->Listen(args->GdbSocket, why)) {
+            Say("error " + why);
+            return 2;
+        }
+        Say("gdb " + link->Path());
+    }
+    TSession(engine, link ? &*link : nullptr, args->Unpaced, args->Paused).Run();
     return 0;
 }

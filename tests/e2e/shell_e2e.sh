@@ -49,9 +49,9 @@ e2e_keys Escape
 sleep 0.3
 
 # The same by mouse: Info on the bar, About... in its box, then OK.
-e2e_click 61 1
+e2e_click 68 1
 e2e_wait_for "About..."
-e2e_click 62 3
+e2e_click 69 3
 e2e_wait_for "AVR-Programming v0.002"
 e2e_click 40 15
 for i in $(seq 1 50); do e2e_screen | grep -qF "AVR-Programming" || break; sleep 0.1; done

@@ -62,6 +62,9 @@ TEST(SimProtocol, MessagesReadBackAsWritten) {
     EXPECT_EQ(mcu.Detail, "elf");
 
     EXPECT_EQ(ParseSimMessage("uart /dev/pts/7").Text, "/dev/pts/7");
+    const TSimMessage gdb = ParseSimMessage("gdb /run/user/1000/tolve-sim-x y/gdb");
+    EXPECT_EQ(gdb.Kind, TSimMessage::TKind::Gdb);
+    EXPECT_EQ(gdb.Text, "/run/user/1000/tolve-sim-x y/gdb");
     EXPECT_EQ(ParseSimMessage("baud 9615").Number, 9615u);
     EXPECT_EQ(ParseSimMessage("error no such port").Text, "no such port");
     for (const char* garbage : {"", "pins 1 B 01", "pins 1 B zz 00 00 0", "mcu x", "what"})

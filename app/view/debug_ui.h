@@ -1,0 +1,53 @@
+// What the application keeps for debugging: the breakpoints of every file
+// (read from and written to the file of their project), which editors show
+// them, and where a debugged program stands.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "debug/debugger.h"
+#include "debug/model/breakpoint_list.h"
+#include "tui/app/menu.h"
+#include "tui/app/status_line.h"
+
+// The status line's context while debugging (above every item's, below
+// the framework's own).
+inline constexpr uint16_t hcDebugging = 0xF000;
+
+class TDebugListWindow;
+
+struct TDebugUi {
+    TBreakpointList Breakpoints;
+    // The breakpoint files read so far (a project's, or the one for no
+    // project), and those whose breakpoints changed since written.
+    std::set<std::string> LoadedFiles;
+    std::set<std::string> DirtyFiles;
+    // What each editor (by its AppTag) shows: its file and the text's
+    // change count when its marks were last read back.
+    struct TShown {
+        std::string File;
+        uint64_t Changes = 0;
+    };
+    std::map<uint64_t, TShown> Shown;
+    // The debugging run: its state and where the program stopped.
+    TDebugState State = TDebugState::Idle;
+    TDebugLocation Where;
+    int SelectedFrame = 0;
+    std::vector<std::string> Watches;  // the expressions, kept between runs
+    // The session and the observer it reports to (made before it, gone
+    // after it). Over: it ended, and goes at the next idle step, outside
+    // its own call.
+    std::unique_ptr<TDebugObserver> Relay;
+    std::unique_ptr<TDebugger> Debugger;
+    bool Over = false;
+    // The windows on the desktop, or null (checked before use).
+    TDebugListWindow* WatchesWindow = nullptr;
+    TDebugListWindow* LocalsWindow = nullptr;
+    TDebugListWindow* StackWindow = nullptr;
+    TDebugListWindow* CodeWindow = nullptr;  // the disassembly
+};
