@@ -124,8 +124,8 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
                       SettingsExt.MonitorCodePage ? "Off" : "On") +
             TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) +
             TMenuItem("~P~lot", cmRSPlot, kbNoKey, hcNoContext) + TMenuLine() +
-            TMenuItem("~B~oard reset (DTR pulse)", cmRSResetBoard, kbCtrlF6, hcNoContext,
-                      "Ctrl+F6") +
+            TMenuItem("~B~oard reset (DTR pulse)", cmRSResetBoard, kbShiftF2, hcNoContext,
+                      "Shift+F2") +
             TMenuItem("~D~TR", cmRSDtr, kbCtrlF10, hcNoContext, "Ctrl+F10  On") +
             TMenuItem("~R~TS", cmRSRts, kbCtrlF11, hcNoContext, "Ctrl+F11  On") +
             TMenuItem("Send brea~k~", cmRSBreak, kbCtrlF12, hcNoContext, "Ctrl+F12") +
