@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "toolchain/fuse_read.h"
+#include "toolchain/programmer_plan.h"
 #include "toolchain/settings_check.h"
 
 namespace {
 
 constexpr const char* FuseDialog = "Fuses";
-constexpr std::array<const char*, 3> WriteHeaders{
-    "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
 
 struct TFamilyOf {
     const char* Mmcu;
@@ -278,6 +277,6 @@ TProgrammerPlan MakeChipFuseWritePlan(const TChip& chip, int32_t flasher, int32_
             argv.insert(argv.end(), {"-U", std::string(layout.Bytes[b].Memory) +
                                                ":w:" + FuseHex(*values.Byte[b]) + ":m"});
     plan.Command.Argv = std::move(argv);
-    plan.Header = {WriteHeaders[static_cast<size_t>(flasher)], plan.Command.Text()};
+    plan.Header = {FuseWriteHeader(flasher), plan.Command.Text()};
     return plan;
 }

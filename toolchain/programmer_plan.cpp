@@ -215,14 +215,18 @@ TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TF
             argv.insert(argv.end(),
                         {"-U", std::string(Memories[b]) + ":w:" + FuseHex(*values.Byte[b]) + ":m"});
     plan.Command.Argv = std::move(argv);
+    plan.Header = {FuseWriteHeader(fuse.Flasher), plan.Command.Text()};
+    return plan;
+}
+
+std::string FuseWriteHeader(int32_t flasher) {
+    // The three of old as they always read; the programmers after them in
+    // one form.
     static constexpr std::array<const char*, 3> Headers{
         "Set fuses using USBtiny:", "Set fuses using USBasp: ", "Set fuses using PonySer"};
-    const std::string header = fuse.Flasher < 3
-                                   ? Headers[static_cast<size_t>(fuse.Flasher)]
-                                   : std::string("Set fuses using ") +
-                                         ProgrammerTitle[static_cast<size_t>(fuse.Flasher)] + ":";
-    plan.Header = {header, plan.Command.Text()};
-    return plan;
+    if (flasher >= 0 && flasher < 3) return Headers[static_cast<size_t>(flasher)];
+    if (flasher < 0 || flasher >= FlasherCount) return "Set fuses:";
+    return std::string("Set fuses using ") + ProgrammerTitle[static_cast<size_t>(flasher)] + ":";
 }
 
 TToolCommand TouchedCommand(const TToolCommand& command, const std::string& device) {

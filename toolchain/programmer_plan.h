@@ -85,3 +85,7 @@ TProgrammerPlan MakeFuseWritePlan(const FuseDatVal& fuse, int32_t port, const TF
 // standard error. Failed when avrdude ends with a non-zero status, whatever
 // it printed.
 TRunEnd RunProgrammer(const TProgrammerPlan& plan, TToolReport& report, TRunWatch* watch = nullptr);
+
+// The first header line of a fuse write through that programmer
+// ("Set fuses using USBasp: ").
+std::string FuseWriteHeader(int32_t flasher);

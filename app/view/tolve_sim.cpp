@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/view/tolve_app.h"
+#include "serial/plot_window.h"
 #include "project/chosen_chip.h"
 #include "project/project_file.h"
 #include "serial/port_params.h"
@@ -62,6 +63,10 @@ TTOLVE::~TTOLVE() {
     // longer call back.
     if (Board) Board->Closed = nullptr;
     Board = nullptr;
+    // The same for the plot and the monitor that feeds it.
+    if (Plot) Plot->Closed = nullptr;
+    Plot = nullptr;
+    if (OutWinP) OutWinP->Received = nullptr;
     if (Sim) Sim->Stop();
 }
 
