@@ -38,6 +38,19 @@ struct TChipFuseField {
     uint8_t Width = 0;  // bits
 };
 
+// The interfaces avrdude can program a controller through.
+enum TChipProgMode : uint16_t {
+    pmIsp = 1,      // SPI in-system programming, the usual six-pin header
+    pmTpi = 2,      // the small ATtiny4/5/9/10/20/40
+    pmPdi = 4,      // ATxmega
+    pmUpdi = 8,     // the newer one-wire families
+    pmHvsp = 0x10,  // high-voltage serial
+    pmHvpp = 0x20,  // high-voltage parallel
+    pmDebugWire = 0x40,
+    pmJtag = 0x80,
+    pmBootLoader = 0x100,  // it can write its own flash (a boot loader)
+};
+
 // One fuse byte.
 struct TChipFuse {
     const char* Memory = nullptr;  // avrdude's memory name: "lfuse", "hfuse", "efuse", "fuse"
@@ -65,6 +78,9 @@ struct TChip {
     // Null when the controller can be chosen; else why not, in words:
     // "avr-gcc 5.4 cannot build for it (UPDI family)".
     const char* Unavailable;
+    // How a programmer reaches it: TChipProgMode bits from avrdude's
+    // prog_modes; 0 when avrdude lacks it.
+    uint16_t ProgModes;
 
     bool Available() const { return Unavailable == nullptr; }
     // The register of that name; null when the controller has none.
