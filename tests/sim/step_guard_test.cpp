@@ -385,9 +385,9 @@ TEST(StepGuard, ThreeBytePushesAndPagedFlash) {
         EXPECT_EQ(CheckWide(c), c.Reason);
     }
     // Without the page registers the library has no page to take.
-    EXPECT_EQ(CheckWide({"eijmp", {0x9419}}, false),
+    EXPECT_EQ(CheckWide({"eijmp", {0x9419}, 0x21FF, 0, 0, 0, ""}, false),
               "bad opcode 0x9419 at PC 0x0100 (not on this controller)");
-    EXPECT_EQ(CheckWide({"elpm", {0x9006}}, false),
+    EXPECT_EQ(CheckWide({"elpm", {0x9006}, 0x21FF, 0, 0, 0, ""}, false),
               "bad opcode 0x9006 at PC 0x0100 (not on this controller)");
 }
 
