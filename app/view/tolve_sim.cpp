@@ -16,6 +16,7 @@
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
+#include "sim/controllers.h"
 #include "sim/sim_client.h"
 #include "sim/view/board_window.h"
 #include "toolchain/output_lines.h"
@@ -74,6 +75,11 @@ std::string TTOLVE::SimulatorUart() const {
     return Sim && Sim->Active() ? Sim->State().UartPath : std::string();
 }
 
+std::string TTOLVE::SimulatedController() const {
+    if (Sim && Sim->Active() && !Sim->State().Mcu.empty()) return Sim->State().Mcu;
+    return McuName(McuSettings.McuTyp).value_or("");
+}
+
 void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject* project) {
     const auto mcu = project && !project->Controller.empty() ? std::optional(project->Controller)
                                                              : McuName(McuSettings.McuTyp);
@@ -105,13 +111,23 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
         return;
     }
     const TBoardState& s = Sim->State();
-    lines.push_back("Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
-                    (s.ClockFromElf ? " (named by the program)"
-                     : project      ? " (clock in tolve.project)"
-                                    : " (clock setting in Fuses)") +
-                    ", UART 0 on " + s.UartPath);
+    const auto chip = FindSimController(s.Mcu);
+    const std::string uart = chip && chip->Uart ? chip->Uart->Name() : "UART";
+    lines.push_back(
+        "Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
+        (s.ClockFromElf ? " (named by the program)"
+         : project      ? " (clock in tolve.project)"
+                        : " (clock setting in Fuses)") +
+        (s.NoUart ? ", no UART (nothing for the monitor)" : ", " + uart + " on " + s.UartPath));
+    if (chip && !chip->Missing.empty()) lines.push_back("Simulator: " + chip->Missing);
     ShowLines(*this, lines, append);
     OpenBoardWindow();
+    if (s.NoUart) {
+        // Nothing to read: a monitor left on the board before lets go.
+        if (TRS232Window* monitor = MonitorOnSimulator()) monitor->SimulationEnded();
+        Sim->Send({TSimCommandKind::Resume});
+        return;
+    }
     // The monitor follows the board: open on it when none is open, or
     // moved to its new terminal when it was on the board before. It reads
     // only while it is the active window, so it comes to the front, beside
@@ -136,10 +152,12 @@ void TTOLVE::OpenBoardWindow() {
         Board->DrawView();
         return;
     }
-    const TPoint size = BoardWindowSize();
+    const auto chip = FindSimController(Sim->State().Mcu);
+    const TPoint size = BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3);
     const TPoint desk = DeskTop->Size;
-    // Top right.
-    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X, size.Y);
+    // Top right; a chip with many ports gives up note rows on a small desktop.
+    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X,
+            std::min(size.Y, std::max(desk.Y, 10)));
     auto w = std::make_unique<TBoardWindow>(r, Sim->State());
     w->View->Command = [this](const TSimCommand& c) {
         if (Sim) Sim->Send(c);
