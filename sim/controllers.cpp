@@ -27,31 +27,6 @@ std::string MissingOf(const TChip& chip, const std::optional<TChipUart>& uart) {
     return missing;
 }
 
-bool NamesABit(const TChipRegister* reg) {
-    for (const char* b = reg && reg->Bits ? reg->Bits : ""; *b; ++b)
-        if (*b != ' ' && *b != '-') return true;
-    return false;
-}
-
-// The pins of a port. Where the header names none of the port's bits (the
-// ATmega8's names them apart from its registers), the package the chip's
-// boards use tells which there are; else they are taken as all eight.
-uint8_t PinsOf(const TChip& chip, const TChipPort& port) {
-    const std::string letter(1, port.Letter);
-    for (const char* reg : {"PORT", "DDR", "PIN"})
-        if (NamesABit(chip.Register(reg + letter))) return port.Pins;
-    const auto package = ChipPackage(chip);
-    if (!package) return port.Pins;
-    uint8_t pins = 0;
-    for (const TPackagePin& pin : package->Pins) {
-        const std::string_view name = pin.Name ? pin.Name : "";
-        if (name.size() == 3 && name[0] == 'P' && name[1] == port.Letter && name[2] >= '0' &&
-            name[2] <= '7')
-            pins = static_cast<uint8_t>(pins | 1u << (name[2] - '0'));
-    }
-    return pins ? pins : port.Pins;
-}
-
 TSimController ControllerOf(const TChip& chip) {
     TSimController c;
     c.Name = chip.Mmcu;
@@ -59,7 +34,7 @@ TSimController ControllerOf(const TChip& chip) {
     c.SimName = chip.SimCore;
     for (const TChipPort& p : ChipPorts(chip)) {
         c.Ports += p.Letter;
-        c.Pins.push_back(PinsOf(chip, p));
+        c.Pins.push_back(p.Pins);
     }
     c.Arch = chip.Arch;
     c.FlashSize = chip.FlashSize;
