@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/view/tolve_app.h"
+#include "project/chips/chip_extras.h"
 #include "project/project_file.h"
 #include "serial/port_params.h"
 #include "serial/rs232_window.h"
@@ -84,7 +85,12 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
     const auto mcu = project && !project->Controller.empty() ? std::optional(project->Controller)
                                                              : McuName(McuSettings.McuTyp);
     if (!mcu) return;  // the caller checked the controller
-    const uint64_t clockHz = project ? project->Clock : PresetClockHz(FuseSettings.Clock);
+    // The fuse dialog's clock preset, as that chip's data sheet has it (the
+    // ATtiny13A's RC runs at 9.6 MHz), where the project names no clock.
+    uint64_t clockHz = project ? project->Clock : PresetClockHz(FuseSettings.Clock);
+    if (const TChip* chip = project ? nullptr : FindChip(*mcu))
+        if (const TClockPreset* preset = ClockPresetOfSetting(*chip, FuseSettings.Clock))
+            clockHz = preset->ClockHz;
     std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};
     std::error_code ec;
     if (!std::filesystem::exists(elf, ec)) {
