@@ -119,12 +119,11 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
     const TBoardState& s = Sim->State();
     const auto chip = FindSimController(s.Mcu);
     const std::string uart = chip && chip->Uart ? chip->Uart->Name() : "UART";
-    lines.push_back(
-        "Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
-        (s.ClockFromElf ? " (named by the program)"
-         : project      ? " (clock in tolve.project)"
-                        : " (clock setting in Fuses)") +
-        (s.NoUart ? ", no UART (nothing for the monitor)" : ", " + uart + " on " + s.UartPath));
+    lines.push_back("Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
+                    (s.ClockFromElf ? " (named by the program)"
+                     : project      ? " (clock in tolve.project)"
+                                    : " (clock setting in Fuses)") +
+                    (s.NoUart ? ", no UART" : ", " + uart + " on " + s.UartPath));
     if (chip && !chip->Missing.empty()) lines.push_back("Simulator: " + chip->Missing);
     ShowLines(*this, lines, append);
     OpenBoardWindow();

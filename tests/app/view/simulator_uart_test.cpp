@@ -41,9 +41,7 @@ TEST(SimulatorUart, AnAttiny85BoardOffersNoMonitorLink) {
         app.FlashSimulator(elf, false, &project);
         const std::vector<std::string> lines(Lines.begin(), Lines.begin() + LineCount);
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[1],
-                  "Simulator: ATtiny85 at 8 MHz (clock in tolve.project), no UART (nothing for "
-                  "the monitor)");
+        EXPECT_EQ(lines[1], "Simulator: ATtiny85 at 8 MHz (clock in tolve.project), no UART");
         ASSERT_NE(app.Board, nullptr);
         EXPECT_EQ(OutWinP, nullptr) << "no monitor on a board without a UART";
         EXPECT_EQ(app.SimulatedController(), "attiny85");
