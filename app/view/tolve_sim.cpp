@@ -151,18 +151,24 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
 }
 
 void TTOLVE::OpenBoardWindow() {
+    const auto chip = FindSimController(Sim->State().Mcu);
+    const TPoint size = BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3);
+    const int height = std::min(size.Y, std::max(DeskTop->Size.Y, 10));
     if (Board) {
-        // In front, so a program that stops at once shows why.
+        // As tall as this chip's ports want, where it stands; in front, so
+        // a program that stops at once shows why.
+        if (Board->Size.Y != height) {
+            TRect r = Board->GetBounds();
+            r.B.Y = r.A.Y + height;
+            Board->Locate(r);
+        }
         Board->Select();
         Board->DrawView();
         return;
     }
-    const auto chip = FindSimController(Sim->State().Mcu);
-    const TPoint size = BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3);
     const TPoint desk = DeskTop->Size;
     // Top right; a chip with many ports gives up note rows on a small desktop.
-    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X,
-            std::min(size.Y, std::max(desk.Y, 10)));
+    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X, height);
     auto w = std::make_unique<TBoardWindow>(r, Sim->State());
     w->View->Command = [this](const TSimCommand& c) {
         if (Sim) Sim->Send(c);

@@ -1,7 +1,8 @@
 // A simulated board without a UART in the whole application: F8 to an
 // ATtiny85 says there is no UART and opens no monitor; the RS-232 settings
 // name the board's lack of one in the port list, and the monitor asked for
-// it anyway says why it cannot open.
+// it anyway says why it cannot open. The next board with a UART gets the
+// monitor again.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,6 +65,22 @@ TEST(SimulatorUart, AnAttiny85BoardOffersNoMonitorLink) {
         app.RS232Window();
         EXPECT_NE(seen.find("The simulated ATtiny85 has no UART:"), std::string::npos) << seen;
         EXPECT_EQ(OutWinP, nullptr);
+
+        // The next board, a Mega: the Board window grows to its eleven
+        // ports, and the monitor opens on its UART 0.
+        const int smallBoard = app.Board->Size.Y;
+        const std::string mega = (dir.Path / "mega.elf").string();
+        ASSERT_EQ(
+            std::system(("avr-gcc -mmcu=atmega2560 -Os -o '" + mega + "' '" + c + "'").c_str()), 0);
+        project.Controller = "atmega2560";
+        project.Clock = 16'000'000;
+        app.FlashSimulator(mega, false, &project);
+        ASSERT_NE(app.Board, nullptr);
+        EXPECT_EQ(app.Board->Size.Y, BoardWindowSize(11).Y);
+        EXPECT_GT(app.Board->Size.Y, smallBoard);
+        EXPECT_NE(std::string(Lines[1]).find(", UART 0 on /dev/"), std::string::npos) << Lines[1];
+        ASSERT_NE(OutWinP, nullptr) << "the monitor follows a board with a UART";
+        EXPECT_EQ(OutWinP->DeviceName(), SimulatorPortName);
         app.EndSimulation();
     }
     unsetenv("TOLVE_SIM");
