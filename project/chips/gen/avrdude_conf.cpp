@@ -49,6 +49,8 @@ bool TConfPart::HasMode(const std::string& mode) const {
 
 uint8_t TConfPart::WriteMask(const std::string& memory) const {
     const auto m = Memories.find(memory);
+    if (m != Memories.end() && m->second.BitMask >= 0)
+        return static_cast<uint8_t>(m->second.BitMask & 0xFF);
     if (m == Memories.end() || m->second.Write.empty()) return 0xFF;
     // The last eight bit places (the pattern writes them in groups of four
     // with a '.' between) are the data byte, highest bit first.
@@ -108,6 +110,9 @@ std::vector<TConfPart> ParseAvrdudeConf(const std::string& text, std::string& er
             } else if (line.rfind("write", 0) == 0 && line.size() > 5 &&
                        (line[5] == ' ' || line[5] == '=')) {
                 part.Memories[memory].Write = Quoted(line);
+            } else if (line.rfind("bitmask", 0) == 0 && line.find('=') != std::string::npos) {
+                part.Memories[memory].BitMask =
+                    static_cast<int>(Number(Trim(line.substr(line.find('=') + 1))));
             } else if (line.rfind("size", 0) == 0 && line.find('=') != std::string::npos) {
                 part.Memories[memory].Size = Number(Trim(line.substr(line.find('=') + 1)));
             }

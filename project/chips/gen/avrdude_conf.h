@@ -11,6 +11,7 @@
 struct TConfMemory {
     uint32_t Size = 0;
     std::string Write;  // the write instruction's bit pattern, "" when none
+    int BitMask = -1;   // newer configurations say it outright; -1 when not
 };
 
 struct TConfPart {
@@ -21,8 +22,9 @@ struct TConfPart {
     std::map<std::string, TConfMemory> Memories;
 
     bool HasMode(const std::string& mode) const;
-    // The bits that a write of a one-byte memory sets: its write pattern's
-    // 'i' bits, all eight when the pattern is missing.
+    // The bits that a write of a one-byte memory sets: its bitmask where
+    // the configuration gives one, else its write pattern's 'i' bits, all
+    // eight when the pattern is missing too.
     uint8_t WriteMask(const std::string& memory) const;
 };
 

@@ -114,7 +114,8 @@ std::vector<TDevice> GccDevices(const std::string& gcc, std::string& error) {
     while (!dir.empty() && std::isspace(static_cast<unsigned char>(dir.back()))) dir.pop_back();
     std::error_code ec;
     if (where.Status != 0 || !std::filesystem::is_directory(dir, ec)) {
-        error = "avr-gcc has no device-specs folder (is gcc-avr installed?)";
+        error = where.Status < 0 ? where.Output + " (is gcc-avr installed?)"
+                                 : "avr-gcc has no device-specs folder (is gcc-avr installed?)";
         return {};
     }
     std::vector<TDevice> devices;
@@ -289,7 +290,11 @@ std::vector<TEntry> Merge(std::vector<TDevice>& devices, const std::vector<TConf
         std::stable_sort(
             e.Registers.begin(), e.Registers.end(),
             [](const TLibcRegister& a, const TLibcRegister& b) { return a.Address < b.Address; });
-        if (!part) {
+        if (d.Arch == 1) {
+            // The avr1 cores have no data stack; avr-gcc refuses C for them.
+            e.Unavailable = "avr-gcc builds only assembler for it (avr1 core)";
+            if (part) e.Part = part->Id;
+        } else if (!part) {
             e.Unavailable = "avrdude has no part for it";
         } else {
             // A few of avr-libc's headers give a wrong signature (the
@@ -432,6 +437,10 @@ int main(int argc, char** argv) {
     if (devices.empty() && error.empty()) error = "avr-gcc lists no devices";
     if (!error.empty() || !ReadHeaders(gcc, devices, error)) {
         std::fprintf(stderr, "chips_gen: %s\n", error.c_str());
+        return 1;
+    }
+    if (!std::ifstream(argv[2])) {
+        std::fprintf(stderr, "chips_gen: cannot open avrdude's configuration %s\n", argv[2]);
         return 1;
     }
     const std::string conf = ReadFile(argv[2]);

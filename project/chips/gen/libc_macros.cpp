@@ -8,11 +8,6 @@
 #include <sstream>
 #include <unordered_map>
 
-class TMacroTable {
-public:
-    std::unordered_map<std::string, std::string> Values;
-};
-
 namespace {
 
 bool IdentChar(char c) {
@@ -147,8 +142,8 @@ private:
             if (!bit || !Take(")") || *bit < 0 || *bit > 31) return std::nullopt;
             return int64_t{1} << *bit;
         }
-        const auto m = Macros.Values.find(name);
-        if (m == Macros.Values.end() || Depth > 16) return std::nullopt;
+        const auto m = Macros.find(name);
+        if (m == Macros.end() || Depth > 16) return std::nullopt;
         return TExprReader(m->second, Macros, Depth + 1).Whole();
     }
 };
@@ -205,7 +200,7 @@ bool RegisterOf(const std::string& text, const TMacroTable& macros, uint16_t& ad
         if (!v) return false;
         int64_t offset = 0x20;
         if (k.Io) {
-            if (const auto o = macros.Values.find("__SFR_OFFSET"); o != macros.Values.end())
+            if (const auto o = macros.find("__SFR_OFFSET"); o != macros.end())
                 offset = EvalMacroExpr(o->second, macros).value_or(0x20);
         }
         const int64_t a = *v + (k.Io ? offset : 0);
@@ -268,10 +263,10 @@ std::optional<int64_t> EvalMacroExpr(const std::string& expr, const TMacroTable&
 TLibcDevice ReadLibcMacros(const std::string& preprocessed) {
     const std::vector<TDefine> defines = Defines(preprocessed);
     TMacroTable macros;
-    for (const TDefine& d : defines) macros.Values[d.Name] = d.Value;
+    for (const TDefine& d : defines) macros[d.Name] = d.Value;
     const auto value = [&](const char* name) -> std::optional<int64_t> {
-        const auto m = macros.Values.find(name);
-        if (m == macros.Values.end()) return std::nullopt;
+        const auto m = macros.find(name);
+        if (m == macros.end()) return std::nullopt;
         return EvalMacroExpr(m->second, macros);
     };
 
@@ -344,7 +339,14 @@ TLibcDevice ReadLibcMacros(const std::string& preprocessed) {
             current = NoRegister;
             continue;
         }
-        std::string& slot = dev.Registers[current].Bits[static_cast<size_t>(*bit)];
+        // The status register's bits name it, and on the ATxmega they follow
+        // the stack pointer.
+        size_t owner = current;
+        if (d.Name.rfind("SREG_", 0) == 0) {
+            for (size_t r = 0; r < dev.Registers.size(); ++r)
+                if (dev.Registers[r].Name == "SREG") owner = r;
+        }
+        std::string& slot = dev.Registers[owner].Bits[static_cast<size_t>(*bit)];
         if (slot.empty()) slot = d.Name;
     }
     // Keep avrdude's order: low, high, extended.

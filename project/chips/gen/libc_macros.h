@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TLibcField {
@@ -40,8 +41,10 @@ struct TLibcDevice {
 
 TLibcDevice ReadLibcMacros(const std::string& preprocessed);
 
+// Object-like macros by name: their replacement text.
+using TMacroTable = std::unordered_map<std::string, std::string>;
+
 // The value of a small C constant expression over the given macros:
 // numbers, ~ & | << >> + -, parentheses, (unsigned char) casts and _BV().
 // Nothing when it is none of that.
-class TMacroTable;
 std::optional<int64_t> EvalMacroExpr(const std::string& expr, const TMacroTable& macros);
