@@ -247,99 +247,102 @@ unsigned ModesOf(const TConfPart& p) {
     return m;
 }
 
-std::vector<TEntry> Merge(std::vector<TDevice>& devices, const std::vector<TConfPart>& parts,
+// Sizes from avrdude, where avr-libc has nothing to say.
+void SizesOfPart(TEntry& e, const TConfPart& part) {
+    if (const auto f = part.Memories.find("flash"); f != part.Memories.end())
+        e.FlashSize = f->second.Size;
+    if (const auto f = part.Memories.find("eeprom"); f != part.Memories.end())
+        e.EepromSize = f->second.Size;
+}
+
+// The fuse bytes of avr-libc's header, with the bits that avrdude writes.
+void FusesOf(TEntry& e, const TLibcDevice& libc, const TConfPart* part) {
+    e.Fuses = libc.Fuses;
+    if (e.Fuses.empty() && part && libc.FuseMemorySize >= 1 && libc.FuseMemorySize <= 3) {
+        // Fuses without named bits or factory values in the header.
+        static const char* const Three[] = {"lfuse", "hfuse", "efuse"};
+        for (int i = 0; i < libc.FuseMemorySize; ++i) {
+            TLibcFuse f;
+            f.Memory = libc.FuseMemorySize == 1 ? "fuse" : Three[i];
+            if (part->Memories.count(f.Memory)) e.Fuses.push_back(f);
+        }
+    }
+    if (e.Fuses.size() > 3) e.Fuses.resize(3);
+    for (const TLibcFuse& f : e.Fuses) e.Masks.push_back(part ? part->WriteMask(f.Memory) : 0xFF);
+}
+
+// A device avr-gcc knows, with avrdude's part of the same name, if any.
+TEntry GccEntry(const TDevice& d, const TConfPart* part, const std::set<std::string>& cores) {
+    TEntry e;
+    e.Mmcu = d.Mmcu;
+    e.Arch = d.Arch;
+    e.Label = part ? part->Desc : LabelOf(d.Mmcu);
+    if (part) {
+        e.Part = part->Id;
+        e.Modes = ModesOf(*part);
+        e.Signature = part->Signature;
+    }
+    if (cores.count(d.Mmcu)) e.SimCore = d.Mmcu;
+    const TLibcDevice& libc = d.Libc;
+    if (!libc.Known) {
+        e.Unavailable = part && part->HasMode("PM_UPDI")
+                            ? "avr-gcc 5.4 cannot build for it (UPDI family)"
+                            : "avr-libc has no header for it";
+        if (part) SizesOfPart(e, *part);
+        return e;
+    }
+    e.FlashSize = libc.FlashEnd + 1;
+    e.RamStart = libc.RamStart;
+    e.RamEnd = libc.RamEnd;
+    e.EepromSize = libc.E2End ? *libc.E2End + 1 : 0;
+    // A few of avr-libc's headers give a wrong signature (the ATmega164A
+    // and 164P swapped, the ATtiny4 and 5); avrdude's is the one the chip
+    // answers with, as avrdude checks it on every run.
+    if (!part) e.Signature = libc.Signature;
+    e.Registers = libc.Registers;
+    std::stable_sort(
+        e.Registers.begin(), e.Registers.end(),
+        [](const TLibcRegister& a, const TLibcRegister& b) { return a.Address < b.Address; });
+    // The avr1 cores have no data stack; avr-gcc refuses C for them.
+    if (d.Arch == 1)
+        e.Unavailable = "avr-gcc builds only assembler for it (avr1 core)";
+    else if (!part)
+        e.Unavailable = "avrdude has no part for it";
+    FusesOf(e, libc, part);
+    return e;
+}
+
+// A part avrdude knows and avr-gcc 5.4 does not.
+TEntry AvrdudeEntry(const TConfPart& p) {
+    TEntry e;
+    e.Mmcu = Lower(p.Desc);
+    e.Label = p.Desc;
+    e.Part = p.Id;
+    e.Signature = p.Signature;
+    e.Modes = ModesOf(p);
+    SizesOfPart(e, p);
+    e.Unavailable = p.HasMode("PM_UPDI") ? "avr-gcc 5.4 cannot build for it (UPDI family)"
+                                         : "avr-gcc 5.4 does not know it";
+    return e;
+}
+
+// Every device of either list, by name; a part and a device of the same
+// name are one controller.
+std::vector<TEntry> Merge(const std::vector<TDevice>& devices, const std::vector<TConfPart>& parts,
                           const std::set<std::string>& cores) {
     std::map<std::string, const TConfPart*> byDesc;
     for (const TConfPart& p : parts) byDesc.emplace(Lower(p.Desc), &p);
     std::set<std::string> taken;
     std::vector<TEntry> entries;
-    for (TDevice& d : devices) {
-        TEntry e;
-        e.Mmcu = d.Mmcu;
-        e.Arch = d.Arch;
-        e.Label = LabelOf(d.Mmcu);
+    for (const TDevice& d : devices) {
         const auto found = byDesc.find(d.Mmcu);
-        const TConfPart* part = found == byDesc.end() ? nullptr : found->second;
-        if (part) {
-            taken.insert(d.Mmcu);
-            e.Label = part->Desc;
-            e.Modes = ModesOf(*part);
-        }
-        if (cores.count(d.Mmcu)) e.SimCore = d.Mmcu;
-        const TLibcDevice& libc = d.Libc;
-        if (!libc.Known) {
-            e.Unavailable = part && part->HasMode("PM_UPDI")
-                                ? "avr-gcc 5.4 cannot build for it (UPDI family)"
-                                : "avr-libc has no header for it";
-            if (part) {
-                e.Signature = part->Signature;
-                e.Part = part->Id;
-                e.FlashSize = part->Memories.count("flash") ? part->Memories.at("flash").Size : 0;
-                e.EepromSize =
-                    part->Memories.count("eeprom") ? part->Memories.at("eeprom").Size : 0;
-            }
-            entries.push_back(std::move(e));
-            continue;
-        }
-        e.FlashSize = libc.FlashEnd + 1;
-        e.RamStart = libc.RamStart;
-        e.RamEnd = libc.RamEnd;
-        e.EepromSize = libc.E2End ? *libc.E2End + 1 : 0;
-        e.Signature = libc.Signature;
-        e.Registers = libc.Registers;
-        std::stable_sort(
-            e.Registers.begin(), e.Registers.end(),
-            [](const TLibcRegister& a, const TLibcRegister& b) { return a.Address < b.Address; });
-        if (d.Arch == 1) {
-            // The avr1 cores have no data stack; avr-gcc refuses C for them.
-            e.Unavailable = "avr-gcc builds only assembler for it (avr1 core)";
-            if (part) e.Part = part->Id;
-        } else if (!part) {
-            e.Unavailable = "avrdude has no part for it";
-        } else {
-            // A few of avr-libc's headers give a wrong signature (the
-            // ATmega164A and 164P swapped, the ATtiny4 and 5); avrdude's is
-            // the one the chip answers with, as it checks it on every run.
-            e.Signature = part->Signature;
-            e.Part = part->Id;
-        }
-        e.Fuses = libc.Fuses;
-        if (e.Fuses.empty() && part && libc.FuseMemorySize >= 1 && libc.FuseMemorySize <= 3) {
-            // Fuses without named bits or factory values in the header.
-            static const char* const Three[] = {"lfuse", "hfuse", "efuse"};
-            for (int i = 0; i < libc.FuseMemorySize; ++i) {
-                TLibcFuse f;
-                f.Memory = libc.FuseMemorySize == 1 ? "fuse" : Three[i];
-                if (part->Memories.count(f.Memory)) e.Fuses.push_back(f);
-            }
-        }
-        if (e.Fuses.size() > 3) e.Fuses.resize(3);
-        for (const TLibcFuse& f : e.Fuses)
-            e.Masks.push_back(part ? part->WriteMask(f.Memory) : 0xFF);
-        entries.push_back(std::move(e));
+        entries.push_back(GccEntry(d, found == byDesc.end() ? nullptr : found->second, cores));
+        taken.insert(d.Mmcu);
     }
-    // What avrdude knows and avr-gcc 5.4 does not; the 32-bit AVRs are
-    // another family altogether.
+    // The 32-bit AVRs are another family altogether.
     for (const TConfPart& p : parts) {
-        const std::string mmcu = Lower(p.Desc);
-        if (taken.count(mmcu) || p.HasMode("PM_AVR32JTAG") || p.HasMode("PM_aWire")) continue;
-        if (std::any_of(entries.begin(), entries.end(),
-                        [&](const TEntry& e) { return e.Mmcu == mmcu; }))
-            continue;
-        taken.insert(mmcu);
-        TEntry e;
-        e.Mmcu = mmcu;
-        e.Label = p.Desc;
-        e.Part = p.Id;
-        e.Signature = p.Signature;
-        e.Modes = ModesOf(p);
-        if (const auto f = p.Memories.find("flash"); f != p.Memories.end())
-            e.FlashSize = f->second.Size;
-        if (const auto f = p.Memories.find("eeprom"); f != p.Memories.end())
-            e.EepromSize = f->second.Size;
-        e.Unavailable = p.HasMode("PM_UPDI") ? "avr-gcc 5.4 cannot build for it (UPDI family)"
-                                             : "avr-gcc 5.4 does not know it";
-        entries.push_back(std::move(e));
+        if (p.HasMode("PM_AVR32JTAG") || p.HasMode("PM_aWire")) continue;
+        if (taken.insert(Lower(p.Desc)).second) entries.push_back(AvrdudeEntry(p));
     }
     return entries;
 }
