@@ -105,7 +105,8 @@ std::string SimControllerNames() {
         names.push_back(std::move(n));
     }
     auto number = [](const TName& n) {
-        return std::atoi(n.Stem.c_str() + n.Stem.find_first_of("0123456789"));
+        const std::size_t at = n.Stem.find_first_of("0123456789");
+        return at == std::string::npos ? 0 : std::atoi(n.Stem.c_str() + at);
     };
     std::sort(names.begin(), names.end(), [&](const TName& a, const TName& b) {
         if (a.Family != b.Family) return a.Family < b.Family;
