@@ -46,6 +46,19 @@ TEST(BoardState, FollowsTheLinesOfARun) {
     EXPECT_EQ(s.Reason, "") << "a reset clears the reason";
 }
 
+// A chip without a UART says so: the simulation is up all the same.
+TEST(BoardState, AChipWithoutAUartIsUpWithoutAPath) {
+    EXPECT_FALSE(Fed({"mcu attiny85 8000000 option"}).UartKnown());
+    const TBoardState none = Fed({"mcu attiny85 8000000 option", "uart none"});
+    EXPECT_TRUE(none.UartKnown());
+    EXPECT_TRUE(none.NoUart);
+    EXPECT_EQ(none.UartPath, "");
+    const TBoardState pty = Fed({"mcu atmega328p 8000000 option", "uart /dev/pts/3"});
+    EXPECT_TRUE(pty.UartKnown());
+    EXPECT_FALSE(pty.NoUart);
+    EXPECT_EQ(ControllerTitle("at90usb162"), "AT90USB162") << "the table's label";
+}
+
 TEST(BoardState, TextsForPeople) {
     EXPECT_EQ(ControllerTitle("atmega328p"), "ATmega328P");
     EXPECT_EQ(ControllerTitle("attiny2313"), "ATtiny2313");
