@@ -21,15 +21,20 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-constexpr const char* Names[] = {"attiny2313", "atmega8", "atmega168", "atmega328p"};
+// The old four, and the ones whose memory differs most: no UART and 512
+// bytes of SRAM (ATtiny85), USB in place of UART 0 (ATmega32U4), 256 KB of
+// flash with a 22-bit program counter and paged flash (ATmega2560).
+constexpr const char* Names[] = {"attiny2313", "atmega8",    "atmega168", "atmega328p",
+                                 "attiny85",   "atmega32u4", "atmega2560"};
+constexpr std::size_t Kinds = sizeof Names / sizeof Names[0];
 constexpr uint64_t Clock = 1'000'000;
 constexpr uint64_t Cycles = 5'000;
 
 // One controller of each kind for the whole run: the library keeps a
 // little of every controller it makes, more than a long run can afford.
 TSimEngine* EngineFor(const TSimController& mcu) {
-    static std::unique_ptr<TSimEngine> engines[4];
-    for (std::size_t i = 0; i < 4; ++i) {
+    static std::unique_ptr<TSimEngine> engines[Kinds];
+    for (std::size_t i = 0; i < Kinds; ++i) {
         if (std::string(Names[i]) != mcu.Name) continue;
         if (!engines[i]) {
             auto e = std::make_unique<TSimEngine>();
@@ -66,7 +71,7 @@ void Run(const TSimImage& image, const TSimController& mcu) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    const auto mcu = FindSimController(Names[(mode >> 1) % 4]);
+    const auto mcu = FindSimController(Names[(mode >> 1) % Kinds]);
     if (!mcu) std::abort();
     TSimImage image;
     if (mode & 1) {
@@ -79,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ReadSimElf(data + 1, size - 1, image) != TSimElfError::None || image.Flash.empty())
         return 0;
     const TSimElfDevice device = ElfDevice(image);
+    // A file that names one of the kinds runs on it; any other on the one
+    // the first byte picked.
     const auto named = FindSimController(device.Name);
-    Run(image, named ? *named : *mcu);
+    bool kind = false;
+    for (const char* n : Names) kind = kind || (named && named->Name == n);
+    Run(image, kind ? *named : *mcu);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "project/chips/chips.h"
+
 bool TBoardState::Apply(const TSimMessage& m) {
     using K = TSimMessage::TKind;
     switch (m.Kind) {
@@ -13,7 +15,8 @@ bool TBoardState::Apply(const TSimMessage& m) {
             ClockFromElf = m.Detail == "elf";
             return true;
         case K::Uart:
-            UartPath = m.Text;
+            NoUart = m.Text == "none";
+            UartPath = NoUart ? std::string() : m.Text;
             return true;
         case K::State:
             if (m.Text == "running") {
@@ -52,6 +55,7 @@ bool TBoardState::Apply(const TSimMessage& m) {
 }
 
 std::string ControllerTitle(const std::string& mcu) {
+    if (const TChip* chip = FindChip(mcu)) return chip->Label;
     if (mcu.rfind("atmega", 0) == 0) {
         std::string rest = mcu.substr(6);
         for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

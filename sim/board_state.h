@@ -14,7 +14,8 @@ struct TBoardState {
     std::string Mcu;  // "atmega328p"
     uint64_t ClockHz = 0;
     bool ClockFromElf = false;
-    std::string UartPath;
+    std::string UartPath;  // empty while unknown, and on a chip without a UART
+    bool NoUart = false;   // the chip has none: nothing to link a monitor to
     TRun Run = TRun::Starting;
     std::string Reason;  // why it stopped or ended
     uint64_t TimeUs = 0;
@@ -25,9 +26,12 @@ struct TBoardState {
 
     // Applies one line; true when something shown changed.
     bool Apply(const TSimMessage& m);
+    // Whether tolve-sim has said where its UART is, or that there is none.
+    bool UartKnown() const { return NoUart || !UartPath.empty(); }
 };
 
-// "ATmega328P", "ATtiny2313": the controller as its data sheet names it.
+// "ATmega328P", "ATtiny2313": the controller as its data sheet names it
+// (as the controller table writes it; else made from the name).
 std::string ControllerTitle(const std::string& mcu);
 // "16 MHz", "8 MHz", "1.8432 MHz", "32768 Hz".
 std::string ClockText(uint64_t hz);

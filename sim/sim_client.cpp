@@ -105,14 +105,14 @@ bool TSimClient::Start(const std::string& program, const std::string& elf, const
 
 bool TSimClient::WaitUntilUp(int limitMs) {
     const uint64_t end = NowMs() + static_cast<uint64_t>(limitMs);
-    while (Active() && Board.UartPath.empty()) {
+    while (Active() && !Board.UartKnown()) {
         const uint64_t now = NowMs();
         if (now >= end) return false;
         pollfd p{Out, POLLIN, 0};
         poll(&p, 1, static_cast<int>(end - now));
         Poll();
     }
-    return !Board.UartPath.empty() && Board.Run != TBoardState::TRun::Ended;
+    return Board.UartKnown() && Board.Run != TBoardState::TRun::Ended;
 }
 
 bool TSimClient::Poll() {

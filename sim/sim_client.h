@@ -41,8 +41,9 @@ public:
     // Reads what has arrived and applies it; true when the state changed.
     // Notices the end of the process (State.Run becomes Ended).
     bool Poll();
-    // Reads until the pseudo terminal is known, the program failed, or
-    // limitMs passed; true when the simulation is up.
+    // Reads until the pseudo terminal is known (or that the chip has no
+    // UART), the program failed, or limitMs passed; true when the
+    // simulation is up.
     bool WaitUntilUp(int limitMs);
     void Send(const TSimCommand& c);
 

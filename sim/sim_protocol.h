@@ -5,13 +5,14 @@
 // tolve-sim writes on standard output:
 //   hello tolve-sim 1
 //   mcu <name> <clock Hz> <elf|option>     the controller and where its clock came from
-//   uart <path>                            the pseudo terminal of UART 0
+//   uart <path> | none                     the pseudo terminal of the chip's UART (UART 0,
+//                                          or UART 1 where it lacks UART 0); none without one
 //   gdb <path>                             the debug link's socket (with --gdb)
 //   state running | paused
 //   state stopped <reason in words>        the simulated program has stopped
 //   pins <time us> <port> <ddr> <port> <pin> <changed us> ...   one group per port
 //   time <time us> <factor>                simulated time and the real-time factor
-//   baud <rate>                            the speed the program set for UART 0
+//   baud <rate>                            the speed the program set for that UART
 //   error <text>                           something the driver did wrong, or a fault
 // and reads on standard input:
 //   pause | resume | reset | quit

@@ -167,9 +167,12 @@ public:
     void ResetSimulator();
     void OpenBoardWindow();
     void EndSimulation();
-    // The simulated board's UART 0 terminal while a simulation runs, else
+    // The simulated board's UART terminal while a simulation runs, else
     // empty: what the monitor's "Simulator" port opens.
     std::string SimulatorUart() const;
+    // The controller the simulated board has: the running one, else the
+    // one the settings choose (the -mmcu name; empty when none).
+    std::string SimulatedController() const;
     // Reads what the simulation reports and redraws the Board window.
     void SimulatorIdle();
     std::unique_ptr<TSimClient> Sim;

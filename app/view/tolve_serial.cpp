@@ -18,6 +18,8 @@
 #include "serial/term_set_dialog.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
+#include "sim/board_state.h"
+#include "sim/controllers.h"
 #include "tui/app/desktop.h"
 #include "tui/app/file_dialog.h"
 #include "tui/app/menu_bar.h"
@@ -51,7 +53,8 @@ void ChooseTermParams(TTOLVE& app) {
                          ? simulatorItem
                          : PortItemOf(stored, MonitorPortDevice, devices);
     std::vector<std::string> labels = DeviceLabels(devices);
-    labels.push_back(std::string(SimulatorPortName) + "  (UART 0 of the simulated board)");
+    labels.push_back(std::string(SimulatorPortName) + "  (" +
+                     SimulatorLinkText(app.SimulatedController()) + ")");
     auto d = std::make_unique<TTermSetDialog>(labels);
     if (app.ExecuteDialog(std::move(d), &data) != cmOK) return;
     const TPortChoice c = data.Para.Port == simulatorItem
@@ -113,6 +116,16 @@ void TTOLVE::RS232Window() {
 
 void TTOLVE::OpenMonitor(const TermSetPara& settings, TRect bounds) {
     if (TRS232Window::GetState()) return;
+    if (settings.Port == MonitorPortSimulator) {
+        const std::string mcu = SimulatedController();
+        if (!SimulatorHasUart(mcu)) {
+            MessageBox("\x03The simulated " + ControllerTitle(mcu) +
+                           " has no UART:\r\x03the monitor has nothing to read.\r\x03"
+                           "Choose another port in \"RS-232 Settings\".",
+                       mfError | mfOKButton);
+            return;
+        }
+    }
     TRS232Window::Screen.ZeilCnt = 0;
     TRS232Window::Screen.SpalCnt = 1;
     TRS232Window::Screen.ClearBuffer();

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "app/view/tolve_app.h"
-#include "serial/plot_window.h"
+#include "project/chips/chip_extras.h"
 #include "project/chosen_chip.h"
 #include "project/project_file.h"
+#include "serial/plot_window.h"
 #include "serial/port_params.h"
 #include "serial/rs232_window.h"
 #include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
+#include "sim/controllers.h"
 #include "sim/sim_client.h"
 #include "sim/view/board_window.h"
 #include "toolchain/output_lines.h"
@@ -81,12 +83,22 @@ std::string TTOLVE::SimulatorUart() const {
     return Sim && Sim->Active() ? Sim->State().UartPath : std::string();
 }
 
+std::string TTOLVE::SimulatedController() const {
+    if (Sim && Sim->Active() && !Sim->State().Mcu.empty()) return Sim->State().Mcu;
+    return McuName(ChosenChipNumber(McuSettings, SettingsExt)).value_or("");
+}
+
 void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject* project) {
     const auto mcu = project && !project->Controller.empty()
                          ? std::optional(project->Controller)
                          : McuName(ChosenChipNumber(McuSettings, SettingsExt));
     if (!mcu) return;  // the caller checked the controller
-    const uint64_t clockHz = project ? project->Clock : PresetClockHz(FuseSettings.Clock);
+    // The fuse dialog's clock preset, as that chip's data sheet has it (the
+    // ATtiny13A's RC runs at 9.6 MHz), where the project names no clock.
+    uint64_t clockHz = project ? project->Clock : PresetClockHz(FuseSettings.Clock);
+    if (const TChip* chip = project ? nullptr : FindChip(*mcu))
+        if (const TClockPreset* preset = ClockPresetOfSetting(*chip, FuseSettings.Clock))
+            clockHz = preset->ClockHz;
     std::vector<std::string> lines{"Flashes Controller using Simulator: " + elf};
     std::error_code ec;
     if (!std::filesystem::exists(elf, ec)) {
@@ -113,13 +125,22 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
         return;
     }
     const TBoardState& s = Sim->State();
+    const auto chip = FindSimController(s.Mcu);
+    const std::string uart = chip && chip->Uart ? chip->Uart->Name() : "UART";
     lines.push_back("Simulator: " + ControllerTitle(s.Mcu) + " at " + ClockText(s.ClockHz) +
                     (s.ClockFromElf ? " (named by the program)"
                      : project      ? " (clock in tolve.project)"
                                     : " (clock setting in Fuses)") +
-                    ", UART 0 on " + s.UartPath);
+                    (s.NoUart ? ", no UART" : ", " + uart + " on " + s.UartPath));
+    if (chip && !chip->Missing.empty()) lines.push_back("Simulator: " + chip->Missing);
     ShowLines(*this, lines, append);
     OpenBoardWindow();
+    if (s.NoUart) {
+        // Nothing to read: a monitor left on the board before lets go.
+        if (TRS232Window* monitor = MonitorOnSimulator()) monitor->SimulationEnded();
+        Sim->Send({TSimCommandKind::Resume});
+        return;
+    }
     // The monitor follows the board: open on it when none is open, or
     // moved to its new terminal when it was on the board before. It comes
     // to the front, so that what is typed goes to the board, beside the
@@ -138,16 +159,24 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
 }
 
 void TTOLVE::OpenBoardWindow() {
+    const auto chip = FindSimController(Sim->State().Mcu);
+    const TPoint size = BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3);
+    const int height = std::min(size.Y, std::max(DeskTop->Size.Y, 10));
     if (Board) {
-        // In front, so a program that stops at once shows why.
+        // As tall as this chip's ports want, where it stands; in front, so
+        // a program that stops at once shows why.
+        if (Board->Size.Y != height) {
+            TRect r = Board->GetBounds();
+            r.B.Y = r.A.Y + height;
+            Board->Locate(r);
+        }
         Board->Select();
         Board->DrawView();
         return;
     }
-    const TPoint size = BoardWindowSize();
     const TPoint desk = DeskTop->Size;
-    // Top right.
-    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X, size.Y);
+    // Top right; a chip with many ports gives up note rows on a small desktop.
+    TRect r(std::max(0, desk.X - size.X), 0, std::max(0, desk.X - size.X) + size.X, height);
     auto w = std::make_unique<TBoardWindow>(r, Sim->State());
     w->View->Command = [this](const TSimCommand& c) {
         if (Sim) Sim->Send(c);

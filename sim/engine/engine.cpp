@@ -95,6 +95,11 @@ bool ReadImage(const std::string& file, TSimImage& image, std::string& error) {
     return false;
 }
 
+// Why mcu cannot run, with the ones that can.
+std::string NotSimulated(const std::string& mcu) {
+    return WhyNotSimulated(mcu) + " (known: " + SimControllerNames() + ")";
+}
+
 // The controller to run: the one asked for, when the file was built for it,
 // else the one the file names. Null with a reason when it cannot be run.
 std::optional<TSimController> ChooseController(const std::string& file, const TSimImage& image,
@@ -102,9 +107,10 @@ std::optional<TSimController> ChooseController(const std::string& file, const TS
     const TSimElfDevice device = ElfDevice(image);
     std::string mcu = wanted;
     if (!mcu.empty() && !FindSimController(mcu)) {
-        error = "unknown controller '" + mcu + "' (known: " + SimControllerNames() + ")";
+        error = NotSimulated(mcu);
         return std::nullopt;
     }
+    if (!mcu.empty()) mcu = FindSimController(mcu)->Name;  // as the table writes it
     if (!device.Name.empty()) {
         if (!mcu.empty() && mcu != device.Name) {
             error = BaseName(file) + " was built for " + device.Name + " (" + device.Source +
@@ -119,7 +125,7 @@ std::optional<TSimController> ChooseController(const std::string& file, const TS
     }
     const auto controller = FindSimController(mcu);
     if (!controller) {
-        error = "unknown controller '" + mcu + "' (known: " + SimControllerNames() + ")";
+        error = NotSimulated(mcu);
         return std::nullopt;
     }
     // A file without the device note still names its architecture.
@@ -180,12 +186,13 @@ bool TSimEngine::Load(const TLoadOptions& o, std::string& error) {
         return false;
     }
     if (!LoadImage(image, *controller, clock, error)) {
-        if (error.empty()) error = o.File + " is larger than the flash of the " + controller->Name;
+        if (error.empty()) error = o.File + " is larger than the flash of the " + controller->Label;
         return false;
     }
     ClockFromFile = clockFromFile;
     ElfFile = o.File;
-    return OpenPty(error);
+    // A chip without a UART has nothing to link a terminal to.
+    return !Mcu.Uart || OpenPty(error);
 }
 
 // The library keeps the data space in a block of RAMEND + 1 bytes and
@@ -209,9 +216,9 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     avr_global_logger_set(Logger);
     if (Avr) return error = "a program is loaded already", false;
     if (clockHz == 0 || clockHz > MaxClockHz) return error = "no clock to run at", false;
-    Avr = avr_make_mcu_by_name(mcu.SimName);
+    Avr = avr_make_mcu_by_name(mcu.SimName.c_str());
     if (!Avr) {
-        error = std::string("the simulator does not know ") + mcu.Name;
+        error = "the simulator does not know the " + mcu.Label;
         return false;
     }
     avr_init(Avr);
@@ -222,8 +229,9 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     Avr->frequency = static_cast<uint32_t>(Clock);
     // The library's memory must be what the table says, or the checks
     // before each step would guard the wrong bounds.
-    if (Avr->ramend != Mcu.RamEnd) {
-        error = std::string("the simulator's ") + mcu.Name + " has other memory than expected";
+    if (Avr->ramend != Mcu.RamEnd || Avr->flashend + 1u != Mcu.FlashSize ||
+        Avr->address_size != Mcu.PcBytes) {
+        error = "the simulator's " + mcu.Label + " has other memory than expected";
         return false;
     }
     if (image.Flash.size() > Avr->flashend + 1u || image.Eeprom.size() > Avr->e2end + 1u) {
@@ -232,16 +240,19 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     }
     PutImage(image);
     NormalRun = Avr->run;
-    uint32_t flags = 0;
-    avr_ioctl(Avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
-    // No console copy of the output, and no real sleeping while the program
-    // polls the UART: the pacing decides when time passes.
-    flags &= ~(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
-    avr_ioctl(Avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
+    if (Mcu.Uart) {
+        uint32_t flags = 0;
+        const char uart = Mcu.UartLetter();
+        avr_ioctl(Avr, AVR_IOCTL_UART_GET_FLAGS(uart), &flags);
+        // No console copy of the output, and no real sleeping while the
+        // program polls the UART: the pacing decides when time passes.
+        flags &= ~(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
+        avr_ioctl(Avr, AVR_IOCTL_UART_SET_FLAGS(uart), &flags);
+        if (Mcu.Uart->UbrrhShared) avr_register_io_write(Avr, Mcu.Uart->Ubrrh, OnUbrrhWrite, this);
+    }
     LastFault = &StopReason;
-    if (Mcu.UbrrhShared) avr_register_io_write(Avr, Mcu.Ubrrh, OnUbrrhWrite, this);
     UartAtReset = UartSetup();
-    ChangedCycle.assign(std::strlen(Mcu.Ports), 0);
+    ChangedCycle.assign(Mcu.Ports.size(), 0);
     HookIrqs();
     return true;
 }
@@ -289,16 +300,16 @@ bool TSimEngine::OpenPty(std::string& error) {
 }
 
 void TSimEngine::HookIrqs() {
-    UartIrqs = avr_io_getirq(Avr, AVR_IOCTL_UART_GETIRQ('0'), 0);
+    UartIrqs = Mcu.Uart ? avr_io_getirq(Avr, AVR_IOCTL_UART_GETIRQ(Mcu.UartLetter()), 0) : nullptr;
     if (UartIrqs) {
         avr_irq_register_notify(UartIrqs + UART_IRQ_OUTPUT, OnUartOutput, this);
         avr_irq_register_notify(UartIrqs + UART_IRQ_OUT_XON, OnXon, this);
         avr_irq_register_notify(UartIrqs + UART_IRQ_OUT_XOFF, OnXoff, this);
     }
     PortIrqs.clear();
-    External.assign(std::strlen(Mcu.Ports), TExternal{});
-    for (const char* p = Mcu.Ports; *p; ++p) {
-        avr_irq_t* port = avr_io_getirq(Avr, AVR_IOCTL_IOPORT_GETIRQ(*p), 0);
+    External.assign(Mcu.Ports.size(), TExternal{});
+    for (const char p : Mcu.Ports) {
+        avr_irq_t* port = avr_io_getirq(Avr, AVR_IOCTL_IOPORT_GETIRQ(p), 0);
         PortIrqs.push_back(port);
         if (!port) continue;
         avr_irq_register_notify(port + IOPORT_IRQ_REG_PORT, OnPortChange, this);
@@ -325,7 +336,7 @@ void TSimEngine::OnXoff(avr_irq_t*, uint32_t, void* self) {
 
 void TSimEngine::OnPortChange(avr_irq_t* irq, uint32_t, void* self) {
     auto* e = static_cast<TSimEngine*>(self);
-    // Which port: the one whose irq block holds irq (there are at most three).
+    // Which port: the one whose irq block holds irq (eleven at most).
     for (std::size_t i = 0; i < e->PortIrqs.size(); ++i) {
         avr_irq_t* port = e->PortIrqs[i];
         if (port && irq >= port && irq < port + IOPORT_IRQ_COUNT) {
@@ -541,6 +552,10 @@ bool TSimEngine::Guard() {
     v.LastPc = LastPc;
     v.InterruptDue = Avr->sreg[S_I] && avr_has_pending_interrupts(Avr);
     v.Sleeping = Avr->state == cpu_Sleeping;
+    // As the library counts them: it pushes and takes pages by these.
+    v.PcBytes = Avr->address_size;
+    v.Rampz = Avr->rampz;
+    v.Eind = Avr->eind;
     std::string why = CheckStep(v);
     if (why.empty()) return true;
     StopReason = std::move(why);
@@ -586,9 +601,8 @@ void TSimEngine::OnUbrrhWrite(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* s
 }
 
 void TSimEngine::SetPin(char port, int bit, bool high) {
-    const char* at = std::strchr(Mcu.Ports, port);
-    if (!at || port == '\0') return;
-    const auto index = static_cast<std::size_t>(at - Mcu.Ports);
+    const std::size_t index = Mcu.Ports.find(port);
+    if (index == std::string::npos || bit < 0 || bit > 7) return;
     avr_irq_t* irqs = PortIrqs[index];
     if (!irqs) return;
     // The level stays the pin's from now on, as a switch holds it: a pull-up
@@ -605,12 +619,13 @@ void TSimEngine::SetPin(char port, int bit, bool high) {
 }
 
 uint8_t TSimEngine::Ubrrh() const {
-    return Mcu.UbrrhShared ? UbrrhValue : Avr->data[Mcu.Ubrrh];
+    if (!Mcu.Uart || Mcu.Uart->Ubrrh == 0) return 0;
+    return Mcu.Uart->UbrrhShared ? UbrrhValue : Avr->data[Mcu.Uart->Ubrrh];
 }
 
 std::vector<TSimPort> TSimEngine::Ports() const {
     std::vector<TSimPort> ports;
-    for (std::size_t i = 0; Mcu.Ports[i]; ++i) {
+    for (std::size_t i = 0; i < Mcu.Ports.size(); ++i) {
         avr_ioport_state_t s{};
         if (avr_ioctl(Avr, AVR_IOCTL_IOPORT_GETSTATE(Mcu.Ports[i]), &s) != 0) continue;
         ports.push_back({Mcu.Ports[i], static_cast<uint8_t>(s.ddr), static_cast<uint8_t>(s.port),
@@ -620,19 +635,22 @@ std::vector<TSimPort> TSimEngine::Ports() const {
 }
 
 std::array<uint8_t, 3> TSimEngine::UartSetup() const {
+    if (!Mcu.Uart) return {};
     const uint8_t* d = Avr->data;
-    return {d[Mcu.Ucsrb], d[Mcu.Ubrrl], Ubrrh()};
+    return {d[Mcu.Uart->Ucsrb], d[Mcu.Uart->Ubrrl], Ubrrh()};
 }
 
 uint32_t TSimEngine::UartBaud() const {
     // The library shows the sender on from reset, so a speed counts only
     // once the program has set the UART up itself.
-    if (UartSetup() == UartAtReset) return 0;
+    if (!Mcu.Uart || UartSetup() == UartAtReset) return 0;
     const uint8_t* d = Avr->data;
-    return ::UartBaud(Mcu, d[Mcu.Ucsra], d[Mcu.Ucsrb], d[Mcu.Ubrrl], Ubrrh(), Clock);
+    const TChipUart& u = *Mcu.Uart;
+    return ::UartBaud(Mcu, d[u.Ucsra], d[u.Ucsrb], d[u.Ubrrl], Ubrrh(), Clock);
 }
 
 void TSimEngine::PumpUart() {
+    if (Master < 0) return;
     while (!Outbox.empty()) {
         std::array<uint8_t, 512> buf{};
         std::size_t n = 0;

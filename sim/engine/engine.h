@@ -1,5 +1,5 @@
 // One simulated controller over the simulator library: the program loaded
-// from an ELF file, UART 0 on a pseudo terminal, the ports read back and
+// from an ELF file, its UART on a pseudo terminal, the ports read back and
 // input pins driven from outside. Single-threaded: the caller runs it in
 // slices and does the pacing.
 #pragma once
@@ -58,7 +58,7 @@ public:
     void Reset();
     void SetPin(char port, int bit, bool high);
     std::vector<TSimPort> Ports() const;
-    // The speed the program has set for UART 0; 0 while it is off.
+    // The speed the program has set for its UART; 0 while it is off or missing.
     uint32_t UartBaud() const;
 
     // Moves bytes between the pseudo terminal and the UART: what the

@@ -1,5 +1,5 @@
 // tolve-sim: runs an AVR program in a simulated controller, paced to real
-// time, with UART 0 on a pseudo terminal; reports on standard output and
+// time, with its UART on a pseudo terminal; reports on standard output and
 // takes commands on standard input in the line protocol of sim_protocol.h.
 // A separate process, so a fault of the simulated program or of the
 // simulator library never takes the IDE down.
@@ -24,12 +24,31 @@
 
 namespace {
 
-constexpr const char* Help =
+// The controllers, as lines of at most width columns after indent blanks.
+std::string Wrapped(const std::string& names, std::size_t indent, std::size_t width) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < names.size()) {
+        std::size_t end = names.find(' ', at);
+        if (end == std::string::npos) end = names.size();
+        const std::string word = names.substr(at, end - at);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+    return out;
+}
+
+const char* const HelpTop =
     "Usage: tolve-sim [options] PROGRAM.elf\n"
     "Runs an AVR program in a simulated controller at the speed of the real one.\n"
     "\n"
     "Options:\n"
-    "  --mcu NAME     the controller: attiny2313, atmega8, atmega168, atmega328p\n"
+    "  --mcu NAME     the controller, one of the list below\n"
     "                 (not needed when the program names it: avr-gcc's device note,\n"
     "                 or the simulator's .mmcu section); a program built for another\n"
     "                 controller is refused\n"
@@ -37,7 +56,7 @@ constexpr const char* Help =
     "                 its .mmcu section is used instead\n"
     "  --unpaced      run as fast as the host can (for measuring)\n"
     "  --paused       start paused: nothing runs before \"resume\" (so a terminal\n"
-    "                 can be opened on UART 0 first)\n"
+    "                 can be opened on the UART first)\n"
     "  --gdb          open the debug link for avr-gdb: a Unix socket in a new\n"
     "                 private folder (mode 0700) under $XDG_RUNTIME_DIR, or /tmp;\n"
     "                 its path is reported in a line \"gdb PATH\"\n"
@@ -45,8 +64,13 @@ constexpr const char* Help =
     "                 the same at PATH, whose folder must be yours, mode 0700\n"
     "  --help         this text\n"
     "\n"
-    "UART 0 is connected to a pseudo terminal; its path is reported at the start,\n"
-    "so a serial monitor (or: screen /dev/pts/N 9600) can talk to the program.\n"
+    "Controllers (atmega48/p/pa stands for atmega48, atmega48p and atmega48pa):\n";
+
+const char* const HelpRest =
+    "\n"
+    "UART 0 (UART 1 where the chip has no UART 0, as on the ATmega32U4) is\n"
+    "connected to a pseudo terminal; its path is reported at the start, so a\n"
+    "serial monitor (or: screen /dev/pts/N 9600) can talk to the program.\n"
     "\n"
     "Debugging: with --gdb, avr-gdb connects with\n"
     "  avr-gdb PROGRAM.elf -ex 'target remote PATH'\n"
@@ -60,7 +84,8 @@ constexpr const char* Help =
     "Standard output, one line per message:\n"
     "  hello tolve-sim 1\n"
     "  mcu NAME HZ elf|option        controller, clock and where the clock came from\n"
-    "  uart PATH                     the pseudo terminal of UART 0\n"
+    "  uart PATH                     the pseudo terminal of the UART; \"uart none\"\n"
+    "                                on a chip without one\n"
     "  gdb PATH                      the debug link (with --gdb)\n"
     "  state running|paused          \n"
     "  state stopped REASON          the program stopped, and where: bad opcode,\n"
@@ -74,7 +99,7 @@ constexpr const char* Help =
     "                                letter, DDR, PORT and PIN in hex and the time of\n"
     "                                its last change; at most 50 a second, on change\n"
     "  time US FACTOR                simulated time and simulated/real speed, 4 a second\n"
-    "  baud RATE                     the speed the program set for UART 0\n"
+    "  baud RATE                     the speed the program set for the UART\n"
     "  error TEXT                    a command not understood, or a fault\n"
     "\n"
     "Standard input, one command per line:\n"
@@ -263,14 +288,13 @@ private:
                 Say(State == TState::Paused ? "state paused" : "state running");
                 break;
             case TSimCommandKind::SetPin:
-                if (std::strchr(Engine.Controller().Ports, c->Port) == nullptr) {
-                    Say(std::string("error the ") + Engine.Controller().Name + " has no port " +
-                        c->Port);
+                if (Engine.Controller().Ports.find(c->Port) == std::string::npos) {
+                    Say("error the " + Engine.Controller().Name + " has no port " + c->Port);
                     break;
                 }
                 if (!(SimPortPins(Engine.Controller(), c->Port) >> c->Bit & 1)) {
-                    Say(std::string("error the ") + Engine.Controller().Name + " has no pin P" +
-                        c->Port + std::to_string(c->Bit));
+                    Say("error the " + Engine.Controller().Name + " has no pin P" + c->Port +
+                        std::to_string(c->Bit));
                     break;
                 }
                 Engine.SetPin(c->Port, c->Bit, c->High);
@@ -448,7 +472,10 @@ private:
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(Help, stdout);
+            const std::string names = SimControllerNames();
+            std::fputs(HelpTop, stdout);
+            std::fputs(Wrapped(names, 2, 79).c_str(), stdout);
+            std::fputs(HelpRest, stdout);
             return 0;
         }
     // A reader that went away must not kill us mid-write; the writes fail.
@@ -483,7 +510,7 @@ int main(int argc, char** argv) {
     Say("hello tolve-sim " + std::to_string(SimProtocolVersion));
     Say("mcu " + std::string(engine.Controller().Name) + " " + std::to_string(engine.ClockHz()) +
         (engine.ClockFromElf() ? " elf" : " option"));
-    Say("uart " + engine.UartPath());
+    Say("uart " + (engine.Controller().Uart ? engine.UartPath() : std::string("none")));
     std::optional<TGdbLink> link;
     if (args->Gdb) {
         link.emplace();

@@ -23,7 +23,7 @@ public:
         // An interrupt pushes the return address before anything runs;
         // when it waits one more instruction, that one is checked too.
         if (V.InterruptDue) {
-            const std::string s = Push(2);
+            const std::string s = Push(V.PcBytes);
             if (!s.empty()) return s;
         }
         if (V.Sleeping) return {};
@@ -99,23 +99,36 @@ private:
         return {};
     }
 
+    // Z, extended by the page register at page (bits 16..23) where the
+    // controller has it.
+    uint32_t Extended(uint16_t page, uint16_t z) const {
+        return page ? static_cast<uint32_t>(V.Data[page]) << 16 | z : z;
+    }
+
     std::string Instruction(uint16_t w, uint16_t k) const {
         const uint16_t x = Reg16(26), y = Reg16(28), z = Reg16(30);
-        // For flash beyond 64 KB: the library would take a page register
-        // these controllers do not have.
-        if (w == 0x95D8 || w == 0x9419 || w == 0x9519) return NotHere(w);
+        // For flash beyond 64 KB: elpm through RAMPZ, eijmp and eicall
+        // through EIND; without the register the library has nothing to
+        // take the page from.
+        if (w == 0x95D8) return V.Rampz ? Flash(Extended(V.Rampz, z)) : NotHere(w);
+        if (w == 0x9419 || w == 0x9519) {
+            if (!V.Eind) return NotHere(w);
+            // eijmp's target is checked here, eicall's where it lands.
+            if (w == 0x9419) return Target(Extended(V.Eind, z) * 2);
+            return Push(V.PcBytes);
+        }
         // push, pop
         if ((w & 0xFE0F) == 0x920F) return Push(1);
         if ((w & 0xFE0F) == 0x900F) return Pop(1);
-        // call, rcall, icall, eicall
+        // call, rcall, icall
         if ((w & 0xFE0E) == 0x940E) {
-            const std::string s = Push(2);
+            const std::string s = Push(V.PcBytes);
             if (!s.empty()) return s;
             return Target(static_cast<uint32_t>((w & 0x01F0) << 13 | (w & 1) << 16 | k) * 2);
         }
-        if ((w & 0xF000) == 0xD000 || w == 0x9509) return Push(2);
+        if ((w & 0xF000) == 0xD000 || w == 0x9509) return Push(V.PcBytes);
         // ret, reti
-        if (w == 0x9508 || w == 0x9518) return Pop(2);
+        if (w == 0x9508 || w == 0x9518) return Pop(V.PcBytes);
         // jmp
         if ((w & 0xFE0E) == 0x940C)
             return Target(static_cast<uint32_t>((w & 0x01F0) << 13 | (w & 1) << 16 | k) * 2);
@@ -148,7 +161,8 @@ private:
                 case 0x6:
                 case 0x7:
                     // elpm Rd, Z(+); with bit 9 set: lac, lat through Z
-                    return write ? Access(z, true) : NotHere(w);
+                    if (write) return Access(z, true);
+                    return V.Rampz ? Flash(Extended(V.Rampz, z)) : NotHere(w);
                 default:
                     return {};
             }
@@ -160,7 +174,8 @@ private:
         }
         // lpm (r0), spm
         if (w == 0x95C8) return Flash(z);
-        if (w == 0x95E8 && z + 1u > V.FlashEnd) return "write outside flash at " + Hex(z) + At();
+        if (w == 0x95E8 && Extended(V.Rampz, z) + 1u > V.FlashEnd)
+            return "write outside flash at " + Hex(Extended(V.Rampz, z)) + At();
         return {};
     }
 

@@ -19,6 +19,14 @@ struct TStepView {
     uint32_t LastPc = 0;        // the instruction that ran before
     bool InterruptDue = false;  // an interrupt may be taken before the next instruction
     bool Sleeping = false;      // no instruction runs, an interrupt may
+    // Bytes a call or an interrupt pushes: 3 where the program counter is
+    // 22 bits wide (more than 128 KB of flash).
+    uint8_t PcBytes = 2;
+    // Data-space addresses of the page registers that reach flash beyond
+    // 64 KB: RAMPZ for elpm (and spm), EIND for eijmp and eicall; 0 where
+    // the controller has none.
+    uint16_t Rampz = 0;
+    uint16_t Eind = 0;
 };
 
 // Empty when the next step stays inside the controller; else the reason,

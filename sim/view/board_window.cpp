@@ -59,8 +59,8 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 
 }  // namespace
 
-TPoint BoardWindowSize() {
-    return {36, 17};
+TPoint BoardWindowSize(int ports) {
+    return {36, 14 + std::max(ports, 1)};
 }
 
 TBoardView::TBoardView(const TRect& bounds, const TBoardState& state)
@@ -69,10 +69,38 @@ TBoardView::TBoardView(const TRect& bounds, const TBoardState& state)
     GrowMode = gfGrowHiX | gfGrowHiY;
 }
 
+const TSimController* TBoardView::Chip() const {
+    if (ChipName != Board.Mcu) {
+        ChipName = Board.Mcu;
+        ChipData = FindSimController(Board.Mcu);
+        const TChip* chip = FindChip(Board.Mcu);
+        Package = chip ? ChipPackage(*chip) : std::nullopt;
+    }
+    return ChipData ? &*ChipData : nullptr;
+}
+
 uint8_t TBoardView::PinsOf(int port) const {
     if (port < 0 || port >= static_cast<int>(Board.Ports.size())) return 0;
-    const auto c = FindSimController(Board.Mcu);
+    const TSimController* c = Chip();
     return c ? SimPortPins(*c, Board.Ports[static_cast<std::size_t>(port)].Name) : 0xFF;
+}
+
+std::string TBoardView::FocusedPinText() const {
+    Chip();
+    if (!Package || FocusPort < 0 || FocusPort >= static_cast<int>(Board.Ports.size()) ||
+        !(PinsOf(FocusPort) >> FocusBit & 1))
+        return {};
+    const std::string name = std::string("P") +
+                             Board.Ports[static_cast<std::size_t>(FocusPort)].Name +
+                             std::to_string(FocusBit);
+    for (std::size_t i = 0; i < Package->Pins.size(); ++i) {
+        const TPackagePin& pin = Package->Pins[i];
+        if (!pin.Name || name != pin.Name) continue;
+        std::string text = name + " = pin " + std::to_string(i + 1);
+        if (pin.Function && *pin.Function) text += std::string(" ") + pin.Function;
+        return text + " (" + Package->Name + ")";
+    }
+    return {};
 }
 
 bool TBoardView::PinAt(TPoint p, int& port, int& bit) const {
@@ -127,7 +155,7 @@ void TBoardView::Draw() {
     line(1, RunText(Board),
          Board.Run == TBoardState::TRun::Stopped || Board.Run == TBoardState::TRun::Ended ? WarnAttr
                                                                                           : normal);
-    line(2, "", normal);
+    line(2, FocusedPinText(), normal);
     line(3, "    7  6  5  4  3  2  1  0", normal);
     int y = PortRow0;
     for (std::size_t i = 0; i < Board.Ports.size(); ++i, ++y) {
@@ -158,6 +186,9 @@ void TBoardView::Draw() {
     std::vector<std::string> notes;
     if (Board.Run == TBoardState::TRun::Stopped || Board.Run == TBoardState::TRun::Ended)
         notes = Wrap(Board.Reason, Size.X - 1);
+    if (const TSimController* c = Chip(); c && !c->Missing.empty())
+        for (const std::string& l : Wrap(c->Missing, Size.X - 1)) notes.push_back(l);
+    if (Board.NoUart) notes.push_back("No UART: nothing for the monitor.");
     if (Board.Run == TBoardState::TRun::Running && Board.Factor > 0 && Board.Factor < 0.98)
         notes.push_back("The host is too slow for real time.");
     if (!Board.LastError.empty() && Board.Run != TBoardState::TRun::Ended)

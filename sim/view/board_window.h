@@ -3,14 +3,18 @@
 // runs against the wall clock; each port as a row of its pins, an output
 // as an LED (lit when high), an input as its level and pull-up. A click on
 // an input pin, or Enter on the focused one, flips the level fed into it
-// like a switch; Space pauses and resumes, R resets. Closing the window
+// like a switch; Space pauses and resumes, R resets. The focused pin's
+// number on the chip's package stands above the pins, where the package is
+// known. Closing the window
 // ends the simulation (the owner is told through Closed).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "sim/board_state.h"
+#include "sim/controllers.h"
 #include "sim/sim_protocol.h"
 #include "tui/widgets/window.h"
 
@@ -39,10 +43,18 @@ private:
     void Toggle(int port, int bit);
     // The bits of a port that are pins of the chip shown.
     uint8_t PinsOf(int port) const;
+    // The chip shown, looked up again when the simulation changes it; null
+    // for one the table does not know.
+    const TSimController* Chip() const;
+    // "PB5 = pin 19 (DIP-28)" for the focused pin; empty without a package.
+    std::string FocusedPinText() const;
     // The focus to the next pin in that direction (1 to the left), or kept.
     void MoveFocus(int step);
     void KeepFocusOnAPin();
     const TBoardState& Board;
+    mutable std::string ChipName;
+    mutable std::optional<TSimController> ChipData;
+    mutable std::optional<TChipPackage> Package;
 };
 
 class TBoardWindow : public TWindow {
@@ -54,5 +66,6 @@ public:
     std::function<void()> Closed;
 };
 
-// The window's size for a controller with that many ports.
-TPoint BoardWindowSize();
+// The window's size for a controller with that many ports (the desktop
+// may have less room: the window's last rows are notes).
+TPoint BoardWindowSize(int ports = 3);

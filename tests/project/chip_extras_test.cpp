@@ -108,26 +108,42 @@ uint8_t ClockFieldMask(const TChipFuse& fuse) {
 }
 
 TEST(ChipExtras, OldControllersGiveTheSimulatorTheUartAndPortsItHasToday) {
+    // The simulator's hand-typed data before the table, from the data sheets.
+    struct TOld {
+        const char* Ports;
+        uint8_t Pins[3];
+        uint16_t Ucsra, Ucsrb, Ubrrl, Ubrrh;
+        bool UbrrhShared;
+    };
+    constexpr TOld Old[4] = {
+        {"ABD", {0x07, 0xFF, 0x7F}, 0x2B, 0x2A, 0x29, 0x22, false},
+        {"BCD", {0xFF, 0x7F, 0xFF}, 0x2B, 0x2A, 0x29, 0x40, true},
+        {"BCD", {0xFF, 0x7F, 0xFF}, 0xC0, 0xC1, 0xC4, 0xC5, false},
+        {"BCD", {0xFF, 0x7F, 0xFF}, 0xC0, 0xC1, 0xC4, 0xC5, false},
+    };
     for (int32_t mcuTyp = 0; mcuTyp < 4; ++mcuTyp) {
         const TChip* chip = ChipOfMcuTyp(mcuTyp);
         ASSERT_NE(chip, nullptr);
         SCOPED_TRACE(chip->Mmcu);
+        const TOld& old = Old[mcuTyp];
         const auto sim = FindSimController(chip->Mmcu);
         ASSERT_TRUE(sim);
         const auto uart = MonitorUart(*chip);
         ASSERT_TRUE(uart);
-        EXPECT_EQ(uart->Ucsra, sim->Ucsra);
-        EXPECT_EQ(uart->Ucsrb, sim->Ucsrb);
-        EXPECT_EQ(uart->Ubrrl, sim->Ubrrl);
-        EXPECT_EQ(uart->Ubrrh, sim->Ubrrh);
-        EXPECT_EQ(uart->U2xBit, sim->U2xBit);
-        EXPECT_EQ(uart->TxenBit, sim->TxenBit);
-        EXPECT_EQ(uart->RxenBit, sim->RxenBit);
-        EXPECT_EQ(uart->UbrrhShared, sim->UbrrhShared);
+        EXPECT_EQ(uart->Ucsra, old.Ucsra);
+        EXPECT_EQ(uart->Ucsrb, old.Ucsrb);
+        EXPECT_EQ(uart->Ubrrl, old.Ubrrl);
+        EXPECT_EQ(uart->Ubrrh, old.Ubrrh);
+        EXPECT_EQ(uart->U2xBit, 1);
+        EXPECT_EQ(uart->TxenBit, 3);
+        EXPECT_EQ(uart->RxenBit, 4);
+        EXPECT_EQ(uart->UbrrhShared, old.UbrrhShared);
 
         const auto ports = ChipPorts(*chip);
-        EXPECT_EQ(PortLetters(ports), sim->Ports);
-        for (const TChipPort& p : ports) EXPECT_EQ(p.Pins, SimPortPins(*sim, p.Letter)) << p.Letter;
+        EXPECT_EQ(PortLetters(ports), old.Ports);
+        EXPECT_EQ(sim->Ports, old.Ports);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(SimPortPins(*sim, old.Ports[i]), old.Pins[i]) << old.Ports[i];
     }
 }
 

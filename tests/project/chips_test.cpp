@@ -157,12 +157,18 @@ TEST(ChipTableTest, TheOldFourAreTheControllersTheProgramKnowsToday) {
         EXPECT_EQ(McuName(typ).value_or(""), chip->Mmcu);
         EXPECT_EQ(PartName(typ).value_or(""), chip->Part);
 
+        // As the simulator had them typed in before the table.
+        struct TOldSim {
+            uint16_t Arch, RamStart, RamEnd;
+        };
+        constexpr TOldSim OldSim[4] = {
+            {25, 0x60, 0xDF}, {4, 0x60, 0x45F}, {5, 0x100, 0x4FF}, {5, 0x100, 0x8FF}};
         const auto sim = FindSimController(chip->Mmcu);
         ASSERT_TRUE(sim.has_value());
-        EXPECT_STREQ(sim->SimName, chip->SimCore);
-        EXPECT_EQ(sim->Arch, chip->Arch);
-        EXPECT_EQ(sim->RamStart, chip->RamStart);
-        EXPECT_EQ(sim->RamEnd, chip->RamEnd);
+        EXPECT_EQ(sim->SimName, chip->Mmcu);
+        EXPECT_EQ(chip->Arch, OldSim[typ].Arch);
+        EXPECT_EQ(chip->RamStart, OldSim[typ].RamStart);
+        EXPECT_EQ(chip->RamEnd, OldSim[typ].RamEnd);
 
         const TFuseLayout* layout = FuseLayout(typ);
         ASSERT_NE(layout, nullptr);

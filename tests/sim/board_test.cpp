@@ -46,6 +46,19 @@ TEST(BoardState, FollowsTheLinesOfARun) {
     EXPECT_EQ(s.Reason, "") << "a reset clears the reason";
 }
 
+// A chip without a UART says so: the simulation is up all the same.
+TEST(BoardState, AChipWithoutAUartIsUpWithoutAPath) {
+    EXPECT_FALSE(Fed({"mcu attiny85 8000000 option"}).UartKnown());
+    const TBoardState none = Fed({"mcu attiny85 8000000 option", "uart none"});
+    EXPECT_TRUE(none.UartKnown());
+    EXPECT_TRUE(none.NoUart);
+    EXPECT_EQ(none.UartPath, "");
+    const TBoardState pty = Fed({"mcu atmega328p 8000000 option", "uart /dev/pts/3"});
+    EXPECT_TRUE(pty.UartKnown());
+    EXPECT_FALSE(pty.NoUart);
+    EXPECT_EQ(ControllerTitle("at90usb162"), "AT90USB162") << "the table's label";
+}
+
 TEST(BoardState, TextsForPeople) {
     EXPECT_EQ(ControllerTitle("atmega328p"), "ATmega328P");
     EXPECT_EQ(ControllerTitle("attiny2313"), "ATtiny2313");
@@ -193,6 +206,7 @@ TEST(BoardPins, OnlyThePinsTheChipHas) {
          "pins 0 B 00 00 00 0 C 00 00 00 0 D 00 00 00 0",
          {" PB  L  L  L  L  L  L  L  L ", " PC     L  L  L  L  L  L  L ",
           " PD  L  L  L  L  L  L  L  L "}},
+        {"attiny85", "pins 0 B 00 00 00 0", {" PB        L  L  L  L  L  L "}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Mcu);
@@ -236,6 +250,37 @@ TEST(BoardPins, OnlyThePinsTheChipHas) {
     }
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], (TSimCommand{TSimCommandKind::SetPin, 'D', 6, true}));
+}
+
+// The focused pin's number on the package stands above the pins; what the
+// simulator leaves out of a chip, and a chip without a UART, are said.
+TEST(BoardPins, PackagePinsAndWhatIsNotSimulated) {
+    vt::TTestRoot root{60, 25};
+    TBoardState board =
+        Fed({"mcu attiny85 8000000 option", "uart none", "state running", "pins 0 B 00 00 00 0"});
+    const TPoint size = BoardWindowSize(1);
+    auto* win = root.Insert(std::make_unique<TBoardWindow>(TRect(0, 0, size.X, size.Y), board));
+    win->Select();
+    vt::Redraw();
+    EXPECT_EQ(vt::Text(1, 3, 34), " PB0 = pin 5 AREF (DIP-8)         ");
+    TEvent left = vt::Key(kbLeft);
+    root.HandleEvent(left);
+    vt::Redraw();
+    EXPECT_EQ(vt::Text(1, 3, 34), " PB1 = pin 6 (DIP-8)              ");
+    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 4, 34), " No UART: nothing for the monitor.");
+
+    // The ATmega32U4's USB is not there; the Mega's eleven ports all show.
+    TBoardState leonardo =
+        Fed({"mcu atmega32u4 16000000 option", "uart /dev/pts/9", "state running",
+             "pins 0 B 00 00 00 0 C 00 00 00 0 D 00 00 00 0 "
+             "E 00 00 00 0 F 00 00 00 0"});
+    auto* w2 = root.Insert(
+        std::make_unique<TBoardWindow>(TRect(0, 0, size.X, BoardWindowSize(5).Y), leonardo));
+    w2->Select();
+    vt::Redraw();
+    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 8, 34), " USB is not simulated; the monitor");
+    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 1, 28), " PC  L  L                   ");
+    EXPECT_EQ(BoardWindowSize(11).Y, 25);
 }
 
 TEST_F(BoardWindowTest, ClosingTheWindowTellsTheOwner) {

@@ -119,7 +119,76 @@ TEST(SimControllers, UartSpeedFromTheRegisters) {
         SCOPED_TRACE(std::string(c.C.Name) + " " + std::to_string(c.Baud));
         EXPECT_EQ(UartBaud(c.C, c.Ucsra, c.Ucsrb, c.Ubrrl, c.Ubrrh, c.Clock), c.Baud);
     }
-    EXPECT_FALSE(FindSimController("atmega2560").has_value());
+}
+
+// Every controller with a core of the simulator library, from the table:
+// the old four as they always were, and the boards after the Uno with
+// their ports, pins, UART and program counter.
+TEST(SimControllers, TakenFromTheControllerTable) {
+    struct TCase {
+        const char* Mcu;
+        std::string Ports;
+        std::vector<uint8_t> Pins;
+        int Uart;  // its number; -1 unnumbered, -2 none
+        uint16_t RamStart, RamEnd;
+        uint8_t PcBytes;
+    };
+    const std::vector<TCase> cases{
+        {"attiny2313", "ABD", {0x07, 0xFF, 0x7F}, -1, 0x60, 0xDF, 2},
+        {"atmega8", "BCD", {0xFF, 0x7F, 0xFF}, -1, 0x60, 0x45F, 2},
+        {"atmega168", "BCD", {0xFF, 0x7F, 0xFF}, 0, 0x100, 0x4FF, 2},
+        {"atmega328p", "BCD", {0xFF, 0x7F, 0xFF}, 0, 0x100, 0x8FF, 2},
+        {"attiny85", "B", {0x3F}, -2, 0x60, 0x25F, 2},
+        {"attiny13a", "B", {0x3F}, -2, 0x60, 0x9F, 2},
+        {"atmega32u4", "BCDEF", {0xFF, 0xC0, 0xFF, 0x44, 0xF3}, 1, 0x100, 0xAFF, 2},
+        {"atmega2560",
+         "ABCDEFGHJKL",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF},
+         0,
+         0x200,
+         0x21FF,
+         3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mcu);
+        const auto m = FindSimController(c.Mcu);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(m->Name, c.Mcu);
+        EXPECT_EQ(m->Ports, c.Ports);
+        EXPECT_EQ(m->Pins, c.Pins);
+        EXPECT_EQ(m->Uart ? m->Uart->Number : -2, c.Uart);
+        EXPECT_EQ(m->RamStart, c.RamStart);
+        EXPECT_EQ(m->RamEnd, c.RamEnd);
+        EXPECT_EQ(m->PcBytes, c.PcBytes);
+        EXPECT_EQ(m->UartLetter(), c.Uart == 1 ? '1' : '0');
+        EXPECT_EQ(m->Missing.empty(), std::string(c.Mcu) != "atmega32u4") << m->Missing;
+    }
+    EXPECT_EQ(FindSimController("ATmega328P")->Name, "atmega328p") << "any case";
+    // What cannot run says why.
+    EXPECT_FALSE(FindSimController("atmega16m1"));
+    EXPECT_EQ(WhyNotSimulated("atmega16m1"),
+              "the simulator library's ATmega16M1 fails as it starts, so it cannot be simulated");
+    EXPECT_FALSE(FindSimController("attiny1634"));
+    EXPECT_EQ(WhyNotSimulated("attiny1634"), "the simulator library has no ATtiny1634");
+    EXPECT_EQ(WhyNotSimulated("atmega9999"), "unknown controller 'atmega9999'");
+    EXPECT_EQ(WhyNotSimulated("atmega2560"), "");
+    // Compact: the variants of a number after its first.
+    const std::string names = SimControllerNames();
+    for (const char* part : {"attiny13/a, ", "attiny85, ", "atmega8, ", "atmega48/p/pa, ",
+                             "atmega328/p, ", "atmega2560"})
+        EXPECT_NE(names.find(part), std::string::npos) << part << " in " << names;
+    EXPECT_EQ(names.find("atmega16m1"), std::string::npos);
+}
+
+TEST(SimControllers, TheMonitorsLinkNamesTheUart) {
+    EXPECT_EQ(SimulatorLinkText("atmega328p"), "UART 0 of the simulated ATmega328P");
+    EXPECT_EQ(SimulatorLinkText("atmega32u4"), "UART 1 of the simulated ATmega32U4");
+    EXPECT_EQ(SimulatorLinkText("atmega8"), "UART of the simulated ATmega8");
+    EXPECT_EQ(SimulatorLinkText("attiny85"), "no UART on the simulated ATtiny85");
+    EXPECT_EQ(SimulatorLinkText(""), "UART of the simulated board");
+    EXPECT_FALSE(SimulatorHasUart("attiny85"));
+    EXPECT_TRUE(SimulatorHasUart("atmega32u4"));
+    EXPECT_TRUE(SimulatorHasUart("")) << "no controller: its start says why";
 }
 
 }  // namespace

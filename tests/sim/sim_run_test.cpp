@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/controllers.h"
 #include "sim/sim_protocol.h"
 #include "sim_process.h"
 #include "toolchain/real_tools.h"
@@ -269,9 +270,13 @@ TEST_F(SimRun, WhatCannotRunIsRefusedWithOneErrorLine) {
              " is not an ELF file (build the program first: F9)"},
         {{"--mcu", "atmega328p", "--clock", "1000000", "/bin/sh"},
          "error /bin/sh is an ELF file, but not for the AVR"},
+        {{"--mcu", "atmega9999", "--clock", "1000000", elf},
+         "error unknown controller 'atmega9999' (known: " + SimControllerNames() + ")"},
+        {{"--mcu", "attiny1634", "--clock", "1000000", elf},
+         "error the simulator library has no ATtiny1634 (known: " + SimControllerNames() + ")"},
         {{"--mcu", "atmega2560", "--clock", "1000000", elf},
-         "error unknown controller 'atmega2560' (known: attiny2313, atmega8, atmega168, "
-         "atmega328p)"},
+         "error ok.elf was built for atmega328p (its .note.gnu.avr.deviceinfo), not for "
+         "atmega2560"},
         {{"--mcu", "atmega328p", elf},
          "error no clock given (--clock HZ, for example --clock 16000000)"},
         {{"--clock", "0", elf}, "error --clock needs a clock in Hz, 1 to 32000000"},
@@ -341,6 +346,148 @@ TEST_F(SimRun, ABurstOfCommandsIsTakenWhole) {
     EXPECT_LT(resumed - paused, 600'000u) << "the 800 ms of pause did not count";
     sim.Send("quit");
     EXPECT_EQ(sim.Wait(), 0);
+}
+
+// The boards after the Uno: an ATtiny85, a Leonardo (ATmega32U4, its LED
+// on PC7) and a Mega (ATmega2560, its LED on PB7) run a blink on the port
+// that the program drives, and the pins line carries exactly the chip's
+// ports.
+TEST_F(SimRun, BlinksOnTheBoardsAfterTheUno) {
+    struct TCase {
+        const char* Mcu;
+        const char* Port;  // the port macros: "B", "C"
+        int Bit;
+        std::string Ports;  // the ports of the pins line, in order
+        const char* Uart;   // the uart line
+    };
+    const std::vector<TCase> cases{
+        {"attiny85", "B", 3, "B", "uart none"},
+        {"atmega32u4", "C", 7, "BCDEF", "uart /dev/"},
+        {"atmega2560", "B", 7, "ABCDEFGHJKL", "uart /dev/"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mcu);
+        const std::string bit = std::to_string(c.Bit);
+        const std::string elf = Build(Dir, std::string("blink_") + c.Mcu,
+                                      std::string("#include <avr/io.h>\n#include <util/delay.h>\n"
+                                                  "int main(void) { DDR") +
+                                          c.Port + " = 1 << " + bit + "; for (;;) { PORT" + c.Port +
+                                          " ^= 1 << " + bit + "; _delay_ms(20); } }\n",
+                                      "", c.Mcu);
+        TSimProcess sim(Args(elf, c.Mcu));
+        EXPECT_EQ(sim.WaitForPrefix("mcu "), std::string("mcu ") + c.Mcu + " 16000000 option");
+        const auto uart = sim.WaitForPrefix("uart ");
+        ASSERT_TRUE(uart);
+        EXPECT_EQ(uart->rfind(c.Uart, 0), 0u) << *uart;
+        int edges = 0, last = -1;
+        while (edges < 4) {
+            const auto line = sim.WaitForPrefix("pins ", 5s);
+            ASSERT_TRUE(line) << "pins stopped coming after " << edges << " edges";
+            const TSimMessage m = ParseSimMessage(*line);
+            std::string ports;
+            for (const TSimPort& p : m.Ports) ports += p.Name;
+            ASSERT_EQ(ports, c.Ports);
+            const TSimPort& p = m.Ports.at(c.Ports.find(c.Port[0]));
+            EXPECT_EQ(p.Ddr, 1 << c.Bit) << "only that pin is an output";
+            const int level = p.Port >> c.Bit & 1;
+            if (last != -1 && level != last) ++edges;
+            last = level;
+            for (const TSimPort& other : m.Ports) {
+                if (other.Name == c.Port[0]) continue;
+                EXPECT_EQ(other.Port, 0) << other.Name;
+            }
+        }
+        sim.Send("quit");
+        EXPECT_EQ(sim.Wait(), 0);
+    }
+}
+
+// The ATtiny85 has PB0..PB5 and no UART: a pin beyond them is refused, and
+// there is no terminal to talk to.
+TEST_F(SimRun, TheAttiny85HasSixPinsAndNoUart) {
+    TSimProcess sim(
+        Args(Build(Dir, "t85", "int main(void) { for (;;); }", "", "attiny85"), "attiny85"));
+    EXPECT_EQ(sim.WaitForPrefix("uart "), "uart none");
+    ASSERT_TRUE(sim.WaitForPrefix("pins "));
+    sim.Send("pin B6 high");
+    EXPECT_EQ(sim.WaitForPrefix("error "), "error the attiny85 has no pin PB6");
+    sim.Send("pin C0 high");
+    EXPECT_EQ(sim.WaitForPrefix("error "), "error the attiny85 has no port C");
+    sim.Send("quit");
+    EXPECT_EQ(sim.Wait(), 0);
+}
+
+// The ATmega32U4 has no UART 0 (USB takes its place): the terminal is
+// linked to UART 1, and its speed is the one reported.
+TEST_F(SimRun, TheAtmega32u4TalksThroughUart1) {
+    TSimProcess sim(Args(Build(Dir, "u1", R"(
+#include <avr/io.h>
+static void put(char c) { while (!(UCSR1A & (1 << UDRE1))); UDR1 = c; }
+int main(void) {
+    UBRR1H = 0; UBRR1L = 103;
+    UCSR1B = (1 << TXEN1) | (1 << RXEN1);
+    for (const char* s = "one\r\n"; *s; ++s) put(*s);
+    for (;;) if (UCSR1A & (1 << RXC1)) put(UDR1);
+}
+)",
+                               "", "atmega32u4"),
+                         "atmega32u4"));
+    const auto uart = sim.WaitForPrefix("uart ");
+    ASSERT_TRUE(uart);
+    const int fd = open(ParseSimMessage(*uart).Text.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (got.find("one\r\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[64];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(got, "one\r\n");
+    EXPECT_EQ(sim.WaitForPrefix("baud "), "baud 9615");
+}
+
+// On the ATmega2560 a call pushes three bytes: with SP two bytes above the
+// start of SRAM the third one would land below it, and endless recursion
+// stops at the bottom of its 8 KB with the function's line.
+TEST_F(SimRun, TheAtmega2560PushesThreeBytes) {
+    const std::string elf = Build(Dir, "edge", R"(
+#include <avr/io.h>
+__attribute__((noinline)) void leaf(void) { PORTB = 1; }
+int main(void) {
+    __asm__ volatile("ldi r24, 0x01\n out 0x3d, r24\n ldi r24, 0x02\n out 0x3e, r24");
+    leaf();
+    for (;;);
+}
+)",
+                                  "", "atmega2560");
+    TSimProcess sim(Args(elf, "atmega2560"));
+    const auto stopped = sim.WaitForPrefix("state stopped");
+    ASSERT_TRUE(stopped);
+    EXPECT_THAT(*stopped, ::testing::StartsWith(
+                              "state stopped stack overflow at 0x01FF (SP below RAM) at PC 0x"));
+
+    const std::string deep = Build(Dir, "deep_m2560", R"(
+volatile int sink;
+int deep(int n) { volatile char frame[8]; frame[0] = n;
+    return deep(n + 1) + frame[0]; }
+int main(void) { sink = deep(0); for (;;); }
+)",
+                                   "-g", "atmega2560");
+    TSimProcess recursion(Args(deep, "atmega2560"));
+    const auto overflow = recursion.WaitForPrefix("state stopped");
+    ASSERT_TRUE(overflow);
+    EXPECT_THAT(*overflow,
+                ::testing::MatchesRegex("state stopped stack overflow at 0x01[0-9A-F]{2} "
+                                        "\\(SP below RAM\\) at PC 0x[0-9A-F]{4,5} in "
+                                        "deep_m2560\\.c:[34]"));
 }
 
 }  // namespace

@@ -253,4 +253,142 @@ TEST(StepGuard, JumpsStayInTheProgram) {
     EXPECT_EQ(CheckStep(v), "") << "the last word loaded runs";
 }
 
+// The same checks on a controller laid out as the ATmega2560: 256 KB of
+// flash, SRAM from 0x0200 to 0x21FF, a 22-bit program counter (calls and
+// interrupts push three bytes), RAMPZ at 0x5B and EIND at 0x5C.
+struct TWideCase {
+    const char* What;
+    std::vector<uint16_t> Words;  // at PC
+    uint16_t Sp = 0x21FF, Z = 0;
+    uint8_t Rampz = 0, Eind = 0;
+    std::string Reason;  // empty: it may run
+    bool InterruptDue = false;
+};
+
+std::string CheckWide(const TWideCase& c, bool pageRegisters = true) {
+    constexpr uint32_t Pc = 0x0100;
+    std::vector<uint8_t> flash(0x40000, 0xFF), data(0x2200, 0);
+    for (std::size_t i = 0; i < c.Words.size(); ++i) {
+        flash[Pc + 2 * i] = static_cast<uint8_t>(c.Words[i]);
+        flash[Pc + 2 * i + 1] = static_cast<uint8_t>(c.Words[i] >> 8);
+    }
+    data[0x5D] = static_cast<uint8_t>(c.Sp);
+    data[0x5E] = static_cast<uint8_t>(c.Sp >> 8);
+    data[30] = static_cast<uint8_t>(c.Z);
+    data[31] = static_cast<uint8_t>(c.Z >> 8);
+    data[0x5B] = c.Rampz;
+    data[0x5C] = c.Eind;
+    TStepView v;
+    v.Flash = flash.data();
+    v.FlashEnd = 0x3FFFF;
+    v.ProgramEnd = 0x40000;
+    v.Data = data.data();
+    v.RamStart = 0x0200;
+    v.RamEnd = 0x21FF;
+    v.Pc = Pc;
+    v.LastPc = Pc - 2;
+    v.InterruptDue = c.InterruptDue;
+    v.PcBytes = 3;
+    v.Rampz = pageRegisters ? 0x5B : 0;
+    v.Eind = pageRegisters ? 0x5C : 0;
+    return CheckStep(v);
+}
+
+TEST(StepGuard, ThreeBytePushesAndPagedFlash) {
+    const std::vector<TWideCase> cases{
+        {"call, three bytes fit", {0x940E, 0x0000}, 0x0202, 0, 0, 0, ""},
+        {"call, its third byte below RAM",
+         {0x940E, 0x0000},
+         0x0201,
+         0,
+         0,
+         0,
+         "stack overflow at 0x01FF (SP below RAM) at PC 0x0100"},
+        {"rcall, its third byte below RAM",
+         {0xD000},
+         0x0201,
+         0,
+         0,
+         0,
+         "stack overflow at 0x01FF (SP below RAM) at PC 0x0100"},
+        {"icall, its third byte below RAM",
+         {0x9509},
+         0x0201,
+         0,
+         0,
+         0,
+         "stack overflow at 0x01FF (SP below RAM) at PC 0x0100"},
+        {"interrupt entry, its third byte below RAM",
+         {0x0000},
+         0x0201,
+         0,
+         0,
+         0,
+         "stack overflow at 0x01FF (SP below RAM) at PC 0x0100",
+         true},
+        {"ret with two bytes left",
+         {0x9508},
+         0x21FD,
+         0,
+         0,
+         0,
+         "read outside RAM at 0x2200 (the stack is empty) at PC 0x0100"},
+        {"reti, three bytes", {0x9518}, 0x21FC, 0, 0, 0, ""},
+        {"call into the upper 128 KB", {0x940F, 0x0000}, 0x21FF, 0, 0, 0, ""},
+        {"jmp past flash",
+         {0x941C, 0x0000},
+         0x21FF,
+         0,
+         0,
+         0,
+         "jump outside flash to 0x40000 (from PC 0x0100)"},
+        {"elpm in the last page", {0x9006}, 0x21FF, 0xFFFF, 3, 0, ""},
+        {"elpm past flash",
+         {0x9006},
+         0x21FF,
+         0x0000,
+         4,
+         0,
+         "read outside flash at 0x40000 at PC 0x0100"},
+        {"elpm r0 past flash",
+         {0x95D8},
+         0x21FF,
+         0x0010,
+         0x80,
+         0,
+         "read outside flash at 0x800010 at PC 0x0100"},
+        {"eijmp inside", {0x9419}, 0x21FF, 0xFFFF, 0, 1, ""},
+        {"eijmp past flash",
+         {0x9419},
+         0x21FF,
+         0x0000,
+         0,
+         2,
+         "jump outside flash to 0x40000 (from PC 0x0100)"},
+        {"eicall, its third byte below RAM",
+         {0x9519},
+         0x0201,
+         0,
+         0,
+         0,
+         "stack overflow at 0x01FF (SP below RAM) at PC 0x0100"},
+        {"spm past flash",
+         {0x95E8},
+         0x21FF,
+         0x0000,
+         4,
+         0,
+         "write outside flash at 0x40000 at PC 0x0100"},
+    };
+    for (const TWideCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(CheckWide(c), c.Reason);
+    }
+    // Without the page registers the library has no page to take.
+    EXPECT_EQ(CheckWide({"eijmp", {0x9419}, 0x21FF, 0, 0, 0, ""}, false),
+              "bad opcode 0x9419 at PC 0x0100 (not on this controller)");
+    EXPECT_EQ(CheckWide({"elpm", {0x9006}, 0x21FF, 0, 0, 0, ""}, false),
+              "bad opcode 0x9006 at PC 0x0100 (not on this controller)");
+}
+
 }  // namespace
