@@ -306,6 +306,9 @@ public:
     void OnDebugRunning();
     void OnDebugPlaced(const TBreakpointSpec& asked, int actualLine, const std::string& message);
     void OnDebugEnded(const std::string& why);
+    // A line of the debugged simulator's (pins, UART): the Board window
+    // shows it, the monitor's "Simulator" port reaches its UART.
+    void OnDebugSimulatorLine(const std::string& line);
     // file opened (or its window brought to the front) with the cursor on line.
     void ShowSourceLine(const std::string& file, int line);
     // The Watches, Locals, Call stack and disassembly windows, made when

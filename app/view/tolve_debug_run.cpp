@@ -19,6 +19,8 @@
 #include "settings/core/settings.h"
 #include "settings/core/user_dirs.h"
 #include "sim/sim_client.h"
+#include "sim/sim_protocol.h"
+#include "sim/view/board_window.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/build_record.h"
 #include "toolchain/output_lines.h"
@@ -61,6 +63,7 @@ public:
         AddOutputLine(App, shown);
     }
     void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
+    void DebugSimulatorLine(const std::string& line) override { App.OnDebugSimulatorLine(line); }
 
 private:
     TTOLVE& App;
@@ -181,6 +184,7 @@ void TTOLVE::StartDebugging() {
     Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
     Debug.Over = false;
     Debug.SelectedFrame = 0;
+    Debug.Board = {};
     AddOutputLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
     std::string error;
     if (!Debug.Debugger->Start(start, error)) {
@@ -238,12 +242,35 @@ void TTOLVE::OnDebugPlaced(const TBreakpointSpec& asked, int actualLine,
 
 void TTOLVE::OnDebugEnded(const std::string& why) {
     Debug.State = TDebugState::Idle;
+    // The board went with its simulator.
+    if (OnDesk(DeskTop, Debug.BoardWindow)) {
+        Debug.BoardWindow->Closed = nullptr;
+        Debug.BoardWindow->Close();
+    }
+    Debug.BoardWindow = nullptr;
+    Debug.Board.UartPath.clear();
     Debug.Where = {};
     Debug.Over = true;
     ShowAllLineMarks();
     AddOutputLine(*this, why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     Say(why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     UpdateDebugCommands();
+}
+
+void TTOLVE::OnDebugSimulatorLine(const std::string& line) {
+    if (!Debug.Board.Apply(ParseSimMessage(line))) return;
+    Debug.BoardStale = true;
+    if (OnDesk(DeskTop, Debug.BoardWindow) || Debug.Board.Mcu.empty()) return;
+    // Top right, as the Board window of a program flashed into the simulator.
+    const TPoint size = BoardWindowSize();
+    const int left = std::max(0, DeskTop->Size.X - size.X);
+    auto w = std::make_unique<TBoardWindow>(TRect(left, 0, left + size.X, size.Y), Debug.Board);
+    // The debugger owns the simulator's input: the pins are shown, not fed.
+    w->View->Command = nullptr;
+    w->Closed = [this] { Debug.BoardWindow = nullptr; };
+    const TView* front = DeskTop->Current;
+    Debug.BoardWindow = DeskTop->Insert(std::move(w));
+    if (front && OnDesk(DeskTop, const_cast<TView*>(front))) const_cast<TView*>(front)->Select();
 }
 
 void TTOLVE::ShowAllLineMarks() {
