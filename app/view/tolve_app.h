@@ -311,9 +311,9 @@ public:
     void OnDebugSimulatorLine(const std::string& line);
     // file opened (or its window brought to the front) with the cursor on line.
     void ShowSourceLine(const std::string& file, int line);
-    // The Watches, Locals, Call stack and disassembly windows, made when
-    // missing, filled from the session.
-    void UpdateDebugWindows();
+    // The Watches, Locals, Call stack and disassembly windows filled from
+    // the session; with makeMissing, those missing are made first.
+    void UpdateDebugWindows(bool makeMissing = true);
     void AddWatch();
     void ShowAllLineMarks();
     TDebugUi Debug;

@@ -208,6 +208,7 @@ void TTOLVE::DebugIdle() {
     }
     std::erase_if(Debug.Shown, [&](const auto& s) { return !alive.contains(s.first); });
     if (Debug.Debugger) Debug.Debugger->Service();
+    if (Debug.Debugger && Debug.State == TDebugState::Stopped) UpdateDebugWindows(false);
     if (Debug.BoardStale && Debug.BoardWindow && DeskTop &&
         DeskTop->FirstThat([this](TView* v) { return v == Debug.BoardWindow; })) {
         Debug.BoardStale = false;

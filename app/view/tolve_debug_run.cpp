@@ -302,9 +302,20 @@ void TTOLVE::ShowSourceLine(const std::string& file, int line) {
     if (DeskTop->Current != found) found->Select();
 }
 
-void TTOLVE::UpdateDebugWindows() {
+void TTOLVE::UpdateDebugWindows(bool makeMissing) {
     TDebugger* d = Debug.Debugger.get();
     if (!d || !DeskTop) return;
+    if (!makeMissing) {
+        // Answers that came after the stop (a watch added, a value set, a
+        // frame chosen), into the windows the user kept open.
+        if (OnDesk(DeskTop, Debug.WatchesWindow))
+            Debug.WatchesWindow->List->SetRows(VariableRows(d->Watches()));
+        if (OnDesk(DeskTop, Debug.LocalsWindow))
+            Debug.LocalsWindow->List->SetRows(VariableRows(d->Locals()));
+        if (OnDesk(DeskTop, Debug.StackWindow))
+            Debug.StackWindow->List->SetRows(FrameRows(d->Stack(), Debug.SelectedFrame));
+        return;
+    }
     // Side by side over the Output window's right part, clear of the
     // editors; the Output window's left part still shows gdb's words.
     const TPoint desk = DeskTop->Size;
@@ -330,6 +341,13 @@ void TTOLVE::UpdateDebugWindows() {
         std::string value = Debug.Debugger->Watches()[static_cast<size_t>(i)].Value;
         if (InputBox("Set value", "~V~alue of " + name, value, 60) == cmOK)
             Debug.Debugger->Assign(name, value);
+    };
+    Debug.WatchesWindow->List->Removed = [this](int i) {
+        if (i < 0 || i >= static_cast<int>(Debug.Watches.size())) return;
+        Debug.Watches.erase(Debug.Watches.begin() + i);
+        if (!Debug.Debugger) return;
+        Debug.Debugger->SetWatches(Debug.Watches);
+        UpdateDebugWindows();
     };
     Debug.LocalsWindow->List->SetRows(VariableRows(d->Locals()));
     Debug.LocalsWindow->List->Chosen = [this](int i) {
