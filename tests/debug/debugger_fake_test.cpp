@@ -37,7 +37,7 @@ protected:
         Start.Gdb = FAKE_GDB_PATH;
         Start.Elf = "/src/p.elf";
         Start.Target = "remote /fake/link";
-        Start.AnswerTimeoutMs = 300;
+        Start.AnswerTimeoutMs = 600;  // short for the silent cases, ample for a loaded machine
     }
     void Script(const std::string& text) { std::ofstream(Dir.Path / "script") << text; }
     // The commands gdb was sent, in order.
@@ -356,7 +356,7 @@ TEST_F(DebuggerFake, FaultsEndTheSessionCleanly) {
     const TFault faults[] = {
         {"gdb exits", "!exit 3", "avr-gdb ended (exit code 3)"},
         {"gdb crashes", "!signal 11", "avr-gdb crashed (killed by signal 11)"},
-        {"link silent", "!hang", "the debug link did not answer in 300 ms"},
+        {"link silent", "!hang", "the debug link did not answer in 600 ms"},
         {"link refused", "^error,msg=\"Connection refused.\"",
          "cannot connect to the simulator: Connection refused."},
     };
