@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "debug/debugger.h"
 #include "debug/model/breakpoint_list.h"
@@ -16,6 +18,8 @@
 // The status line's context while debugging (above every item's, below
 // the framework's own).
 inline constexpr uint16_t hcDebugging = 0xF000;
+
+class TDebugListWindow;
 
 struct TDebugUi {
     TBreakpointList Breakpoints;
@@ -33,4 +37,17 @@ struct TDebugUi {
     // The debugging run: its state and where the program stopped.
     TDebugState State = TDebugState::Idle;
     TDebugLocation Where;
+    int SelectedFrame = 0;
+    std::vector<std::string> Watches;  // the expressions, kept between runs
+    // The session and the observer it reports to (made before it, gone
+    // after it). Over: it ended, and goes at the next idle step, outside
+    // its own call.
+    std::unique_ptr<TDebugObserver> Relay;
+    std::unique_ptr<TDebugger> Debugger;
+    bool Over = false;
+    // The windows on the desktop, or null (checked before use).
+    TDebugListWindow* WatchesWindow = nullptr;
+    TDebugListWindow* LocalsWindow = nullptr;
+    TDebugListWindow* StackWindow = nullptr;
+    TDebugListWindow* CodeWindow = nullptr;  // the disassembly
 };

@@ -285,6 +285,8 @@ public:
     // breakpoints drawn, edited texts move them, the commands follow the
     // debugger's state.
     void DebugIdle();
+    // The Breakpoints dialog; Go to shows the chosen one's line.
+    void BreakpointsDialog();
     // The Debug menu's commands on or off as the debugging state allows.
     void UpdateDebugCommands();
     // Puts the breakpoints (and the current line) of w's file into its editor.
@@ -293,6 +295,24 @@ public:
     // once; writes every file that holds breakpoints of changed projects.
     void LoadBreakpointsFor(const std::string& file);
     void SaveBreakpoints();
+    // Start / continue: builds the front C file's program for debugging
+    // when its ELF is not current or has no line information, then starts
+    // the session on it.
+    void StartDebugging();
+    // Ends the session (nothing is left running); the breakpoints stay.
+    void EndDebugging();
+    // What the session reports (through Debug.Relay).
+    void OnDebugStopped(const TDebugLocation& where, const std::string& reason);
+    void OnDebugRunning();
+    void OnDebugPlaced(const TBreakpointSpec& asked, int actualLine, const std::string& message);
+    void OnDebugEnded(const std::string& why);
+    // file opened (or its window brought to the front) with the cursor on line.
+    void ShowSourceLine(const std::string& file, int line);
+    // The Watches, Locals, Call stack and disassembly windows, made when
+    // missing, filled from the session.
+    void UpdateDebugWindows();
+    void AddWatch();
+    void ShowAllLineMarks();
     TDebugUi Debug;
 
     // On-line help: the topic for what is in front (a dialog, a menu, the

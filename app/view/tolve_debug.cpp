@@ -8,6 +8,7 @@
 #include "app/view/commands.h"
 #include "app/view/message_status_line.h"
 #include "app/view/tolve_app.h"
+#include "debug/view/breakpoints_dialog.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "project/project_file.h"
@@ -87,6 +88,47 @@ bool TTOLVE::DebugCommand(uint16_t command) {
         case cmMarginClick:
             ToggleBreakpoint();
             return true;
+        case cmDebugStart:
+            StartDebugging();
+            return true;
+        case cmDebugEnd:
+            EndDebugging();
+            return true;
+        case cmAddWatch:
+            AddWatch();
+            return true;
+        case cmBreakpoints:
+            BreakpointsDialog();
+            return true;
+        default:
+            break;
+    }
+    TDebugger* d = Debug.Debugger.get();
+    if (!d) return false;
+    switch (command) {
+        case cmDebugStepOver:
+            d->StepOver();
+            return true;
+        case cmDebugStepInto:
+            d->StepInto();
+            return true;
+        case cmDebugStepOut:
+            d->StepOut();
+            return true;
+        case cmDebugPause:
+            d->Pause();
+            return true;
+        case cmDebugReset:
+            d->ResetProgram();
+            return true;
+        case cmDebugRunToCursor: {
+            auto* w = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
+            if (w && w->Editor && !w->Editor->FileName.empty())
+                d->RunToLine(w->Editor->FileName, w->Editor->CurPos.Y + 1);
+            else
+                Say("Run to cursor runs to the cursor's line in an editor window");
+            return true;
+        }
         default:
             return false;
     }
@@ -109,6 +151,7 @@ void TTOLVE::ToggleBreakpoint() {
     Debug.DirtyFiles.insert(KeptIn(e.FileName).Path);
     for (TEditWindow* other : FileWindows(DeskTop))
         if (other->Editor->FileName == e.FileName) ShowLineMarks(*other);
+    if (Debug.Debugger) Debug.Debugger->SetBreakpoints(Debug.Breakpoints.Specs());
     Say((added ? "Breakpoint set on line " : "Breakpoint removed from line ") +
         std::to_string(line));
     SaveBreakpoints();
@@ -163,8 +206,38 @@ void TTOLVE::DebugIdle() {
         if (lost || Debug.Breakpoints.All().size() != before) ShowLineMarks(*w);
     }
     std::erase_if(Debug.Shown, [&](const auto& s) { return !alive.contains(s.first); });
+    if (Debug.Debugger) Debug.Debugger->Service();
+    if (Debug.Over) {
+        // Ended in its own call: it goes now, outside of it.
+        Debug.Over = false;
+        Debug.Debugger.reset();
+        Debug.Relay.reset();
+    }
     UpdateDebugCommands();
-    if (!Debug.DirtyFiles.empty() && Debug.State != TDebugState::Running) SaveBreakpoints();
+    if (!Debug.DirtyFiles.empty()) SaveBreakpoints();
+}
+
+void TTOLVE::BreakpointsDialog() {
+    DebugIdle();  // the lines as the texts have them now
+    const std::vector<std::string> files = Debug.Breakpoints.Files();
+    auto d = std::make_unique<TBreakpointsDialog>(
+        Debug.Breakpoints, [](const std::string& title, std::string& value) {
+            return InputBox("Breakpoint", title, value, 120) == cmOK;
+        });
+    TBreakpointsDialog* dialog = d.get();
+    const uint16_t end = DeskTop->ExecView(dialog);
+    const int chosen = dialog->Chosen();
+    if (dialog->Changed) {
+        for (const std::string& f : files) Debug.DirtyFiles.insert(KeptIn(f).Path);
+        for (TEditWindow* w : FileWindows(DeskTop)) ShowLineMarks(*w);
+        if (Debug.Debugger) Debug.Debugger->SetBreakpoints(Debug.Breakpoints.Specs());
+        SaveBreakpoints();
+    }
+    if (end == cmBreakpointGoTo && chosen >= 0 &&
+        chosen < static_cast<int>(Debug.Breakpoints.All().size())) {
+        const TBreakpoint b = Debug.Breakpoints.All()[static_cast<size_t>(chosen)];
+        ShowSourceLine(b.File, b.Line);
+    }
 }
 
 void TTOLVE::UpdateDebugCommands() {
@@ -175,15 +248,13 @@ void TTOLVE::UpdateDebugCommands() {
     auto set = [](uint16_t command, bool on) {
         if (on != CommandEnabled(command)) on ? EnableCommand(command) : DisableCommand(command);
     };
-    // Starting needs the debugger's session, which comes with its module.
-    set(cmDebugStart, stopped);
+    set(cmDebugStart, !session || stopped);
     for (uint16_t c : {cmDebugStepOver, cmDebugStepInto, cmDebugStepOut, cmDebugRunToCursor})
         set(c, stopped);
     set(cmDebugPause, s == TDebugState::Running);
     set(cmDebugReset, session);
     set(cmDebugEnd, session);
-    set(cmBreakpoints, false);
-    set(cmAddWatch, false);
+    set(cmBreakpoints, !Debug.Breakpoints.All().empty());
 }
 
 void TTOLVE::LoadBreakpointsFor(const std::string& file) {

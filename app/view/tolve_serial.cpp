@@ -224,6 +224,8 @@ int TTOLVE::MonitorDescriptor() const {
 void TTOLVE::WakeDescriptors(std::vector<int>& fds) {
     TApplication::WakeDescriptors(fds);
     if (const int fd = MonitorDescriptor(); fd >= 0) fds.push_back(fd);
+    if (Debug.Debugger)
+        for (int fd : Debug.Debugger->Descriptors()) fds.push_back(fd);
 }
 
 void TTOLVE::SerialIdle() {

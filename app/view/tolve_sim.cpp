@@ -56,6 +56,7 @@ constexpr auto BoardRedraw = std::chrono::milliseconds(50);  // 20 a second at m
 }  // namespace
 
 TTOLVE::~TTOLVE() {
+    EndDebugging();
     // The board window may outlive this part of the object: it must no
     // longer call back.
     if (Board) Board->Closed = nullptr;

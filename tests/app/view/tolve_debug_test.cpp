@@ -12,6 +12,7 @@
 #include "app/view/message_status_line.h"
 #include "app_folder_test.h"
 #include "editor/file_editor.h"
+#include "tui/app/desktop.h"
 #include "tui/app/menu.h"
 #include "tui/app/menu_bar.h"
 
@@ -165,6 +166,64 @@ TEST_F(DebugAppTest, WithoutARunOnlyTheBreakpointCommandsWork) {
     App->Flush();
     EXPECT_NE(Term.RowUtf8(24).find("F7 Into"), std::string::npos) << Term.RowUtf8(24);
     App->Debug.State = TDebugState::Idle;
+}
+
+}  // namespace
+
+namespace {
+
+// What the session reports, played to the application as it would come.
+TEST_F(DebugAppTest, AStopOpensItsFileMarksItsLineAndRunningClearsIt) {
+    Write("led.c", "void on(void)\n{\n}\n");
+    TEditWindow* mainWindow = OpenAsItIs("main.c");
+    GoTo(mainWindow, 4);
+    App->ToggleBreakpoint();
+    App->Debug.State = TDebugState::Running;
+
+    // gdb put the breakpoint on the next line with code, and said so.
+    TBreakpointSpec asked;
+    asked.File = (Dir / "main.c").string();
+    asked.Line = 4;
+    App->OnDebugPlaced(asked, 5, "Breakpoint on line 4 moved to line 5 (no code on line 4)");
+    EXPECT_EQ(App->Debug.Breakpoints.All().at(0).Line, 5);
+    EXPECT_EQ(mainWindow->Editor->LineMarksNow().at(0),
+              (TEditor::TLineMark{5, TEditor::lmBreakpoint}));
+    EXPECT_EQ(Shown().back(), "Debugger: Breakpoint on line 4 moved to line 5 (no code on line 4)");
+    EXPECT_EQ(Kept(), "main.c\t5\t1\t0\t\n");
+
+    // A stop in a file no window shows: it opens, in front, on the line.
+    App->OnDebugStopped({(Dir / "led.c").string(), 2, "on", 0x90}, "end of step");
+    auto* front = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->Editor->FileName, (Dir / "led.c").string());
+    EXPECT_EQ(front->Editor->CurPos.Y, 1);
+    EXPECT_EQ(front->Editor->LineMarksNow(),
+              (std::vector<TEditor::TLineMark>{{2, TEditor::lmCurrent}}));
+    EXPECT_FALSE(front->MarginShown());  // no breakpoint in that file
+    auto* status = dynamic_cast<TMessageStatusLine*>(TProgram::StatusLine);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->Shown(), "Stopped: end of step at led.c:2");
+    EXPECT_TRUE(TView::CommandEnabled(cmDebugStepOver));
+
+    // A stop at the breakpoint counts a hit; the window is reused.
+    App->OnDebugStopped({(Dir / "main.c").string(), 5, "main", 0x80}, "breakpoint 1");
+    EXPECT_EQ(TProgram::DeskTop->Current, mainWindow);
+    EXPECT_EQ(App->Debug.Breakpoints.All().at(0).Hits, 1);
+    EXPECT_EQ(
+        mainWindow->Editor->LineMarksNow(),
+        (std::vector<TEditor::TLineMark>{{5, TEditor::lmBreakpoint}, {5, TEditor::lmCurrent}}));
+
+    App->OnDebugRunning();
+    EXPECT_EQ(mainWindow->Editor->LineMarksNow().size(), 1u);
+    EXPECT_TRUE(TView::CommandEnabled(cmDebugPause));
+    EXPECT_FALSE(TView::CommandEnabled(cmDebugStepOver));
+
+    // The end (a fault here) says why; the breakpoint stays.
+    App->OnDebugEnded("avr-gdb ended (signal 9)");
+    EXPECT_EQ(App->Debug.State, TDebugState::Idle);
+    EXPECT_EQ(Shown().back(), "Debugging ended: avr-gdb ended (signal 9)");
+    EXPECT_EQ(App->Debug.Breakpoints.All().size(), 1u);
+    EXPECT_FALSE(TView::CommandEnabled(cmDebugEnd));
 }
 
 }  // namespace

@@ -1,0 +1,348 @@
+// A debugging run: the debug build, the session with avr-gdb and the
+// simulator, and what the IDE shows of it (the current line, the state on
+// the status line, the Watches, Locals, Call stack and disassembly windows).
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/view/commands.h"
+#include "app/view/message_status_line.h"
+#include "app/view/output_window.h"
+#include "app/view/tolve_app.h"
+#include "app/view/tool_run.h"
+#include "debug/view/debug_list_window.h"
+#include "editor/edit_window.h"
+#include "editor/file_editor.h"
+#include "project/project_file.h"
+#include "settings/core/settings.h"
+#include "settings/core/user_dirs.h"
+#include "sim/sim_client.h"
+#include "toolchain/build_plan.h"
+#include "toolchain/build_record.h"
+#include "toolchain/output_lines.h"
+#include "toolchain/project_build.h"
+#include "toolchain/settings_check.h"
+#include "tui/app/desktop.h"
+#include "tui/app/message_box.h"
+#include "tui/core/palettes.h"
+
+namespace {
+
+// A line after what the Output window shows; a full window lets its
+// oldest line go, so a long session keeps showing what gdb says last.
+void AddOutputLine(TTOLVE& app, const std::string& line) {
+    if (LineCount >= MaxLines) {
+        std::rotate(Lines.begin(), Lines.begin() + 1, Lines.end());
+        std::rotate(LineKinds.begin(), LineKinds.begin() + 1, LineKinds.end());
+        LineCount = MaxLines - 1;
+    }
+    LineKinds[static_cast<size_t>(LineCount)] = 0;
+    Lines[static_cast<size_t>(LineCount++)] = line;
+    app.SendOutputUpdate();
+}
+
+// Hands the session's reports to the application.
+class TDebugRelay : public TDebugObserver {
+public:
+    explicit TDebugRelay(TTOLVE& app) : App(app) {}
+    void DebugStopped(const TDebugLocation& where, const std::string& reason) override {
+        App.OnDebugStopped(where, reason);
+    }
+    void DebugRunning() override { App.OnDebugRunning(); }
+    void DebugBreakpointPlaced(const TBreakpointSpec& asked, int actualLine,
+                               const std::string& message) override {
+        App.OnDebugPlaced(asked, actualLine, message);
+    }
+    void DebugOutput(const std::string& line) override {
+        std::string shown = line;
+        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        AddOutputLine(App, shown);
+    }
+    void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
+
+private:
+    TTOLVE& App;
+};
+
+void Say(const std::string& text) {
+    if (auto* status = dynamic_cast<TMessageStatusLine*>(TProgram::StatusLine))
+        status->ShowMessage(text);
+}
+
+bool OnDesk(TDeskTop* desk, TView* v) {
+    return v && desk && desk->FirstThat([v](TView* w) { return w == v; });
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The single file's build with line information and the optimisation
+// that keeps lines in order.
+void MakeDebugPlan(TBuildPlan& plan) {
+    std::vector<std::string>& argv = plan.Compile.Argv;
+    std::replace(argv.begin(), argv.end(), std::string("-Os"), std::string("-Og"));
+    argv.push_back("-g");
+}
+
+constexpr const char* DebugFlags = "-g -Og";
+
+}  // namespace
+
+void TTOLVE::StartDebugging() {
+    if (Debug.Debugger && Debug.State == TDebugState::Stopped) {
+        Debug.Debugger->Continue();
+        return;
+    }
+    if (Debug.Debugger) return;  // starting or running already
+    auto* w = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
+    const std::string front =
+        w && w->Editor && !w->Editor->IsClipboard() ? w->Editor->FileName : "";
+    if (front.size() < 3 || !front.ends_with(".c")) {
+        MessageBox(
+            "\x03"
+            "Debugging starts from the program's\r\x03"
+            "C file: bring it to the front.",
+            mfInformation | mfOKButton);
+        return;
+    }
+    DebugIdle();  // the breakpoints where the texts have them now
+    TProject project;
+    const TProjectFound found = FindFileProject(project, front);
+    if (found == TProjectFound::Wrong) return;
+    const bool inProject = found == TProjectFound::Loaded;
+    const std::string mcu = inProject ? ProjectController(project, McuSettings.McuTyp)
+                                      : McuName(McuSettings.McuTyp).value_or("");
+    if (mcu.empty()) {
+        MessageBox(
+            "\x03No controller is chosen: see\r\x03\"Compile\" > \"Microcontroller & Programmer\".",
+            mfError | mfOKButton);
+        return;
+    }
+    TProgramBuild program;
+    std::string elf;
+    if (inProject) {
+        program = ProjectProgram(project, McuSettings.McuTyp);
+        elf = project.Folder + "/" + project.Name + ".elf";
+    } else {
+        program.Front = front;
+        program.Mcu = mcu;
+        program.Linker = LinkerSettings;
+        program.Sources = {front};
+        program.Flags = DebugFlags;
+        elf = ElfOf(front);
+    }
+    if (!SaveModifiedEditors()) return;
+    if (const std::string why = WhyNotCurrent(program, elf); !why.empty()) {
+        TToolRun run(*this);
+        run.Report.Add(why + ": building for debugging");
+        TRunEnd end = TRunEnd::Done;
+        if (inProject) {
+            if (project.Optimize == 's')
+                run.Report.Add(
+                    "Note: -Os makes stepping jump; \"optimize = g\" in tolve.project "
+                    "steps line by line");
+            if (!RunProjectBuild(project, run, end)) end = TRunEnd::Cancelled;
+        } else {
+            MessageFolder.clear();
+            TBuildPlan plan = MakeBuildPlan(front, McuSettings.McuTyp, LinkerSettings);
+            if (!plan.Problem.empty()) {
+                run.Finish(TRunEnd::Failed, "build", plan.Problem);
+                return;
+            }
+            MakeDebugPlan(plan);
+            end = RunBuild(plan, run.Report, &run);
+            if (end == TRunEnd::Done) WriteBuildRecord(program, mcu);
+        }
+        if (end != TRunEnd::Done) {
+            run.Finish(end, "build");
+            if (end == TRunEnd::Failed) GoToFirstError();
+            return;
+        }
+        run.Finish();
+    } else {
+        Kill_Lines();
+        LineCount = 0;
+    }
+    // The debugged program has a simulator of its own.
+    EndSimulation();
+    TDebugStart start;
+    start.Elf = elf;
+    start.SimPath = FindSimProgram();
+    const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
+    start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
+    start.Breakpoints = Debug.Breakpoints.Specs();
+    start.Watches = Debug.Watches;
+    Debug.Breakpoints.ResetHits();
+    Debug.Relay = std::make_unique<TDebugRelay>(*this);
+    Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
+    Debug.Over = false;
+    Debug.SelectedFrame = 0;
+    AddOutputLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
+    std::string error;
+    if (!Debug.Debugger->Start(start, error)) {
+        AddOutputLine(*this, "Debugger: " + error);
+        Say("Debugger: " + error);
+        Debug.Debugger.reset();
+        Debug.Relay.reset();
+        return;
+    }
+    Debug.State = TDebugState::Starting;
+    Say("Debugging: starting " + NameOf(elf) + "...");
+    UpdateDebugCommands();
+}
+
+void TTOLVE::EndDebugging() {
+    if (!Debug.Debugger) return;
+    Debug.Debugger->End();
+    Debug.Debugger.reset();  // nothing is left running
+    Debug.Relay.reset();
+    if (Debug.State != TDebugState::Idle) OnDebugEnded("");
+}
+
+void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reason) {
+    Debug.State = TDebugState::Stopped;
+    Debug.Where = where;
+    Debug.SelectedFrame = 0;
+    Debug.Breakpoints.Hit(where.File, where.Line);
+    if (!where.File.empty() && where.Line > 0) ShowSourceLine(where.File, where.Line);
+    ShowAllLineMarks();
+    UpdateDebugWindows();
+    std::string at =
+        where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
+    Say("Stopped" + (reason.empty() ? std::string() : ": " + reason) +
+        (at.empty() ? std::string() : " at " + at));
+    UpdateDebugCommands();
+}
+
+void TTOLVE::OnDebugRunning() {
+    Debug.State = TDebugState::Running;
+    ShowAllLineMarks();
+    Say("Running... (Alt+F5 pauses, Ctrl+F2 ends)");
+    UpdateDebugCommands();
+}
+
+void TTOLVE::OnDebugPlaced(const TBreakpointSpec& asked, int actualLine,
+                           const std::string& message) {
+    if (actualLine > 0 && actualLine != asked.Line) {
+        Debug.Breakpoints.Moved(asked.File, asked.Line, actualLine);
+        Debug.DirtyFiles.insert(BreakpointsFileFor(FindProject(asked.File), StateFolder()));
+        SaveBreakpoints();
+        ShowAllLineMarks();
+    }
+    if (!message.empty()) AddOutputLine(*this, "Debugger: " + message);
+}
+
+void TTOLVE::OnDebugEnded(const std::string& why) {
+    Debug.State = TDebugState::Idle;
+    Debug.Where = {};
+    Debug.Over = true;
+    ShowAllLineMarks();
+    AddOutputLine(*this, why.empty() ? "Debugging ended" : "Debugging ended: " + why);
+    Say(why.empty() ? "Debugging ended" : "Debugging ended: " + why);
+    UpdateDebugCommands();
+}
+
+void TTOLVE::ShowAllLineMarks() {
+    DeskTop->ForEach([this](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (w && w->Editor && !w->Editor->IsClipboard() && !w->Editor->FileName.empty())
+            ShowLineMarks(*w);
+    });
+}
+
+void TTOLVE::ShowSourceLine(const std::string& file, int line) {
+    TEditWindow* found = nullptr;
+    DeskTop->ForEach([&](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (!found && w && w->Editor && w->Editor->FileName == file) found = w;
+    });
+    if (!found) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) return;
+        found = InsertEditWindow(MakeEditWindow(file, false));
+        if (!found) return;
+        ShowLineMarks(*found);
+    }
+    TFileEditor& e = *found->Editor;
+    e.Lock();
+    e.SetCurPtr(e.LineMove(0, line - 1), 0);
+    e.TrackCursor(true);
+    e.Unlock();
+    if (DeskTop->Current != found) found->Select();
+}
+
+void TTOLVE::UpdateDebugWindows() {
+    TDebugger* d = Debug.Debugger.get();
+    if (!d || !DeskTop) return;
+    // Side by side over the Output window's right part, clear of the
+    // editors; the Output window's left part still shows gdb's words.
+    const TPoint desk = DeskTop->Size;
+    const int top = OutWindow ? OutWindow->Origin.Y : std::max(0, desk.Y - (OutHeight - 2));
+    const int width = std::max(20, desk.X / 4);
+    int column = 0;
+    auto make = [&](TDebugListWindow*& win, const char* title) {
+        const int left = std::max(0, desk.X - (3 - column++) * width);
+        if (OnDesk(DeskTop, win)) return;
+        const TRect r(left, top, std::min(desk.X, left + width), desk.Y);
+        auto w = std::make_unique<TDebugListWindow>(r, title);
+        w->Palette = wpCyanWindow;
+        win = DeskTop->Insert(std::move(w));
+    };
+    const TView* front = DeskTop->Current;
+    make(Debug.WatchesWindow, "Watches");
+    make(Debug.LocalsWindow, "Locals");
+    make(Debug.StackWindow, "Call stack");
+    Debug.WatchesWindow->List->SetRows(VariableRows(d->Watches()));
+    Debug.WatchesWindow->List->Chosen = [this](int i) {
+        if (!Debug.Debugger || i >= static_cast<int>(Debug.Debugger->Watches().size())) return;
+        const std::string name = Debug.Debugger->Watches()[static_cast<size_t>(i)].Name;
+        std::string value = Debug.Debugger->Watches()[static_cast<size_t>(i)].Value;
+        if (InputBox("Set value", "~V~alue of " + name, value, 60) == cmOK)
+            Debug.Debugger->Assign(name, value);
+    };
+    Debug.LocalsWindow->List->SetRows(VariableRows(d->Locals()));
+    Debug.LocalsWindow->List->Chosen = [this](int i) {
+        if (!Debug.Debugger || i >= static_cast<int>(Debug.Debugger->Locals().size())) return;
+        const std::string name = Debug.Debugger->Locals()[static_cast<size_t>(i)].Name;
+        std::string value = Debug.Debugger->Locals()[static_cast<size_t>(i)].Value;
+        if (InputBox("Set value", "~V~alue of " + name, value, 60) == cmOK)
+            Debug.Debugger->Assign(name, value);
+    };
+    Debug.StackWindow->List->SetRows(FrameRows(d->Stack(), Debug.SelectedFrame));
+    Debug.StackWindow->List->Chosen = [this](int i) {
+        if (!Debug.Debugger || i >= static_cast<int>(Debug.Debugger->Stack().size())) return;
+        const TDebugFrame f = Debug.Debugger->Stack()[static_cast<size_t>(i)];
+        Debug.SelectedFrame = f.Level;
+        Debug.Debugger->SelectFrame(f.Level);
+        if (!f.Where.File.empty() && f.Where.Line > 0) ShowSourceLine(f.Where.File, f.Where.Line);
+        if (Debug.StackWindow)
+            Debug.StackWindow->List->SetRows(FrameRows(Debug.Debugger->Stack(), f.Level));
+    };
+    // A stop without source: the code around the PC.
+    if (Debug.Where.File.empty() || Debug.Where.Line <= 0) {
+        if (!OnDesk(DeskTop, Debug.CodeWindow)) {
+            auto w = std::make_unique<TDebugListWindow>(
+                TRect(desk.X / 2, 0, desk.X, std::max(top, 4)), "Disassembly");
+            Debug.CodeWindow = DeskTop->Insert(std::move(w));
+        }
+        Debug.CodeWindow->List->SetRows(TextRows(d->Disassembly(), Debug.Where.Pc));
+        Debug.CodeWindow->Select();
+    } else if (front && OnDesk(DeskTop, const_cast<TView*>(front)) && DeskTop->Current != front) {
+        const_cast<TView*>(front)->Select();
+    }
+}
+
+void TTOLVE::AddWatch() {
+    std::string expression;
+    if (InputBox("Watch expression", "~E~xpression", expression, 120) != cmOK) return;
+    if (expression.find_first_not_of(' ') == std::string::npos) return;
+    Debug.Watches.push_back(expression);
+    if (Debug.Debugger) {
+        Debug.Debugger->SetWatches(Debug.Watches);
+        UpdateDebugWindows();
+    }
+}
