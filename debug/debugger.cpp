@@ -494,6 +494,13 @@ struct TDebugger::TImpl {
                 return;
             case TMiRecordKind::ConsoleStream:
             case TMiRecordKind::TargetStream:
+                // gdb answers in order: text while one of our own setup
+                // commands is the oldest one open is that command's, and
+                // says nothing to the user ("Register cache flushed.").
+                if (!Pending.empty() && (Pending.begin()->second.Ask == TAsk::Console ||
+                                         Pending.begin()->second.Ask == TAsk::Connect ||
+                                         Pending.begin()->second.Ask == TAsk::Setting))
+                    return;
                 ConsoleText(record->Stream);
                 return;
             case TMiRecordKind::NotifyAsync:

@@ -22,6 +22,7 @@ const char* const GdbReady = R"(> -gdb-set
 > -file-exec-and-symbols
 ^done
 > -target-select
+~"twice (v=135) at p.c:5\n"
 ^connected
 )";
 
@@ -127,6 +128,9 @@ TEST_F(DebuggerFake, StopsAtBreakpointWithFreshViewsAndMarksChanges) {
               std::vector<std::string>{"7->8 moved to line 8, the next with code"});
     EXPECT_EQ(Observer.Runs, 1);
     EXPECT_NE(std::find(Observer.Output.begin(), Observer.Output.end(), "Hello from gdb"),
+              Observer.Output.end());
+    // Where gdb found the program when it connected says nothing: it starts from the reset.
+    EXPECT_EQ(std::find(Observer.Output.begin(), Observer.Output.end(), "twice (v=135) at p.c:5"),
               Observer.Output.end());
 
     const auto& first = Observer.Stops[0];
