@@ -115,6 +115,7 @@ struct TDebugger::TImpl {
     std::optional<TClock::time_point> RetryConnectAt;
     bool AwaitingLink = false;  // for the simulator to open it
     bool Launched = false;      // the program has been run once
+    int SelectedLevel = 0;      // the frame the views show
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -265,6 +266,9 @@ struct TDebugger::TImpl {
     void Exec(const std::string& command) {
         ExecPending = true;
         Launched = true;
+        // Stepping goes from where the program is, whatever frame is shown.
+        if (SelectedLevel != 0) Send("-stack-select-frame 0", TAsk::Console);
+        SelectedLevel = 0;
         Send(command, TAsk::Exec);
     }
 
@@ -490,6 +494,13 @@ struct TDebugger::TImpl {
                 return;
             case TMiRecordKind::ConsoleStream:
             case TMiRecordKind::TargetStream:
+                // gdb answers in order: text while one of our own setup
+                // commands is the oldest one open is that command's, and
+                // says nothing to the user ("Register cache flushed.").
+                if (!Pending.empty() && (Pending.begin()->second.Ask == TAsk::Console ||
+                                         Pending.begin()->second.Ask == TAsk::Connect ||
+                                         Pending.begin()->second.Ask == TAsk::Setting))
+                    return;
                 ConsoleText(record->Stream);
                 return;
             case TMiRecordKind::NotifyAsync:
@@ -569,6 +580,7 @@ struct TDebugger::TImpl {
                     Observer.DebugOutput("gdb: " + message);
                     return;
                 }
+                SelectedLevel = static_cast<int>(p.Index);
                 Refresh(false, p.Index);
                 return;
             default:
@@ -682,6 +694,7 @@ struct TDebugger::TImpl {
         }
         const TMiValue* frame = r.Get("frame");
         SimStopReason.clear();
+        SelectedLevel = 0;  // gdb selects the innermost frame at a stop
         Where = frame ? LocationOf(*frame) : TDebugLocation{};
         Reason = reason;
         LastLocals.clear();
@@ -896,6 +909,14 @@ void TDebugger::SelectFrame(int level) {
     if (Impl->State != TDebugState::Stopped || level < 0) return;
     Impl->Send("-stack-select-frame " + std::to_string(level), TAsk::Select,
                static_cast<size_t>(level));
+}
+
+bool TDebugger::SendToSimulator(const std::string& line) {
+    if (!Impl->Live() || Impl->Sim.In < 0 || line.find('\n') != std::string::npos) return false;
+    const std::string text = line + "\n";
+    // A short line into a socket the simulator reads all the time: it fits.
+    return send(Impl->Sim.In, text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
 }
 
 const std::vector<TDebugFrame>& TDebugger::Stack() const {

@@ -51,6 +51,10 @@ public:
     // The program stopped: at a breakpoint, after a step, paused, or by
     // itself (reason says which, in words: "breakpoint 1", "end of step",
     // "stack overflow at 0x00FF ..."); stack, locals and watches are fresh.
+    // Said again, with the same reason, when SetWatches, Assign or
+    // SelectFrame has refreshed the values (where is then the selected
+    // frame's place). Ending or starting a session from here is fine;
+    // destroying the debugger is not.
     virtual void DebugStopped(const TDebugLocation& where, const std::string& reason) = 0;
     virtual void DebugRunning() = 0;
     // A breakpoint was set where gdb put it (the line may have moved to the
@@ -114,6 +118,9 @@ public:
     // Sets a watch's (or a local's) value: "counter" = "5".
     void Assign(const std::string& expression, const std::string& value);
     void SelectFrame(int level);
+    // A line for the simulator's standard input ("pin B0 high"); false
+    // when there is no simulator to take it.
+    bool SendToSimulator(const std::string& line);
 
     const std::vector<TDebugFrame>& Stack() const;
     const std::vector<TDebugVariable>& Locals() const;

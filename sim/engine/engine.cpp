@@ -403,8 +403,10 @@ uint32_t TSimEngine::Pc() const {
     return Avr ? Avr->pc : 0;
 }
 
-void TSimEngine::SetPc(uint32_t pc) {
-    if (Avr && pc + 1 <= Avr->flashend) Avr->pc = pc & ~1u;
+bool TSimEngine::SetPc(uint32_t pc) {
+    if (!Avr || (pc & 1) || pc + 1 > Avr->flashend) return false;
+    Avr->pc = pc;
+    return true;
 }
 
 uint8_t TSimEngine::Sreg() const {

@@ -69,7 +69,8 @@ public:
     // For a debugger: the controller's state, breakpoints and watchpoints.
     // Flash and data addresses as the program sees them (flash in bytes).
     uint32_t Pc() const;
-    void SetPc(uint32_t pc);
+    // False for an address outside the flash or not on an instruction.
+    bool SetPc(uint32_t pc);
     uint8_t Sreg() const;
     void SetSreg(uint8_t v);
     // The bytes of one space; false when the range is not all in it.

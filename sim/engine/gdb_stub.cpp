@@ -74,8 +74,7 @@ bool TGdbStub::SetRegisters(std::string_view b) {
     Engine.WriteMemory(TSimEngine::TSpace::Data, 0, b.substr(0, 32));
     if (b.size() > 32) Engine.SetSreg(static_cast<uint8_t>(b[32]));
     if (b.size() >= 35) Engine.WriteMemory(TSimEngine::TSpace::Data, Spl, b.substr(33, 2));
-    if (b.size() >= 39) Engine.SetPc(FromLe(b.substr(35, 4)));
-    return true;
+    return b.size() < 39 || Engine.SetPc(FromLe(b.substr(35, 4)));
 }
 
 std::string TGdbStub::Register(unsigned n) const {
@@ -94,10 +93,7 @@ bool TGdbStub::SetRegister(unsigned n, std::string_view b) {
         return true;
     }
     if (n == RegSp && b.size() == 2) return Engine.WriteMemory(TSimEngine::TSpace::Data, Spl, b);
-    if (n == RegPc && b.size() == 4) {
-        Engine.SetPc(FromLe(b));
-        return true;
-    }
+    if (n == RegPc && b.size() == 4) return Engine.SetPc(FromLe(b));
     return false;
 }
 
@@ -275,8 +271,7 @@ TGdbStub::TResult TGdbStub::Handle(std::string_view p) {
             // controller has no use for.
             if (p[0] == 'c' && !args.empty()) {
                 const auto a = Hex32(args);
-                if (!a) return reply("E01");
-                Engine.SetPc(*a);
+                if (!a || !Engine.SetPc(*a)) return reply("E01");
             }
             Engine.Resume();
             r.Action = TAction::Continue;
@@ -285,8 +280,7 @@ TGdbStub::TResult TGdbStub::Handle(std::string_view p) {
         case 'S':
             if (p[0] == 's' && !args.empty()) {
                 const auto a = Hex32(args);
-                if (!a) return reply("E01");
-                Engine.SetPc(*a);
+                if (!a || !Engine.SetPc(*a)) return reply("E01");
             }
             Engine.Step();
             r.Replies = StopPackets();

@@ -22,6 +22,7 @@ const char* const GdbReady = R"(> -gdb-set
 > -file-exec-and-symbols
 ^done
 > -target-select
+~"twice (v=135) at p.c:5\n"
 ^connected
 )";
 
@@ -37,7 +38,7 @@ protected:
         Start.Gdb = FAKE_GDB_PATH;
         Start.Elf = "/src/p.elf";
         Start.Target = "remote /fake/link";
-        Start.AnswerTimeoutMs = 300;
+        Start.AnswerTimeoutMs = 600;  // short for the silent cases, ample for a loaded machine
     }
     void Script(const std::string& text) { std::ofstream(Dir.Path / "script") << text; }
     // The commands gdb was sent, in order.
@@ -72,8 +73,10 @@ protected:
     // A stand-in simulator: writes its process id, says "ready", then waits.
     void StandInSimulator() {
         const auto script = Dir.Path / "sim.sh";
-        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << (Dir.Path / "sim.pid").string()
-                              << "'\necho ready\necho \"gdb $2\"\nwhile sleep 1; do :; done\n";
+        std::ofstream(script)
+            << "#!/bin/sh\necho $$ > '" << (Dir.Path / "sim.pid").string()
+            << "'\necho ready\necho \"gdb $2\"\nwhile read -r l; do echo \"got $l\"; done\n"
+            << "while sleep 1; do :; done\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         Start.SimPath = script.string();
         Start.SimArgs = {"--mcu", "atmega328p", "/src/p.elf"};
@@ -125,6 +128,9 @@ TEST_F(DebuggerFake, StopsAtBreakpointWithFreshViewsAndMarksChanges) {
               std::vector<std::string>{"7->8 moved to line 8, the next with code"});
     EXPECT_EQ(Observer.Runs, 1);
     EXPECT_NE(std::find(Observer.Output.begin(), Observer.Output.end(), "Hello from gdb"),
+              Observer.Output.end());
+    // Where gdb found the program when it connected says nothing: it starts from the reset.
+    EXPECT_EQ(std::find(Observer.Output.begin(), Observer.Output.end(), "twice (v=135) at p.c:5"),
               Observer.Output.end());
 
     const auto& first = Observer.Stops[0];
@@ -354,7 +360,7 @@ TEST_F(DebuggerFake, FaultsEndTheSessionCleanly) {
     const TFault faults[] = {
         {"gdb exits", "!exit 3", "avr-gdb ended (exit code 3)"},
         {"gdb crashes", "!signal 11", "avr-gdb crashed (killed by signal 11)"},
-        {"link silent", "!hang", "the debug link did not answer in 300 ms"},
+        {"link silent", "!hang", "the debug link did not answer in 600 ms"},
         {"link refused", "^error,msg=\"Connection refused.\"",
          "cannot connect to the simulator: Connection refused."},
     };
@@ -390,6 +396,11 @@ TEST_F(DebuggerFake, KilledSimulatorEndsTheSession) {
     ASSERT_TRUE(Begin());
     ASSERT_TRUE(Pump(Debugger, [&] { return Observer.SimLines.size() == 2 || Ended(); }));
     EXPECT_EQ(Observer.SimLines[0], "ready");
+    // What the Board window says reaches the simulator; a line break in it does not.
+    EXPECT_TRUE(Debugger.SendToSimulator("pin B0 high"));
+    EXPECT_FALSE(Debugger.SendToSimulator("pin B0 high\nquit"));
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.SimLines.size() == 3 || Ended(); }));
+    EXPECT_EQ(Observer.SimLines[2], "got pin B0 high");
     const std::vector<pid_t> sim = SimPid();
     ASSERT_EQ(sim.size(), 1u);
     // Its arguments: the ones asked for, then the debug link, in a folder

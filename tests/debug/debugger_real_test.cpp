@@ -89,6 +89,13 @@ TEST_F(DebuggerReal, BreakpointInALoopAndAWatchThatChanges) {
         EXPECT_TRUE(Last().Watches[2].Error);
         Debugger.Continue();
     }
+    // Reset while it runs: from the start again, to the same breakpoint.
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Debugger.ResetProgram();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint 1");
+    EXPECT_TRUE(Watch(0).starts_with("0 ")) << Watch(0);
     // The second breakpoint was on a line without code: gdb moved it.
     ASSERT_EQ(Observer.Placed.size(), 2u);
     EXPECT_EQ(Observer.Placed[0],
@@ -124,6 +131,12 @@ TEST_F(DebuggerReal, StepsOverIntoAndOutAndRunsToALine) {
     ASSERT_FALSE(Last().Locals.empty());
     EXPECT_EQ(Last().Locals[0].Name, "v");
     EXPECT_TRUE(Last().Locals[0].Value.starts_with("2 ")) << Last().Locals[0].Value;
+    // The caller's frame: its place and its locals.
+    Debugger.SelectFrame(1);
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Where.Function, "main");
+    EXPECT_EQ(Last().Where.Line, LineCall);
+    EXPECT_TRUE(Last().Locals.empty());
     Debugger.StepOut();
     ASSERT_TRUE(NextStop());
     EXPECT_EQ(Last().Where.Function, "main");

@@ -62,6 +62,8 @@ TEST_F(GdbStub, RegistersAreLaidOutAsAvrGdbReadsThem) {
     EXPECT_EQ(One("m80005d,2"), "fe07") << "SP lives at 0x5D in the data space";
     EXPECT_EQ(One("p23"), "E01");
     EXPECT_EQ(One("P22=0a"), "E01") << "the PC takes four bytes";
+    EXPECT_EQ(One("P22=00800000"), "E01") << "past the flash";
+    EXPECT_EQ(One("P22=03000000"), "E01") << "not on an instruction";
 }
 
 TEST_F(GdbStub, MemoryInItsThreeSpaces) {
