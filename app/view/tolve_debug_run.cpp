@@ -21,6 +21,7 @@
 #include "sim/sim_client.h"
 #include "sim/sim_protocol.h"
 #include "sim/view/board_window.h"
+#include "toolchain/build_all_plan.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/build_record.h"
 #include "toolchain/output_lines.h"
@@ -131,6 +132,17 @@ void TTOLVE::StartDebugging() {
         program = ProjectProgram(project, McuSettings.McuTyp);
         elf = project.Folder + "/" + project.Name + ".elf";
     } else {
+        // Build all and make build for themselves, without line
+        // information; a single-file build here would not be that program.
+        const std::string folder = std::filesystem::path(front).parent_path().string();
+        if (!FindMakefile(folder).empty() || RecordedKind(front) == TBuildKind::All) {
+            MessageBox(
+                "\x03This program is built from several files.\r\x03"
+                "Debug it through its project (\"Compile\" > \"Project...\"),\r\x03"
+                "whose builds keep the line information.",
+                mfInformation | mfOKButton);
+            return;
+        }
         program.Front = front;
         program.Mcu = mcu;
         program.Linker = LinkerSettings;

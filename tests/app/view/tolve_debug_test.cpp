@@ -227,3 +227,25 @@ TEST_F(DebugAppTest, AStopOpensItsFileMarksItsLineAndRunningClearsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class DebugFolderTest : public TAppFolderTest {
+protected:
+    void BeforeStart() override {
+        Write("Makefile", "all:\n");
+        Write("main.c", "int main(void) { for (;;); }\n");
+    }
+};
+
+TEST_F(DebugFolderTest, AProgramOfSeveralFilesIsDebuggedThroughItsProject) {
+    OpenAsItIs("main.c");
+    std::string screen;
+    Answer(kbEnter, screen);
+    App->StartDebugging();
+    EXPECT_NE(screen.find("Debug it through its project"), std::string::npos) << screen;
+    EXPECT_EQ(App->Debug.Debugger, nullptr);
+    EXPECT_FALSE(fs::exists(Dir / "main.elf"));
+}
+
+}  // namespace
