@@ -249,7 +249,12 @@ void TTOLVE::OnDebugPlaced(const TBreakpointSpec& asked, int actualLine,
         SaveBreakpoints();
         ShowAllLineMarks();
     }
-    if (!message.empty()) AddOutputLine(*this, "Debugger: " + message);
+    if (message.empty()) return;
+    // Which breakpoint, when gdb's words do not say.
+    const std::string place = NameOf(asked.File) + ":" + std::to_string(asked.Line);
+    AddOutputLine(*this, "Debugger: " + (message.find(NameOf(asked.File)) == std::string::npos
+                                             ? "breakpoint at " + place + ": " + message
+                                             : message));
 }
 
 void TTOLVE::OnDebugEnded(const std::string& why) {

@@ -184,11 +184,12 @@ TEST_F(DebugAppTest, AStopOpensItsFileMarksItsLineAndRunningClearsIt) {
     TBreakpointSpec asked;
     asked.File = (Dir / "main.c").string();
     asked.Line = 4;
-    App->OnDebugPlaced(asked, 5, "Breakpoint on line 4 moved to line 5 (no code on line 4)");
+    App->OnDebugPlaced(asked, 5, "moved to line 5, the next with code");
     EXPECT_EQ(App->Debug.Breakpoints.All().at(0).Line, 5);
     EXPECT_EQ(mainWindow->Editor->LineMarksNow().at(0),
               (TEditor::TLineMark{5, TEditor::lmBreakpoint}));
-    EXPECT_EQ(Shown().back(), "Debugger: Breakpoint on line 4 moved to line 5 (no code on line 4)");
+    EXPECT_EQ(Shown().back(),
+              "Debugger: breakpoint at main.c:4: moved to line 5, the next with code");
     EXPECT_EQ(Kept(), "main.c\t5\t1\t0\t\n");
 
     // A stop in a file no window shows: it opens, in front, on the line.
