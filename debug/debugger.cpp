@@ -116,6 +116,7 @@ struct TDebugger::TImpl {
     bool AwaitingLink = false;  // for the simulator to open it
     bool Launched = false;      // the program has been run once
     int SelectedLevel = 0;      // the frame the views show
+    bool RefreshAgain = false;  // the watches changed during a refresh
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -272,7 +273,10 @@ struct TDebugger::TImpl {
         Send(command, TAsk::Exec);
     }
 
-    bool CanRun() const { return State == TDebugState::Stopped && !ExecPending; }
+    // Stopped, its views refreshed, no run asked for yet.
+    bool CanRun() const {
+        return State == TDebugState::Stopped && !ExecPending && Outstanding == 0;
+    }
 
     // --- start
 
@@ -302,6 +306,9 @@ struct TDebugger::TImpl {
         RetryConnectAt.reset();
         AwaitingLink = false;
         Launched = false;
+        Outstanding = 0;
+        SelectedLevel = 0;
+        RefreshAgain = false;
 
         std::string target = start.Target;
         int rc = 0;
@@ -494,6 +501,13 @@ struct TDebugger::TImpl {
                 return;
             case TMiRecordKind::ConsoleStream:
             case TMiRecordKind::TargetStream:
+                // gdb answers in order: text while one of our own setup
+                // commands is the oldest one open is that command's, and
+                // says nothing to the user ("Register cache flushed.").
+                if (!Pending.empty() && (Pending.begin()->second.Ask == TAsk::Console ||
+                                         Pending.begin()->second.Ask == TAsk::Connect ||
+                                         Pending.begin()->second.Ask == TAsk::Setting))
+                    return;
                 ConsoleText(record->Stream);
                 return;
             case TMiRecordKind::NotifyAsync:
@@ -566,7 +580,8 @@ struct TDebugger::TImpl {
                 return;
             case TAsk::Assign:
                 if (failed) Observer.DebugOutput("gdb: " + message);
-                if (State == TDebugState::Stopped) Refresh(false);
+                if (State == TDebugState::Stopped)
+                    Refresh(false, static_cast<size_t>(SelectedLevel));
                 return;
             case TAsk::Select:
                 if (failed) {
@@ -597,7 +612,11 @@ struct TDebugger::TImpl {
                 break;
         }
         if (--Outstanding == 0) {
-            State = TDebugState::Stopped;
+            if (RefreshAgain) {  // the watches changed meanwhile
+                RefreshAgain = false;
+                Refresh(false, static_cast<size_t>(SelectedLevel));
+                return;
+            }
             Observer.DebugStopped(Shown, Reason);
         }
     }
@@ -688,6 +707,7 @@ struct TDebugger::TImpl {
         const TMiValue* frame = r.Get("frame");
         SimStopReason.clear();
         SelectedLevel = 0;  // gdb selects the innermost frame at a stop
+        RefreshAgain = false;
         Where = frame ? LocationOf(*frame) : TDebugLocation{};
         Reason = reason;
         LastLocals.clear();
@@ -696,6 +716,9 @@ struct TDebugger::TImpl {
         LastWatches.clear();
         for (const TDebugVariable& v : Watches)
             if (!v.Error) LastWatches[v.Name] = v.Value;
+        // It is stopped from now on, though the owner hears of it only
+        // once the views are fresh.
+        State = TDebugState::Stopped;
         Refresh(true);
     }
 
@@ -826,8 +849,10 @@ struct TDebugger::TImpl {
 
     void SetWatches(const std::vector<std::string>& expressions) {
         WatchExpressions = expressions;
-        if (State == TDebugState::Stopped && !ExecPending) {
-            Refresh(false);
+        if (State == TDebugState::Stopped && Outstanding > 0) {
+            RefreshAgain = true;
+        } else if (State == TDebugState::Stopped && !ExecPending) {
+            Refresh(false, static_cast<size_t>(SelectedLevel));
         } else {
             // Shown at the next stop.
             Watches.clear();

@@ -111,8 +111,10 @@ std::string TEditWindow::GetTitle(int /*MaxSize*/) {
 }
 
 void TEditWindow::HandleEvent(TEvent& Event) {
+    // cmClose may destroy the window on the way.
+    const bool Closing = Event.What == evCommand && Event.Message.Command == cmClose;
     TWindow::HandleEvent(Event);
-    if (MarginShown()) Margin->Follow();
+    if (!Closing && MarginShown()) Margin->Follow();
     if (Event.What != evBroadcast) return;
     switch (Event.Message.Command) {
         case cmUpdateTitle:

@@ -12,6 +12,7 @@
 
 #include "debug/debugger.h"
 #include "debug/model/breakpoint_list.h"
+#include "sim/board_state.h"
 #include "tui/app/menu.h"
 #include "tui/app/status_line.h"
 
@@ -20,6 +21,7 @@
 inline constexpr uint16_t hcDebugging = 0xF000;
 
 class TDebugListWindow;
+class TBoardWindow;
 
 struct TDebugUi {
     TBreakpointList Breakpoints;
@@ -50,4 +52,9 @@ struct TDebugUi {
     TDebugListWindow* LocalsWindow = nullptr;
     TDebugListWindow* StackWindow = nullptr;
     TDebugListWindow* CodeWindow = nullptr;  // the disassembly
+    // The debugged program's board, from the lines its simulator writes,
+    // and its window (on the desktop or null).
+    TBoardState Board;
+    TBoardWindow* BoardWindow = nullptr;
+    bool BoardStale = false;
 };

@@ -338,11 +338,14 @@ public:
     void OnDebugRunning();
     void OnDebugPlaced(const TBreakpointSpec& asked, int actualLine, const std::string& message);
     void OnDebugEnded(const std::string& why);
+    // A line of the debugged simulator's (pins, UART): the Board window
+    // shows it, the monitor's "Simulator" port reaches its UART.
+    void OnDebugSimulatorLine(const std::string& line);
     // file opened (or its window brought to the front) with the cursor on line.
     void ShowSourceLine(const std::string& file, int line);
-    // The Watches, Locals, Call stack and disassembly windows, made when
-    // missing, filled from the session.
-    void UpdateDebugWindows();
+    // The Watches, Locals, Call stack and disassembly windows filled from
+    // the session; with makeMissing, those missing are made first.
+    void UpdateDebugWindows(bool makeMissing = true);
     void AddWatch();
     void ShowAllLineMarks();
     TDebugUi Debug;

@@ -13,6 +13,7 @@
 #include "editor/file_editor.h"
 #include "project/project_file.h"
 #include "settings/core/user_dirs.h"
+#include "sim/view/board_window.h"
 #include "tui/app/desktop.h"
 #include "tui/app/message_box.h"
 
@@ -207,6 +208,12 @@ void TTOLVE::DebugIdle() {
     }
     std::erase_if(Debug.Shown, [&](const auto& s) { return !alive.contains(s.first); });
     if (Debug.Debugger) Debug.Debugger->Service();
+    if (Debug.Debugger && Debug.State == TDebugState::Stopped) UpdateDebugWindows(false);
+    if (Debug.BoardStale && Debug.BoardWindow && DeskTop &&
+        DeskTop->FirstThat([this](TView* v) { return v == Debug.BoardWindow; })) {
+        Debug.BoardStale = false;
+        Debug.BoardWindow->View->DrawView();
+    }
     if (Debug.Over) {
         // Ended in its own call: it goes now, outside of it.
         Debug.Over = false;

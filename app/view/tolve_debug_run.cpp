@@ -19,6 +19,9 @@
 #include "settings/core/settings.h"
 #include "settings/core/user_dirs.h"
 #include "sim/sim_client.h"
+#include "sim/sim_protocol.h"
+#include "sim/view/board_window.h"
+#include "toolchain/build_all_plan.h"
 #include "toolchain/build_plan.h"
 #include "toolchain/build_record.h"
 #include "toolchain/output_lines.h"
@@ -61,6 +64,7 @@ public:
         AddOutputLine(App, shown);
     }
     void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
+    void DebugSimulatorLine(const std::string& line) override { App.OnDebugSimulatorLine(line); }
 
 private:
     TTOLVE& App;
@@ -128,6 +132,17 @@ void TTOLVE::StartDebugging() {
         program = ProjectProgram(project, McuSettings.McuTyp);
         elf = project.Folder + "/" + project.Name + ".elf";
     } else {
+        // Build all and make build for themselves, without line
+        // information; a single-file build here would not be that program.
+        const std::string folder = std::filesystem::path(front).parent_path().string();
+        if (!FindMakefile(folder).empty() || RecordedKind(front) == TBuildKind::All) {
+            MessageBox(
+                "\x03This program is built from several files.\r\x03"
+                "Debug it through its project (\"Compile\" > \"Project...\"),\r\x03"
+                "whose builds keep the line information.",
+                mfInformation | mfOKButton);
+            return;
+        }
         program.Front = front;
         program.Mcu = mcu;
         program.Linker = LinkerSettings;
@@ -181,6 +196,7 @@ void TTOLVE::StartDebugging() {
     Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
     Debug.Over = false;
     Debug.SelectedFrame = 0;
+    Debug.Board = {};
     AddOutputLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
     std::string error;
     if (!Debug.Debugger->Start(start, error)) {
@@ -233,17 +249,45 @@ void TTOLVE::OnDebugPlaced(const TBreakpointSpec& asked, int actualLine,
         SaveBreakpoints();
         ShowAllLineMarks();
     }
-    if (!message.empty()) AddOutputLine(*this, "Debugger: " + message);
+    if (message.empty()) return;
+    // Which breakpoint, when gdb's words do not say.
+    const std::string place = NameOf(asked.File) + ":" + std::to_string(asked.Line);
+    AddOutputLine(*this, "Debugger: " + (message.find(NameOf(asked.File)) == std::string::npos
+                                             ? "breakpoint at " + place + ": " + message
+                                             : message));
 }
 
 void TTOLVE::OnDebugEnded(const std::string& why) {
     Debug.State = TDebugState::Idle;
+    // The board went with its simulator.
+    if (OnDesk(DeskTop, Debug.BoardWindow)) {
+        Debug.BoardWindow->Closed = nullptr;
+        Debug.BoardWindow->Close();
+    }
+    Debug.BoardWindow = nullptr;
+    Debug.Board.UartPath.clear();
     Debug.Where = {};
     Debug.Over = true;
     ShowAllLineMarks();
     AddOutputLine(*this, why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     Say(why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     UpdateDebugCommands();
+}
+
+void TTOLVE::OnDebugSimulatorLine(const std::string& line) {
+    if (!Debug.Board.Apply(ParseSimMessage(line))) return;
+    Debug.BoardStale = true;
+    if (OnDesk(DeskTop, Debug.BoardWindow) || Debug.Board.Mcu.empty()) return;
+    // Top right, as the Board window of a program flashed into the simulator.
+    const TPoint size = BoardWindowSize();
+    const int left = std::max(0, DeskTop->Size.X - size.X);
+    auto w = std::make_unique<TBoardWindow>(TRect(left, 0, left + size.X, size.Y), Debug.Board);
+    // The debugger owns the simulator's input: the pins are shown, not fed.
+    w->View->Command = nullptr;
+    w->Closed = [this] { Debug.BoardWindow = nullptr; };
+    const TView* front = DeskTop->Current;
+    Debug.BoardWindow = DeskTop->Insert(std::move(w));
+    if (front && OnDesk(DeskTop, const_cast<TView*>(front))) const_cast<TView*>(front)->Select();
 }
 
 void TTOLVE::ShowAllLineMarks() {
@@ -275,9 +319,20 @@ void TTOLVE::ShowSourceLine(const std::string& file, int line) {
     if (DeskTop->Current != found) found->Select();
 }
 
-void TTOLVE::UpdateDebugWindows() {
+void TTOLVE::UpdateDebugWindows(bool makeMissing) {
     TDebugger* d = Debug.Debugger.get();
     if (!d || !DeskTop) return;
+    if (!makeMissing) {
+        // Answers that came after the stop (a watch added, a value set, a
+        // frame chosen), into the windows the user kept open.
+        if (OnDesk(DeskTop, Debug.WatchesWindow))
+            Debug.WatchesWindow->List->SetRows(VariableRows(d->Watches()));
+        if (OnDesk(DeskTop, Debug.LocalsWindow))
+            Debug.LocalsWindow->List->SetRows(VariableRows(d->Locals()));
+        if (OnDesk(DeskTop, Debug.StackWindow))
+            Debug.StackWindow->List->SetRows(FrameRows(d->Stack(), Debug.SelectedFrame));
+        return;
+    }
     // Side by side over the Output window's right part, clear of the
     // editors; the Output window's left part still shows gdb's words.
     const TPoint desk = DeskTop->Size;
@@ -303,6 +358,13 @@ void TTOLVE::UpdateDebugWindows() {
         std::string value = Debug.Debugger->Watches()[static_cast<size_t>(i)].Value;
         if (InputBox("Set value", "~V~alue of " + name, value, 60) == cmOK)
             Debug.Debugger->Assign(name, value);
+    };
+    Debug.WatchesWindow->List->Removed = [this](int i) {
+        if (i < 0 || i >= static_cast<int>(Debug.Watches.size())) return;
+        Debug.Watches.erase(Debug.Watches.begin() + i);
+        if (!Debug.Debugger) return;
+        Debug.Debugger->SetWatches(Debug.Watches);
+        UpdateDebugWindows();
     };
     Debug.LocalsWindow->List->SetRows(VariableRows(d->Locals()));
     Debug.LocalsWindow->List->Chosen = [this](int i) {

@@ -80,6 +80,8 @@ void TTOLVE::EndSimulation() {
 }
 
 std::string TTOLVE::SimulatorUart() const {
+    // While debugging, the debugged program's board.
+    if (Debug.Debugger && !Debug.Board.UartPath.empty()) return Debug.Board.UartPath;
     return Sim && Sim->Active() ? Sim->State().UartPath : std::string();
 }
 

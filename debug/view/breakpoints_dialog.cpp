@@ -26,7 +26,7 @@ TBreakpointsDialog::TBreakpointsDialog(TBreakpointList& list, TAsk ask)
                                      cmBreakpointCondition, bfBroadcast));
     Insert(std::make_unique<TButton>(TRect(bx, 4, bx + 16, 6), "~I~gnore...", cmBreakpointIgnore,
                                      bfBroadcast));
-    Insert(std::make_unique<TButton>(TRect(bx, 6, bx + 16, 8), "~E~nable", cmBreakpointEnable,
+    Insert(std::make_unique<TButton>(TRect(bx, 6, bx + 16, 8), "~E~nable/off", cmBreakpointEnable,
                                      bfBroadcast));
     Insert(std::make_unique<TButton>(TRect(bx, 8, bx + 16, 10), "~D~elete", cmBreakpointDelete,
                                      bfBroadcast));

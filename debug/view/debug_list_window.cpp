@@ -78,6 +78,11 @@ void TDebugListView::HandleEvent(TEvent& event) {
         ClearEvent(event);
         return;
     }
+    if (event.What == evKeyDown && event.KeyDown.KeyCode == kbDel && Removed) {
+        if (Focused >= 0 && Focused < static_cast<int>(Items.size())) Removed(Focused);
+        ClearEvent(event);
+        return;
+    }
     TListViewer::HandleEvent(event);
 }
 
@@ -99,6 +104,7 @@ void TDebugListView::Draw() {
 }
 
 void TDebugListView::SetRows(std::vector<TDebugRow> rows) {
+    if (rows == Items) return;  // nothing to draw anew
     Items = std::move(rows);
     SetRange(static_cast<int>(Items.size()));
     if (!Items.empty()) FocusItemNum(std::min(Focused, static_cast<int>(Items.size()) - 1));

@@ -2,7 +2,7 @@
 // disassembly of a stop without source) are each a window around one list
 // of rows, filled anew after every stop. A value that changed since the
 // last stop is drawn highlighted; Enter (or a double click) on a row calls
-// Chosen with its index.
+// Chosen with its index, Del calls Removed.
 #pragma once
 
 #include <functional>
@@ -44,6 +44,8 @@ public:
     const std::vector<TDebugRow>& Rows() const { return Items; }
 
     std::function<void(int)> Chosen;
+    // Del on a row (a watch taken away); none: Del does nothing here.
+    std::function<void(int)> Removed;
 
 private:
     std::vector<TDebugRow> Items;

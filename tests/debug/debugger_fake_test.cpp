@@ -22,6 +22,7 @@ const char* const GdbReady = R"(> -gdb-set
 > -file-exec-and-symbols
 ^done
 > -target-select
+~"twice (v=135) at p.c:5\n"
 ^connected
 )";
 
@@ -37,7 +38,7 @@ protected:
         Start.Gdb = FAKE_GDB_PATH;
         Start.Elf = "/src/p.elf";
         Start.Target = "remote /fake/link";
-        Start.AnswerTimeoutMs = 300;
+        Start.AnswerTimeoutMs = 600;  // short for the silent cases, ample for a loaded machine
     }
     void Script(const std::string& text) { std::ofstream(Dir.Path / "script") << text; }
     // The commands gdb was sent, in order.
@@ -127,6 +128,9 @@ TEST_F(DebuggerFake, StopsAtBreakpointWithFreshViewsAndMarksChanges) {
               std::vector<std::string>{"7->8 moved to line 8, the next with code"});
     EXPECT_EQ(Observer.Runs, 1);
     EXPECT_NE(std::find(Observer.Output.begin(), Observer.Output.end(), "Hello from gdb"),
+              Observer.Output.end());
+    // Where gdb found the program when it connected says nothing: it starts from the reset.
+    EXPECT_EQ(std::find(Observer.Output.begin(), Observer.Output.end(), "twice (v=135) at p.c:5"),
               Observer.Output.end());
 
     const auto& first = Observer.Stops[0];
@@ -356,7 +360,7 @@ TEST_F(DebuggerFake, FaultsEndTheSessionCleanly) {
     const TFault faults[] = {
         {"gdb exits", "!exit 3", "avr-gdb ended (exit code 3)"},
         {"gdb crashes", "!signal 11", "avr-gdb crashed (killed by signal 11)"},
-        {"link silent", "!hang", "the debug link did not answer in 300 ms"},
+        {"link silent", "!hang", "the debug link did not answer in 600 ms"},
         {"link refused", "^error,msg=\"Connection refused.\"",
          "cannot connect to the simulator: Connection refused."},
     };

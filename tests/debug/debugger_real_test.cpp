@@ -89,9 +89,8 @@ TEST_F(DebuggerReal, BreakpointInALoopAndAWatchThatChanges) {
         EXPECT_TRUE(Last().Watches[2].Error);
         Debugger.Continue();
     }
-    // Reset while it runs: from the start again, to the same breakpoint.
-    ASSERT_TRUE(
-        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    // Reset: from the start again, to the same breakpoint.
+    ASSERT_TRUE(NextStop());
     Debugger.ResetProgram();
     ASSERT_TRUE(NextStop());
     EXPECT_EQ(Last().Reason, "breakpoint 1");
@@ -160,7 +159,15 @@ TEST_F(DebuggerReal, PausesABusyLoop) {
     EXPECT_EQ(Last().Reason, "paused");
     EXPECT_TRUE(Last().Where.Function == "main" || Last().Where.Function == "twice")
         << Last().Where.Function;
-    EXPECT_NE(Watch(0), "0");
+    EXPECT_FALSE(Watch(0).starts_with("0 ")) << Watch(0);
+    // Reset while it runs: from the start again, to main.
+    Debugger.Continue();
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Debugger.ResetProgram();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "start of main");
+    EXPECT_TRUE(Watch(0).starts_with("0 ")) << Watch(0);
     Debugger.End();
 }
 

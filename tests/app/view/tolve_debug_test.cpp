@@ -184,11 +184,12 @@ TEST_F(DebugAppTest, AStopOpensItsFileMarksItsLineAndRunningClearsIt) {
     TBreakpointSpec asked;
     asked.File = (Dir / "main.c").string();
     asked.Line = 4;
-    App->OnDebugPlaced(asked, 5, "Breakpoint on line 4 moved to line 5 (no code on line 4)");
+    App->OnDebugPlaced(asked, 5, "moved to line 5, the next with code");
     EXPECT_EQ(App->Debug.Breakpoints.All().at(0).Line, 5);
     EXPECT_EQ(mainWindow->Editor->LineMarksNow().at(0),
               (TEditor::TLineMark{5, TEditor::lmBreakpoint}));
-    EXPECT_EQ(Shown().back(), "Debugger: Breakpoint on line 4 moved to line 5 (no code on line 4)");
+    EXPECT_EQ(Shown().back(),
+              "Debugger: breakpoint at main.c:4: moved to line 5, the next with code");
     EXPECT_EQ(Kept(), "main.c\t5\t1\t0\t\n");
 
     // A stop in a file no window shows: it opens, in front, on the line.
@@ -224,6 +225,28 @@ TEST_F(DebugAppTest, AStopOpensItsFileMarksItsLineAndRunningClearsIt) {
     EXPECT_EQ(Shown().back(), "Debugging ended: avr-gdb ended (signal 9)");
     EXPECT_EQ(App->Debug.Breakpoints.All().size(), 1u);
     EXPECT_FALSE(TView::CommandEnabled(cmDebugEnd));
+}
+
+}  // namespace
+
+namespace {
+
+class DebugFolderTest : public TAppFolderTest {
+protected:
+    void BeforeStart() override {
+        Write("Makefile", "all:\n");
+        Write("main.c", "int main(void) { for (;;); }\n");
+    }
+};
+
+TEST_F(DebugFolderTest, AProgramOfSeveralFilesIsDebuggedThroughItsProject) {
+    OpenAsItIs("main.c");
+    std::string screen;
+    Answer(kbEnter, screen);
+    App->StartDebugging();
+    EXPECT_NE(screen.find("Debug it through its project"), std::string::npos) << screen;
+    EXPECT_EQ(App->Debug.Debugger, nullptr);
+    EXPECT_FALSE(fs::exists(Dir / "main.elf"));
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ TEST_F(DebugListWindowTest, ChangedValuesAreHighlightedAndEnterChoosesARow) {
     Root.Run();
     EXPECT_EQ(chosen.back(), 2);
 
+    // Del asks to take the focused row away.
+    std::vector<int> removed;
+    W->List->Removed = [&](int i) { removed.push_back(i); };
+    Root.Queue.push_back(vt::Key(kbDel));
+    Root.Run();
+    EXPECT_EQ(removed, (std::vector<int>{2}));
+
     // New rows after a stop: the focus stays in range.
     W->List->SetRows({{"a = 3", true, false}});
     EXPECT_EQ(W->List->Focused, 0);
