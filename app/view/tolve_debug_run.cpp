@@ -15,6 +15,7 @@
 #include "debug/view/debug_list_window.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
+#include "project/chosen_chip.h"
 #include "project/project_file.h"
 #include "settings/core/settings.h"
 #include "settings/core/user_dirs.h"
@@ -118,8 +119,10 @@ void TTOLVE::StartDebugging() {
     const TProjectFound found = FindFileProject(project, front);
     if (found == TProjectFound::Wrong) return;
     const bool inProject = found == TProjectFound::Loaded;
-    const std::string mcu = inProject ? ProjectController(project, McuSettings.McuTyp)
-                                      : McuName(McuSettings.McuTyp).value_or("");
+    // The chip chosen in the settings, or the project's own.
+    const int32_t chosen = ChosenChipNumber(McuSettings, SettingsExt);
+    const std::string mcu = inProject ? ProjectController(project, chosen)
+                                      : McuName(chosen).value_or("");
     if (mcu.empty()) {
         MessageBox(
             "\x03No controller is chosen: see\r\x03\"Compile\" > \"Microcontroller & Programmer\".",
@@ -129,7 +132,7 @@ void TTOLVE::StartDebugging() {
     TProgramBuild program;
     std::string elf;
     if (inProject) {
-        program = ProjectProgram(project, McuSettings.McuTyp);
+        program = ProjectProgram(project, chosen);
         elf = project.Folder + "/" + project.Name + ".elf";
     } else {
         // Build all and make build for themselves, without line
