@@ -121,8 +121,8 @@ void TTOLVE::StartDebugging() {
     const bool inProject = found == TProjectFound::Loaded;
     // The chip chosen in the settings, or the project's own.
     const int32_t chosen = ChosenChipNumber(McuSettings, SettingsExt);
-    const std::string mcu = inProject ? ProjectController(project, chosen)
-                                      : McuName(chosen).value_or("");
+    const std::string mcu =
+        inProject ? ProjectController(project, chosen) : McuName(chosen).value_or("");
     if (mcu.empty()) {
         MessageBox(
             "\x03No controller is chosen: see\r\x03\"Compile\" > \"Microcontroller & Programmer\".",
@@ -166,7 +166,7 @@ void TTOLVE::StartDebugging() {
             if (!RunProjectBuild(project, run, end)) end = TRunEnd::Cancelled;
         } else {
             MessageFolder.clear();
-            TBuildPlan plan = MakeBuildPlan(front, McuSettings.McuTyp, LinkerSettings);
+            TBuildPlan plan = MakeBuildPlan(front, chosen, LinkerSettings);
             if (!plan.Problem.empty()) {
                 run.Finish(TRunEnd::Failed, "build", plan.Problem);
                 return;
