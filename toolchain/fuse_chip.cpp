@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* FuseDialog = "Fuses";
 
 struct TFamilyOf {
     const char* Mmcu;
