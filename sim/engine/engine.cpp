@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "project/chips/chips.h"
 #include "sim/engine/data_access.h"
 #include "sim/engine/elf_image.h"
 #include "sim/engine/step_guard.h"
@@ -226,6 +227,16 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     Avr->sleep = NoSleep;
     Mcu = mcu;
     Clock = clockHz;
+    UsbRegisters.clear();
+    if (const TChip* chip = FindChip(mcu.Name); chip && chip->Register("USBCON")) {
+        static constexpr const char* Usb[] = {
+            "UHWCON",  "USBCON",  "USBSTA",  "USBINT", "UDCON",  "UDINT",  "UDIEN",  "UDADDR",
+            "UDFNUML", "UDFNUMH", "UDMFN",   "UEINTX", "UENUM",  "UERST",  "UECONX", "UECFG0X",
+            "UECFG1X", "UESTA0X", "UESTA1X", "UEIENX", "UEDATX", "UEBCLX", "UEBCHX", "UEINT"};
+        for (const char* name : Usb)
+            if (const TChipRegister* r = chip->Register(name))
+                UsbRegisters.emplace_back(r->Address, r->Name);
+    }
     Avr->frequency = static_cast<uint32_t>(Clock);
     // The library's memory must be what the table says, or the checks
     // before each step would guard the wrong bounds.
@@ -557,9 +568,34 @@ bool TSimEngine::Guard() {
     v.Rampz = Avr->rampz;
     v.Eind = Avr->eind;
     std::string why = CheckStep(v);
+    if (why.empty() && !UsbRegisters.empty() && UsbAccess()) return false;
     if (why.empty()) return true;
     StopReason = std::move(why);
     StopPc = Avr->pc < ProgramEnd ? Avr->pc : LastPc;
+    return false;
+}
+
+bool TSimEngine::UsbAccess() {
+    const uint32_t pc = Avr->pc;
+    if (pc + 1 > Avr->flashend) return false;
+    auto word = [this](uint32_t at) {
+        return at + 1 <= Avr->flashend
+                   ? static_cast<uint16_t>(Avr->flash[at] | Avr->flash[at + 1] << 8)
+                   : uint16_t{0};
+    };
+    TDataAccess access[2];
+    const int n = DataAccesses(word(pc), word(pc + 2), Avr->data, access);
+    for (int i = 0; i < n; ++i)
+        for (const auto& [addr, name] : UsbRegisters)
+            if (addr >= access[i].Addr && addr < access[i].Addr + access[i].Len) {
+                char buf[128];
+                std::snprintf(buf, sizeof buf,
+                              "USB is not simulated: the program %s %s at PC 0x%04X",
+                              access[i].Write ? "writes" : "reads", name, pc);
+                StopReason = buf;
+                StopPc = pc;
+                return true;
+            }
     return false;
 }
 

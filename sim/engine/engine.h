@@ -111,6 +111,11 @@ private:
     static void OnUbrrhWrite(avr_t* avr, uint16_t addr, uint8_t v, void* self);
     // Checks the next step; false when it would leave the controller's memory.
     bool Guard();
+    // The chip's USB registers in data space, for chips with a USB module:
+    // the library's USB code ends the whole process on accesses it does not
+    // model, so the program stops before one with its reason.
+    std::vector<std::pair<uint16_t, const char*>> UsbRegisters;
+    bool UsbAccess();
     void WidenDataSpace();
     void OnWatchdogReset();
     uint8_t Ubrrh() const;

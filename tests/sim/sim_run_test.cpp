@@ -491,3 +491,23 @@ int main(void) { sink = deep(0); for (;;); }
 }
 
 }  // namespace
+
+// The simulator library's USB module ends its process on endpoint accesses
+// it does not model: a program that touches the USB registers stops first,
+// with the register and its line, and tolve-sim goes on answering.
+TEST_F(SimRun, UsbRegistersStopTheProgramWithTheirName) {
+    const std::string elf = Build(Dir, "usb", R"(
+#include <avr/io.h>
+int main(void) { UENUM = 0; UEDATX = 0x55; for (;;); }
+)",
+                                  "", "atmega32u4");
+    TSimProcess sim(Args(elf, "atmega32u4"));
+    const auto stopped = sim.WaitForPrefix("state stopped");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(
+        stopped->rfind("state stopped USB is not simulated: the program writes UENUM at PC 0x", 0),
+        0u)
+        << *stopped;
+    sim.Send("quit");
+    EXPECT_EQ(sim.Wait(), 0);
+}
