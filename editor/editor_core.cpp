@@ -383,11 +383,14 @@ uint32_t TEditorCore::PrevChar(uint32_t P) const {
     if (BufChar(P - 2) + BufChar(P - 1) == 23) return P - 2;
     if (BufChar(P - 1) < 0x80) return P - 1;
     // The nearest byte before P that is no continuation byte, at most four
-    // back, is the only lead byte whose sequence could end at P.
+    // back, is the only lead byte whose sequence could end at P, or hold
+    // it: from inside a character (a lead byte typed before stray
+    // continuation bytes makes one around the cursor) the step goes to its
+    // start, as a walk from the line's start would have it.
     uint32_t S = P - 1;
     while (S > 0 && P - S < 4 && (BufChar(S) & 0xC0) == 0x80) --S;
     const TUtf8Char C = CharAt(S);
-    return C.Valid && S + C.Length == P ? S : P - 1;
+    return C.Valid && S + C.Length >= P ? S : P - 1;
 }
 
 uint32_t TEditorCore::NextWord(uint32_t P) const {
