@@ -114,6 +114,9 @@ TEST_F(Utf8View, KeysStepAndDeleteWholeCharacters) {
         {"|", {Typed(U'\u4E2D', '?'), Typed(U'\U0001F600', '?')}, "\xE4\xB8\xAD\xF0\x9F\x98\x80|"},
         // The plain key without a code point is the code page byte, as ever.
         {"|", {vt::Key(0x84)}, "\x84|"},
+        // A lead byte typed before stray continuation bytes makes a character
+        // around the cursor: Left goes to its start, as every walk counts it.
+        {"|\x90\x90", {vt::Key(0xE9), vt::Key(kbRight), vt::Key(kbLeft)}, "|\xE9\x90\x90"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Before);
