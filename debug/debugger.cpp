@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -313,8 +314,14 @@ struct TDebugger::TImpl {
         std::string target = start.Target;
         int rc = 0;
         if (!start.SimPath.empty()) {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "tolve-debug-XXXXXX").string();
+            // Where a user's sockets belong: $XDG_RUNTIME_DIR, else the
+            // temporary folder.
+            const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+            std::error_code ec;
+            const std::filesystem::path base =
+                runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
+                                             : std::filesystem::temp_directory_path(ec);
+            std::string pattern = (base / "tolve-debug-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {
                 error = std::string("cannot make the debug link's folder: ") + std::strerror(errno);
                 return false;

@@ -103,7 +103,8 @@ struct TProgramNames {
 TProgramNames NamesReadBySources() {
     TProgramNames found;
     for (const char* dir :
-         {"app", "editor", "serial", "settings", "sim", "toolchain", "tools", "tui"}) {
+         {"app", "debug", "editor", "project", "serial", "settings", "sim", "toolchain", "tools",
+          "tui"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(fs::path(TOLVE_SOURCE_DIR) / dir, ec), end;
              !ec && it != end; it.increment(ec)) {
