@@ -141,6 +141,11 @@ struct TDebugger::TImpl {
     std::vector<TDebugVariable> Locals, Watches;
     std::map<std::string, std::string> LastLocals, LastWatches;  // values at the previous stop
     std::vector<std::string> Disassembly;
+    TDebugRegisters Regs;
+    std::vector<TDebugMemoryRequest> MemoryRequests;
+    std::vector<TDebugMemory> MemoryRead;
+    std::vector<TWatchpointSpec> WatchpointSpecs;
+    std::optional<uint16_t> DataEnd;
 
     explicit TImpl(TDebugObserver& observer) : Observer(observer) {}
     ~TImpl() { Shutdown(); }
@@ -955,4 +960,27 @@ const std::vector<TDebugVariable>& TDebugger::Watches() const {
 }
 const std::vector<std::string>& TDebugger::Disassembly() const {
     return Impl->Disassembly;
+}
+const TDebugRegisters& TDebugger::Registers() const {
+    return Impl->Regs;
+}
+const std::vector<TDebugMemory>& TDebugger::Memory() const {
+    return Impl->MemoryRead;
+}
+std::optional<uint16_t> TDebugger::StaticDataEnd() const {
+    return Impl->DataEnd;
+}
+void TDebugger::SetWatchpoints(const std::vector<TWatchpointSpec>& all) {
+    Impl->WatchpointSpecs = all;
+}
+void TDebugger::SetMemoryRequests(const std::vector<TDebugMemoryRequest>& all) {
+    Impl->MemoryRequests = all;
+}
+void TDebugger::SetRegister(int n, uint32_t value) {
+    (void)n;
+    (void)value;
+}
+void TDebugger::WriteMemory(uint32_t address, const std::string& bytes) {
+    (void)address;
+    (void)bytes;
 }

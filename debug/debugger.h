@@ -6,6 +6,7 @@
 // locals, the watches) lives here, refreshed after every stop.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,8 +30,8 @@ struct TDebugFrame {
 };
 
 struct TDebugVariable {
-    std::string Name;   // a local's name, or a watch's expression
-    std::string Value;  // as gdb prints it; the error text when it has none
+    std::string Name;      // a local's name, or a watch's expression
+    std::string Value;     // as gdb prints it; the error text when it has none
     bool Changed = false;  // differs from the last stop
     bool Error = false;    // the expression could not be evaluated
 };
@@ -44,6 +45,51 @@ struct TBreakpointSpec {
 };
 
 enum class TDebugState : uint8_t { Idle, Starting, Running, Stopped, Ended };
+
+// The controller's registers at the last stop, as gdb reads them.
+struct TDebugRegisters {
+    bool Valid = false;  // read at this stop
+    std::array<uint8_t, 32> R{};
+    uint8_t Sreg = 0;
+    uint16_t Sp = 0;
+    uint32_t Pc = 0;  // byte address in flash
+    // What only the simulator knows: its cycle count, and the lowest the
+    // stack pointer has been since the reset. None on hardware.
+    std::optional<uint64_t> Cycles;
+    std::optional<uint16_t> LowestSp;
+};
+
+// A piece of memory a view wants after every stop. Address is what gdb
+// evaluates: "0x800100" (data space), "0x810000" (EEPROM), "0x100"
+// (flash), "&buffer", "$sp + 1".
+struct TDebugMemoryRequest {
+    std::string Address;
+    uint32_t Length = 0;
+    friend bool operator==(const TDebugMemoryRequest&, const TDebugMemoryRequest&) = default;
+};
+
+// What was read for a request, at this stop.
+struct TDebugMemory {
+    uint32_t Address = 0;  // where it began, in gdb's numbering (data at 0x800000)
+    std::string Bytes;     // may be shorter than asked at the end of a space
+    std::string Error;     // why nothing could be read; empty when Bytes is it
+};
+
+// A data watchpoint: the program stops when the expression's bytes are
+// written, read, or either.
+struct TWatchpointSpec {
+    std::string Expression;  // "counter", "buffer[3]", "*(uint8_t *)0x800100"
+    enum class TKind : uint8_t { Write, Read, Access } Kind = TKind::Write;
+    bool Enabled = true;
+    friend bool operator==(const TWatchpointSpec&, const TWatchpointSpec&) = default;
+};
+
+// Where the debugged program runs.
+enum class TDebugTargetKind : uint8_t {
+    Simulator,      // tolve-sim, started here with its debug link
+    SerialServer,   // a gdb server (a debugWIRE probe) on a serial port
+    NetworkServer,  // a gdb server at host:port, perhaps started here first
+};
 
 class TDebugObserver {
 public:
@@ -72,15 +118,26 @@ public:
 };
 
 struct TDebugStart {
-    std::string Gdb = "avr-gdb";  // found on PATH
-    std::string Elf;              // the program, built with -g
-    std::string SimPath;          // tolve-sim
+    std::string Gdb = "avr-gdb";       // found on PATH
+    std::string Elf;                   // the program, built with -g
+    std::string SimPath;               // tolve-sim
     std::vector<std::string> SimArgs;  // --mcu, --clock, ... as the simulator is started today
     std::vector<TBreakpointSpec> Breakpoints;
     std::vector<std::string> Watches;
+    std::vector<TWatchpointSpec> Watchpoints;
+    std::vector<TDebugMemoryRequest> Memory;
     // gdb's target when no simulator is started here (SimPath empty): the
     // arguments of -target-select ("remote /run/link").
     std::string Target;
+    // A hardware target (Kind other than Simulator, SimPath empty): the
+    // serial port and its speed, or host:port; the command started first and
+    // stopped after (argument vector, no shell; empty: none); whether the
+    // program is written into the target's flash after connecting.
+    TDebugTargetKind Kind = TDebugTargetKind::Simulator;
+    std::string Port;        // "/dev/ttyACM0", or "localhost:4242"
+    uint32_t Baud = 115200;  // SerialServer
+    std::vector<std::string> ServerCommand;
+    bool Download = true;
     // How long gdb and the link may take to answer a command (and a paused
     // program to stop) before the session ends as a fault.
     int AnswerTimeoutMs = 2000;
@@ -118,6 +175,18 @@ public:
     // Sets a watch's (or a local's) value: "counter" = "5".
     void Assign(const std::string& expression, const std::string& value);
     void SelectFrame(int level);
+    // Data watchpoints, as SetBreakpoints: replaces them all, now or (while
+    // running) at the next stop. A target that refuses them says so once
+    // through DebugOutput and DebugBreakpointPlaced's message.
+    void SetWatchpoints(const std::vector<TWatchpointSpec>& all);
+    // The memory the views show, read after every stop (and at once when
+    // stopped); Memory()[i] answers all[i].
+    void SetMemoryRequests(const std::vector<TDebugMemoryRequest>& all);
+    // Edits while stopped; the views are read again and DebugStopped said
+    // again. Register n: 0..31 r0..r31, 32 SREG, 33 SP, 34 PC.
+    void SetRegister(int n, uint32_t value);
+    // Address in gdb's numbering (data at 0x800000, EEPROM at 0x810000).
+    void WriteMemory(uint32_t address, const std::string& bytes);
     // A line for the simulator's standard input ("pin B0 high"); false
     // when there is no simulator to take it.
     bool SendToSimulator(const std::string& line);
@@ -128,6 +197,11 @@ public:
     // Disassembly around the PC ("0x0000012a <main+4>:\tldi r24, 0x20"),
     // for a stop without source.
     const std::vector<std::string>& Disassembly() const;
+    const TDebugRegisters& Registers() const;
+    const std::vector<TDebugMemory>& Memory() const;
+    // The end of the program's static data (avr-libc's __heap_start, in
+    // data-space numbering); none when the program has no such symbol.
+    std::optional<uint16_t> StaticDataEnd() const;
 
 private:
     struct TImpl;

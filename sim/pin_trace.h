@@ -1,0 +1,79 @@
+// A record of what the pins did over time: every change of a port's pin
+// levels, and every byte a UART sent or took, with the simulated cycle it
+// happened at. tolve-sim keeps one as the program runs (a ring: the newest
+// changes stay, the oldest go), writes it to a file when asked, and the
+// IDE reads that file back for its logic analyser and exports it as VCD.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TPinEvent {
+    enum TKind : uint8_t {
+        Levels = 0,   // Port's pins now read Value (bit 7..0), directions Ddr
+        UartOut = 1,  // the program's UART Port sent the byte Value
+        UartIn = 2,   // the UART Port took the byte Value
+    };
+    uint64_t Cycle = 0;
+    uint8_t Kind = Levels;
+    uint8_t Port = 0;  // Levels: index into TPinTrace::Ports; a UART's number otherwise
+    uint8_t Value = 0;
+    uint8_t Ddr = 0;
+
+    friend bool operator==(const TPinEvent&, const TPinEvent&) = default;
+};
+
+class TPinTrace {
+public:
+    static constexpr std::size_t DefaultCapacity = std::size_t{1} << 20;  // 1,048,576 events
+
+    explicit TPinTrace(std::size_t capacity = DefaultCapacity);
+
+    // What the events refer to: the port letters in index order ("BCD")
+    // and the clock that turns cycles into time.
+    std::string Ports;
+    uint64_t ClockHz = 0;
+    // The levels and directions of every port when the oldest event kept
+    // was recorded (updated as the oldest ones go), by port index.
+    std::vector<uint8_t> StartLevels, StartDdr;
+    uint64_t StartCycle = 0;  // when recording began (or the oldest kept event's cycle)
+
+    // Adds an event (its cycle not before the last one's); the oldest goes
+    // when the ring is full.
+    void Add(const TPinEvent& e);
+    void Clear();
+    std::size_t Size() const;
+    std::size_t Capacity() const;
+    // Events let go since the last Clear because the ring was full.
+    uint64_t Dropped() const;
+    // Oldest first: 0 .. Size() - 1.
+    const TPinEvent& operator[](std::size_t i) const;
+    // The first event at or after cycle (Size() when none): a binary search.
+    std::size_t LowerBound(uint64_t cycle) const;
+    // The levels and directions of a port just after event i was applied
+    // (i == npos: at the start), found by walking back from i to the last
+    // Levels event of that port.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    uint8_t LevelsAfter(std::size_t i, uint8_t port, uint8_t* ddr = nullptr) const;
+
+private:
+    std::vector<TPinEvent> Ring;
+    std::size_t Head = 0;  // index of the oldest event
+    std::size_t Count = 0;
+    uint64_t DroppedCount = 0;
+};
+
+// The trace file tolve-sim writes on "trace save PATH": a short text
+// header, then the events in binary (little-endian), so that a million of
+// them are written and read back in milliseconds. False with a reason.
+bool SaveTrace(const TPinTrace& trace, const std::string& path, std::string& error);
+bool LoadTrace(const std::string& path, TPinTrace& trace, std::string& error);
+
+// The trace as a Value Change Dump that common waveform viewers open: one
+// wire per pin that was a pin of the ports ("PB5"), an 8-bit vector per
+// UART's bytes, the time scale in ns. pins[i]: the bits of Ports[i] that
+// are pins of the chip (0xFF: all). False with a reason.
+bool WriteVcd(const TPinTrace& trace, const std::vector<uint8_t>& pins, const std::string& path,
+              std::string& error);
