@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Opening a 100 MB C-like file to the first drawn screen: TOLVE (F3, the
-# path typed into the file dialog, Enter) next to `vim -u NONE file`, both
-# in an 80x25 tmux pane. Each is timed from its Enter key until the file's
-# first line shows on the screen (capture-pane asked again and again), three
-# runs each, the median printed. The file is made by bench_editor and
-# removed at the end; it is read once first, so that both programs find it
-# in the page cache.
+# Opening a 100 MB and a 1 GB C-like file to the first drawn screen: TOLVE
+# (F3, the path typed into the file dialog, Enter) next to `vim -u NONE
+# file` on the 100 MB one, both in an 80x25 tmux pane. Each is timed from
+# its Enter key until the file's first line shows on the screen
+# (capture-pane asked again and again), three runs each: TOLVE's every run
+# and its worst beside the goal, vim's median. The files are made by
+# bench_editor and removed at the end; they are read once first, so that
+# both programs find them in the page cache.
 #
 #   bench/open_large_file.sh [build directory]      (default: build)
 set -euo pipefail
@@ -100,9 +101,28 @@ open_in_vim() {
 
 median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
 
-tolve_ms=$(for _ in $(seq "$runs"); do open_in_tolve "$file" "$first_line" || exit 1; done | median)
-[[ -n $tolve_ms ]] || { echo "error: TOLVE did not show the file" >&2; exit 1; }
-echo "TOLVE: ${tolve_ms} ms from Enter in the file dialog to the first line on the screen (median of $runs)"
+# A gigabyte: the same text ten times over (its first line stays first).
+big=$work/g.c  # short, so that the whole path fits the dialog's input line
+if (($(df -Pk "$work" | awk 'NR == 2 { print $4 }') > 3 * 1024 * 1024)); then
+    for _ in $(seq 10); do cat "$file"; done >"$big"
+    cat "$big" >/dev/null
+else
+    big=
+    echo "less than 3 GB free in $work: the 1 GB file is left out"
+fi
+
+# Every run's time, then the worst beside the goal: the first screen of a
+# large file no longer depends on its size.
+goal_ms=20
+worst=0
+for f in "$file" ${big:+"$big"}; do
+    times=$(for _ in $(seq "$runs"); do open_in_tolve "$f" "$first_line" || exit 1; done)
+    [[ -n $times ]] || { echo "error: TOLVE did not show $f" >&2; exit 1; }
+    size=$(($(stat -c %s "$f") / 1000000))
+    max=$(sort -n <<<"$times" | tail -1)
+    echo "TOLVE, ${size} MB: $(tr '\n' ' ' <<<"$times")ms from Enter to the first line (worst ${max} ms; goal: under ${goal_ms} ms)"
+    ((max > worst)) && worst=$max
+done
 # The same way to the screen with a one-line file: what the keys, the event
 # loop, tmux and the looking cost without any text to speak of.
 echo "/* small $first_line */" >"$work/s.c"
@@ -112,8 +132,8 @@ if ((have_vim)); then
     vim_ms=$(for _ in $(seq "$runs"); do open_in_vim || exit 1; done | median)
     [[ -n $vim_ms ]] || { echo "error: vim did not show the file" >&2; exit 1; }
     echo "vim -u NONE: ${vim_ms} ms from Enter at the prompt to the first line on the screen (median of $runs)"
-    awk -v t="$tolve_ms" -v v="$vim_ms" \
-        'BEGIN { printf "vim / TOLVE: %.1fx (goal: at least 10x)\n", (t > 0 ? v / t : 0) }'
+    awk -v t="$worst" -v v="$vim_ms" \
+        'BEGIN { printf "vim / TOLVE (the worst run): %.1fx (goal: at least 10x)\n", (t > 0 ? v / t : 0) }'
 else
     echo "vim is not installed: no comparison"
 fi

@@ -76,6 +76,10 @@ bool TEditor::Valid(uint16_t /*Command*/) {
     return IsValid;
 }
 
+std::string TEditor::LineEndNote() const {
+    return TextLineBreak == "\r\n" ? "CRLF" : TextLineBreak == "\r" ? "CR" : "";
+}
+
 // ---------------------------------------------------------------------------
 // Drawing
 
@@ -365,7 +369,7 @@ void TEditor::DoUpdate() {
     if (HScrollBar) HScrollBar->SetParams(Delta.X, 0, Limit.X - Size.X, Size.X / 2, 1);
     if (VScrollBar) VScrollBar->SetParams(Delta.Y, 0, Limit.Y - Size.Y, Size.Y - 1, 1);
     if (Indicator) {
-        Indicator->SetLineEnd(TextLineBreak == "\r\n" ? "CRLF" : TextLineBreak == "\r" ? "CR" : "");
+        Indicator->SetLineEnd(LineEndNote());
         Indicator->SetValue(CurPos, AutoIndent, Modified, Word_Wrap);
     }
     if (State & sfActive) UpdateCommands();

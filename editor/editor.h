@@ -226,6 +226,9 @@ public:
     TIndicator* Indicator = nullptr;
 
 protected:
+    // What the indicator shows after the position: the line end's name
+    // ("CRLF", "CR"; nothing for LF).
+    virtual std::string LineEndNote() const;
     void DoUpdate() override;
     void TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) override;
     void TextReplaced() override;

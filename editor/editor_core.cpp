@@ -547,7 +547,8 @@ void TEditorCore::WidenLimit(uint32_t From, int64_t Col) {
             ++Col;
         }
     }
-    for (const uint8_t *P = D + CurPtr + GapLen, *End = D + BufSize; P < End && !IsBreak(*P); ++P)
+    for (const uint8_t *P = D + CurPtr + GapLen, *End = D + GapLen + BufLen;
+         P < End && !IsBreak(*P); ++P)
         Col = *P == Tab ? (Col | 7) + 1 : Col + 1;
     CurLineWidth = Col;
     Widest = std::max(Widest, Col);
@@ -585,6 +586,8 @@ bool TEditorCore::InsertBuffer(const uint8_t* P, uint32_t Offset, uint32_t Lengt
 
 bool TEditorCore::DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint32_t Offset,
                            uint32_t Length, bool AllowUndo, bool SelectText) {
+    // A text still being read takes no edit: its end is not in place yet.
+    if (BufLen + GapLen != BufSize) return false;
     Selecting = false;
     // Every edit needs the cursor at one end of the selection.
     if (SelEnd > BufLen || SelStart > SelEnd || (CurPtr != SelStart && CurPtr != SelEnd))
@@ -869,8 +872,14 @@ void TEditorCore::Update_Place_Markers(uint32_t Added, uint32_t Removed, uint32_
 
 void TEditorCore::SetBufLen(uint32_t Length) {
     Length = std::min(Length, BufSize);
+    SetPartialText(Length, Length);
+}
+
+void TEditorCore::SetPartialText(uint32_t Length, uint32_t Whole) {
+    Whole = std::min(Whole, BufSize);
+    Length = std::min(Length, Whole);
     BufLen = Length;
-    GapLen = BufSize - Length;
+    GapLen = BufSize - Whole;
     SelStart = SelEnd = CurPtr = 0;
     CurPos = TPoint{};
     Delta = TPoint{};
@@ -897,7 +906,26 @@ void TEditorCore::SetBufLen(uint32_t Length) {
     Update(ufView);
 }
 
+void TEditorCore::GrowText(uint32_t Length) {
+    // The new part starts where the text read so far ends, after the gap.
+    const uint32_t Old = BufLen;
+    Length = std::min(Length, BufSize - GapLen);
+    if (Length <= Old) return;
+    const uint8_t* Part = Buffer.Data() + GapLen + Old;
+    TPoint Grown{};
+    GetLimits(Part, Length - Old, Grown);
+    BufLen = Length;
+    TextEdited(Old, 0, Length - Old);
+    Limit.Y += Grown.Y;
+    Limit.X = std::max(Limit.X, Grown.X + 1);
+    if (BufLen + GapLen == BufSize)  // whole: its last line may have no end
+        Limit.X = std::max<int32_t>(Limit.X,
+                                    static_cast<int32_t>(LastLineLength(Part, Length - Old)) + 1);
+    Update(ufView);
+}
+
 bool TEditorCore::SetBufSize(uint32_t NewSize) {
+    if (BufLen + GapLen != BufSize) return NewSize <= BufSize;  // still being read: stays as it is
     // More than the largest buffer can never be held; a smaller buffer
     // would cut the text.
     if (NewSize > MaxBufLength) return false;

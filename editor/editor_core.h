@@ -164,6 +164,14 @@ public:
     // the cursor at its start and an empty history. Limit.X becomes one
     // more than the longest line in bytes, the last line included.
     void SetBufLen(uint32_t Length);
+    // The same for a text still being read: its first Length bytes (whole
+    // lines) stand at the start of the last Whole bytes of Buffer, and the
+    // rest follows there as GrowText adopts it. Nothing may be inserted
+    // until the text is whole (BufLen + GapLen == BufSize again).
+    void SetPartialText(uint32_t Length, uint32_t Whole);
+    // More of a partial text was read: it now is Length bytes long (whole
+    // lines, or the whole text).
+    void GrowText(uint32_t Length);
     // Makes the buffer hold at least NewSize bytes, in whole 4096-byte
     // blocks, keeping the text before the gap at the start and the text
     // after the gap at the end. False when the memory

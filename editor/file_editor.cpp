@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "editor/editor_commands.h"
 #include "editor/editor_dialog.h"
@@ -43,7 +45,29 @@ std::string NotAFileName(const std::string& Name) {
     return Name + " (" + sNotRegularFile + ")";
 }
 
+// The end of the whole lines in Text[0, N): after its last line break that
+// cannot be the first half of a CR LF still to come. 0 when there is none.
+uint32_t WholeLinesEnd(const uint8_t* Text, uint32_t N) {
+    for (uint32_t P = N; P-- > 0;) {
+        if (Text[P] == '\n') return P + 1;
+        if (Text[P] == '\r' && P + 1 < N) return P + 1;  // the next byte is known, and no LF
+    }
+    return 0;
+}
+
 }  // namespace
+
+struct TFileEditor::TLoad {
+    int Fd = -1;
+    uint32_t Size = 0;  // the whole file
+    uint32_t Read = 0;  // bytes read so far
+    std::vector<TEvent> Waiting;
+    ~TLoad() {
+        if (Fd >= 0) close(Fd);
+    }
+};
+
+TFileEditor::~TFileEditor() = default;
 
 TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* AHScrollBar, TScrollBar* AVScrollBar,
                          TIndicator* AIndicator, std::string_view AFileName)
@@ -83,15 +107,99 @@ bool TFileEditor::LoadFile() {
         close(Fd);
         return LoadFailed(edOutOfMemory, false);
     }
-    const bool Read = ReadAll(Fd, Buffer.Data() + BufSize - Size, Size);
-    close(Fd);
-    if (!Read) return LoadFailed(edReadError, false);
-    SetBufLen(static_cast<uint32_t>(Size));
+    Load.reset();
+    if (S_ISREG(St.st_mode) && Size >= LoadInSlicesFrom) {
+        // The first slice now, for the first screen; the rest in the idle loop.
+        Load = std::make_unique<TLoad>();
+        Load->Fd = Fd;
+        Load->Size = static_cast<uint32_t>(Size);
+        const uint32_t First = std::min<uint32_t>(Load->Size, uint32_t{1} << 20);
+        if (!ReadAll(Fd, Buffer.Data() + BufSize - Size, First)) {
+            Load.reset();
+            return LoadFailed(edReadError, false);
+        }
+        Load->Read = First;
+        const uint8_t* Text = Buffer.Data() + BufSize - Size;
+        SetPartialText(WholeLinesEnd(Text, First), Load->Size);
+    } else {
+        const bool Read = ReadAll(Fd, Buffer.Data() + BufSize - Size, Size);
+        close(Fd);
+        if (!Read) return LoadFailed(edReadError, false);
+        SetBufLen(static_cast<uint32_t>(Size));
+    }
     // What was read is what later saves compare the disk with.
     WatchDisk = S_ISREG(St.st_mode);
     OnDisk = WatchDisk ? StampOf(St) : TFileStamp{};
     Declined = {};
     return true;
+}
+
+bool TFileEditor::LoadMore() {
+    if (!Load) return false;
+    const uint32_t Want = std::min(LoadSlice, Load->Size - Load->Read);
+    uint8_t* To = Buffer.Data() + (BufSize - Load->Size) + Load->Read;
+    uint32_t Got = 0;
+    while (Got < Want) {
+        const ssize_t N = read(Load->Fd, To + Got, Want - Got);
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) break;
+        Got += static_cast<uint32_t>(N);
+    }
+    Load->Read += Got;
+    if (Got < Want) {
+        // Cut short (the file shrank, or the disk failed): the text keeps
+        // what was read, and the user is told.
+        std::string Name = FileName;
+        FinishLoad();
+        EditorDialog(edReadError, &Name);
+        return false;
+    }
+    if (Load->Read < Load->Size) {
+        AdoptLoaded();
+        return true;
+    }
+    FinishLoad();
+    return false;
+}
+
+void TFileEditor::AdoptLoaded() {
+    // Positions in the text map to the buffer past the gap, where the file
+    // went: its byte P is at BufSize - Size + P, whatever the gap does.
+    const uint8_t* File = Buffer.Data() + BufSize - Load->Size;
+    GrowText(WholeLinesEnd(File, Load->Read));
+}
+
+void TFileEditor::FinishLoad() {
+    const uint32_t Read = Load->Read, Size = Load->Size;
+    std::vector<TEvent> Waiting = std::move(Load->Waiting);
+    Load.reset();
+    if (Read < Size) {
+        // A short read: what was read moves up to the buffer's end, where
+        // a whole text ends, and the gap takes the rest.
+        uint8_t* D = Buffer.Data();
+        const uint32_t Delta = Size - Read;
+        const uint32_t From = CurPtr + GapLen;
+        std::memmove(D + From + Delta, D + From, GapLen + Read - From);
+        GapLen += Delta;
+    }
+    GrowText(Read);
+    DoUpdate();
+    for (TEvent& E : Waiting) {
+        if (Load) break;  // a waiting command read the file again
+        HandleEvent(E);
+    }
+}
+
+int TFileEditor::LoadedPercent() const {
+    if (!Load || Load->Size == 0) return 100;
+    return static_cast<int>(uint64_t{Load->Read} * 100 / Load->Size);
+}
+
+std::string TFileEditor::LineEndNote() const {
+    if (!Load) return TEditor::LineEndNote();
+    std::string Note = TEditor::LineEndNote();
+    if (!Note.empty()) Note += " ";
+    return Note + "loading " + std::to_string(LoadedPercent()) + "%";
 }
 
 bool TFileEditor::LoadFailed(int16_t Dialog, bool NotAFile) {
@@ -240,7 +348,74 @@ bool TFileEditor::Valid(uint16_t Command) {
     }
 }
 
+namespace {
+
+// What moves over a text that is still being read without needing its end.
+bool MovesOnly(const TEvent& E) {
+    if (E.What & evMouse) return true;
+    if (E.What != evKeyDown) return false;
+    switch (E.KeyDown.KeyCode) {
+        case kbUp:
+        case kbDown:
+        case kbLeft:
+        case kbRight:
+        case kbPgUp:
+        case kbPgDn:
+        case kbHome:
+        case kbEnd:
+        case kbCtrlLeft:
+        case kbCtrlRight:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The commands the editor carries out on its text, which wait while it is
+// still being read.
+bool IsEditorCommand(uint16_t C) {
+    switch (C) {
+        case cmSave:
+        case cmSaveAs:
+        case cmSaveAndClose:
+        case cmFind:
+        case cmReplace:
+        case cmSearchAgain:
+        case cmCut:
+        case cmCopy:
+        case cmPaste:
+        case cmClear:
+        case cmUndo:
+        case cmRedo:
+        case cmJumpLine:
+        case cmTextEnd:
+        case cmTextStart:
+        case cmReformDoc:
+        case cmReformPara:
+        case cmCenterText:
+        case cmSelectWord:
+        case cmMatchPair:
+        case cmMatchPairBack:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void TFileEditor::HandleEvent(TEvent& Event) {
+    if (Load && (Event.What & (evKeyDown | evCommand | evMouse))) {
+        // Keys wait in order once one has had to: a move typed after a
+        // waiting command happens after it.
+        if (!Load->Waiting.empty() || !MovesOnly(Event)) {
+            if (Event.What != evCommand || IsEditorCommand(Event.Message.Command)) {
+                if (!(Event.What & evMouse)) Load->Waiting.push_back(Event);
+                ClearEvent(Event);
+                return;
+            }
+        }
+    }
     TEditor::HandleEvent(Event);
     if (Event.What != evCommand) return;
     switch (Event.Message.Command) {

@@ -5,6 +5,7 @@
 // dialog hook EditorDialog.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,30 @@ public:
 
     std::string FileName;
 
+    // A large file shows its first screen at once and is read on in slices
+    // from the idle loop (LoadMore). Until it is whole the text holds the
+    // whole lines read so far: the cursor keys and the mouse move over
+    // them, and every other key and command waits, in order, for the end.
+    static constexpr uint64_t LoadInSlicesFrom = uint64_t{8} << 20;
+    static constexpr uint32_t LoadSlice = uint32_t{16} << 20;
+    bool Loading() const { return Load != nullptr; }
+    // Reads the next slice; false once the text is whole (or the read
+    // failed, which has been reported: the text keeps what was read).
+    bool LoadMore();
+    // How much of the file is read, 0..100.
+    int LoadedPercent() const;
+    ~TFileEditor() override;
+
+protected:
+    std::string LineEndNote() const override;
+
 private:
+    struct TLoad;
+    std::unique_ptr<TLoad> Load;
+    // Adopts what has been read: the whole lines of it, or all of it at the end.
+    void AdoptLoaded();
+    void FinishLoad();
+
     enum class TDiskAnswer { Unchanged, Overwrite, Reload, Cancel };
     // Compares the file on disk with OnDisk and asks when it changed;
     // OnSave asks again about a version declined before.

@@ -82,62 +82,57 @@ std::unique_ptr<TDeskTop> TTOLVE::InitDesktop(TRect r) {
 std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
     r.B.Y = r.A.Y + 1;
     auto bar =
-        TSubMenu("\xF0", hcNoContext) +
-            TMenuItem("~A~scii Chart", cmAscii, kbNoKey, hcNoContext) +
-            TMenuItem("~C~alculator", cmCalculator, kbAltR, hcNoContext, "Alt-R") +
-            TMenuItem("Ca~l~endar", cmCalendar, kbNoKey, hcNoContext) +
-        TSubMenu("~F~ile", hcNoContext) + FileMenuItems() +
-        TSubMenu("~E~dit", hcNoContext) + EditMenuItems() + TMenuLine() +
-            TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
-            TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
-                      SettingsExt.SyntaxColours ? "On" : "Off") +
+        TSubMenu("\xF0", hcNoContext) + TMenuItem("~A~scii Chart", cmAscii, kbNoKey, hcNoContext) +
+        TMenuItem("~C~alculator", cmCalculator, kbAltR, hcNoContext, "Alt-R") +
+        TMenuItem("Ca~l~endar", cmCalendar, kbNoKey, hcNoContext) +
+        TSubMenu("~F~ile", hcNoContext) + FileMenuItems() + TSubMenu("~E~dit", hcNoContext) +
+        EditMenuItems() + TMenuLine() + TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
+        TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
+                  SettingsExt.SyntaxColours ? "On" : "Off") +
         TSubMenu("~S~earch", hcNoContext) +
-            TMenuItem("~F~ind", cmFind, kbNoKey, hcNoContext, "Ctrl+Q+F") +
-            TMenuItem("~R~eplace", cmReplace, kbNoKey, hcNoContext, "Ctrl+Q+A") +
-            TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
+        TMenuItem("~F~ind", cmFind, kbNoKey, hcNoContext, "Ctrl+Q+F") +
+        TMenuItem("~R~eplace", cmReplace, kbNoKey, hcNoContext, "Ctrl+Q+A") +
+        TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
         TSubMenu("~C~ompile", hcNoContext) +
-            TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
-            TMenuItem("Build ~a~ll", cmBuildAll, kbShiftF9, hcNoContext, "Shift+F9") +
-            TMenuItem("~F~lash", cmFlash, kbF8, hcNoContext, "F8") +
-            TMenuItem("Build and Fla~s~h", cmBuildFlash, kbCtrlF9, hcNoContext, "Ctrl+F9") +
-            TMenuItem("~N~ext message", cmNextMessage, kbAltF8, hcNoContext, "Alt+F8") +
-            TMenuItem("Pre~v~ious message", cmPrevMessage, kbAltF7, hcNoContext, "Alt+F7") + TMenuLine() +
-            TMenuItem("Pro~j~ect...", cmProject, kbNoKey, hcNoContext) +
-            TMenuItem("~L~inker", cmLinkOption, kbNoKey, hcNoContext) +
-            TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
-            TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
-            TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
-            TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
-            TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
-            TMenuItem("Fuse ~b~its...", cmFuseBits, kbNoKey, hcNoContext) +
+        TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
+        TMenuItem("Build ~a~ll", cmBuildAll, kbShiftF9, hcNoContext, "Shift+F9") +
+        TMenuItem("~F~lash", cmFlash, kbF8, hcNoContext, "F8") +
+        TMenuItem("Build and Fla~s~h", cmBuildFlash, kbCtrlF9, hcNoContext, "Ctrl+F9") +
+        TMenuItem("~N~ext message", cmNextMessage, kbAltF8, hcNoContext, "Alt+F8") +
+        TMenuItem("Pre~v~ious message", cmPrevMessage, kbAltF7, hcNoContext, "Alt+F7") +
+        TMenuLine() + TMenuItem("Pro~j~ect...", cmProject, kbNoKey, hcNoContext) +
+        TMenuItem("~L~inker", cmLinkOption, kbNoKey, hcNoContext) +
+        TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
+        TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
+        TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
+        TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
+        TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
+        TMenuItem("Fuse ~b~its...", cmFuseBits, kbNoKey, hcNoContext) +
         TSubMenu("~D~ebug", hcNoContext) + DebugMenuItems() +
         TSubMenu("~R~S232-Monitor", hcNoContext) +
-            TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
-            TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
-            TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) +
-            TMenuItem("Lo~g~ to file...", cmRSLog, kbNoKey, hcNoContext) +
-            TMenuItem("~T~imestamps", cmRSTimestamps, kbNoKey, hcNoContext,
-                      SettingsExt.MonitorTimestamps ? "On" : "Off") +
-            TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
-                      SettingsExt.MonitorHexView ? "On" : "Off") +
-            TMenuItem("UTF-~8~", cmRSUtf8, kbNoKey, hcNoContext,
-                      SettingsExt.MonitorCodePage ? "Off" : "On") +
-            TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) +
-            TMenuItem("~P~lot", cmRSPlot, kbNoKey, hcNoContext) + TMenuLine() +
-            TMenuItem("~B~oard reset (DTR pulse)", cmRSResetBoard, kbShiftF2, hcNoContext,
-                      "Shift+F2") +
-            TMenuItem("~D~TR", cmRSDtr, kbCtrlF10, hcNoContext, "Ctrl+F10  On") +
-            TMenuItem("~R~TS", cmRSRts, kbCtrlF11, hcNoContext, "Ctrl+F11  On") +
-            TMenuItem("Send brea~k~", cmRSBreak, kbCtrlF12, hcNoContext, "Ctrl+F12") +
-            TMenuItem("Loc~a~l echo", cmRSEcho, kbShiftF11, hcNoContext,
-                      (TermParams.Misc & 1) ? "Shift+F11  On" : "Shift+F11  Off") +
-            TMenuItem("Send he~x~...", cmRSSendHex, kbShiftF12, hcNoContext, "Shift+F12") +
-            TMenuLine() +
-            TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
-        TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() +
-        TSubMenu("~I~nfo", hcNoContext) +
-            TMenuItem("~A~bout...", cmAbout, kbNoKey, hcNoContext) +
-            TMenuItem("~H~elp contents", cmHelpContents, kbNoKey, hcNoContext);
+        TMenuItem("~O~pen Monitor", cmRSStart, kbNoKey, hcNoContext) +
+        TMenuItem("~C~lose Monitor", cmRSStop, kbNoKey, hcNoContext) + TMenuLine() +
+        TMenuItem("C~l~ear Monitor-Window", cmRSClear, kbNoKey, hcNoContext) +
+        TMenuItem("Lo~g~ to file...", cmRSLog, kbNoKey, hcNoContext) +
+        TMenuItem("~T~imestamps", cmRSTimestamps, kbNoKey, hcNoContext,
+                  SettingsExt.MonitorTimestamps ? "On" : "Off") +
+        TMenuItem("~H~ex view", cmRSHexView, kbNoKey, hcNoContext,
+                  SettingsExt.MonitorHexView ? "On" : "Off") +
+        TMenuItem("UTF-~8~", cmRSUtf8, kbNoKey, hcNoContext,
+                  SettingsExt.MonitorCodePage ? "Off" : "On") +
+        TMenuItem("~S~end file...", cmRSSendFile, kbNoKey, hcNoContext) +
+        TMenuItem("~P~lot", cmRSPlot, kbNoKey, hcNoContext) + TMenuLine() +
+        TMenuItem("~B~oard reset (DTR pulse)", cmRSResetBoard, kbShiftF2, hcNoContext, "Shift+F2") +
+        TMenuItem("~D~TR", cmRSDtr, kbCtrlF10, hcNoContext, "Ctrl+F10  On") +
+        TMenuItem("~R~TS", cmRSRts, kbCtrlF11, hcNoContext, "Ctrl+F11  On") +
+        TMenuItem("Send brea~k~", cmRSBreak, kbCtrlF12, hcNoContext, "Ctrl+F12") +
+        TMenuItem("Loc~a~l echo", cmRSEcho, kbShiftF11, hcNoContext,
+                  (TermParams.Misc & 1) ? "Shift+F11  On" : "Shift+F11  Off") +
+        TMenuItem("Send he~x~...", cmRSSendHex, kbShiftF12, hcNoContext, "Shift+F12") +
+        TMenuLine() + TMenuItem("S~e~ttings", cmSetTermSet, kbNoKey, hcNoContext) +
+        TSubMenu("~W~indow", hcNoContext) + StdWindowMenuItems() + TSubMenu("~I~nfo", hcNoContext) +
+        TMenuItem("~A~bout...", cmAbout, kbNoKey, hcNoContext) +
+        TMenuItem("~H~elp contents", cmHelpContents, kbNoKey, hcNoContext);
     return std::make_unique<TMenuBar>(r, std::move(bar));
 }
 
@@ -161,48 +156,122 @@ void TTOLVE::HandleEvent(TEvent& event) {
     TApplication::HandleEvent(event);
     if (event.What != evCommand) return;
     switch (event.Message.Command) {
-        case cmNew: NewEditWindow(); break;
-        case cmNewFromExample: NewFromExample(); break;
-        case cmSaveAll: SaveAll(); break;
-        case cmCloseAll: CloseAll(); break;
-        case cmOpen: OpenFile(); break;
-        case cmChangeDir: ChDir(); break;
-        case cmCalculator: Calculator(); break;
-        case cmCalendar: Calendar(); break;
-        case cmAscii: AsciiWindow(); break;
-        case cmSetMCU: SetMCU(); break;
-        case cmSyntaxColours: ToggleSyntaxColours(); break;
-        case cmSetPort: SetPort(); break;
-        case cmSetFuse: SetFuse(); break;
-        case cmSetTermSet: SetTermPara(); break;
-        case cmCompileMake: CompileMake(); break;
-        case cmFlash: FlashMCU(); break;
-        case cmLinkOption: LinkerOptions(); break;
-        case cmResetMCU: ResetMCU(); break;
-        case cmReadFuses: ReadFuses(); break;
-        case cmFuseBits: ChosenChipFuseBits(); break;
-        case cmBuildFlash: BuildAndFlash(); break;
-        case cmBuildAll: BuildAll(); break;
-        case cmProject: EditProject(); break;
-        case cmNextMessage: NextMessage(1); break;
-        case cmPrevMessage: NextMessage(-1); break;
-        case cmGoToMessage: GoToMessage(static_cast<int>(event.Message.InfoLong)); break;
-        case cmRSStart: RS232Window(); break;
-        case cmRSStop: RS232WindowClose(); break;
-        case cmRSLog: RS232Log(); break;
-        case cmRSTimestamps: ToggleMonitorTimestamps(); break;
-        case cmRSHexView: ToggleMonitorHexView(); break;
-        case cmRSSendFile: RS232SendFile(); break;
-        case cmRSPlot: RS232Plot(); break;
-        case cmRSUtf8: ToggleMonitorUtf8(); break;
+        case cmNew:
+            NewEditWindow();
+            break;
+        case cmNewFromExample:
+            NewFromExample();
+            break;
+        case cmSaveAll:
+            SaveAll();
+            break;
+        case cmCloseAll:
+            CloseAll();
+            break;
+        case cmOpen:
+            OpenFile();
+            break;
+        case cmChangeDir:
+            ChDir();
+            break;
+        case cmCalculator:
+            Calculator();
+            break;
+        case cmCalendar:
+            Calendar();
+            break;
+        case cmAscii:
+            AsciiWindow();
+            break;
+        case cmSetMCU:
+            SetMCU();
+            break;
+        case cmSyntaxColours:
+            ToggleSyntaxColours();
+            break;
+        case cmSetPort:
+            SetPort();
+            break;
+        case cmSetFuse:
+            SetFuse();
+            break;
+        case cmSetTermSet:
+            SetTermPara();
+            break;
+        case cmCompileMake:
+            CompileMake();
+            break;
+        case cmFlash:
+            FlashMCU();
+            break;
+        case cmLinkOption:
+            LinkerOptions();
+            break;
+        case cmResetMCU:
+            ResetMCU();
+            break;
+        case cmReadFuses:
+            ReadFuses();
+            break;
+        case cmFuseBits:
+            ChosenChipFuseBits();
+            break;
+        case cmBuildFlash:
+            BuildAndFlash();
+            break;
+        case cmBuildAll:
+            BuildAll();
+            break;
+        case cmProject:
+            EditProject();
+            break;
+        case cmNextMessage:
+            NextMessage(1);
+            break;
+        case cmPrevMessage:
+            NextMessage(-1);
+            break;
+        case cmGoToMessage:
+            GoToMessage(static_cast<int>(event.Message.InfoLong));
+            break;
+        case cmRSStart:
+            RS232Window();
+            break;
+        case cmRSStop:
+            RS232WindowClose();
+            break;
+        case cmRSLog:
+            RS232Log();
+            break;
+        case cmRSTimestamps:
+            ToggleMonitorTimestamps();
+            break;
+        case cmRSHexView:
+            ToggleMonitorHexView();
+            break;
+        case cmRSSendFile:
+            RS232SendFile();
+            break;
+        case cmRSPlot:
+            RS232Plot();
+            break;
+        case cmRSUtf8:
+            ToggleMonitorUtf8();
+            break;
         case cmRSResetBoard:
         case cmRSDtr:
         case cmRSRts:
         case cmRSBreak:
         case cmRSEcho:
-        case cmRSSendHex: MonitorLine(event.Message.Command); break;
-        case cmAbout: ShowAboutBox(); break;
-        case cmHelpContents: ShowHelp("contents"); break;
+        case cmRSSendHex:
+            MonitorLine(event.Message.Command);
+            break;
+        case cmAbout:
+            ShowAboutBox();
+            break;
+        case cmHelpContents:
+            ShowHelp("contents");
+            break;
         default:
             if (!DebugCommand(event.Message.Command)) return;
             break;
@@ -227,6 +296,7 @@ void TTOLVE::Idle() {
     SerialIdle();
     SimulatorIdle();
     DebugIdle();
+    LoadingIdle();
     // Here rather than while the focus moves: the editor may ask about a
     // file changed on disk, and a question needs a settled desktop.
     if (auto* front = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
@@ -235,9 +305,27 @@ void TTOLVE::Idle() {
     RecoveryIdle();
 }
 
+void TTOLVE::LoadingIdle() {
+    // Large files read on, a slice each, the front window's first.
+    FilesLoading = false;
+    if (!DeskTop) return;
+    std::vector<TFileEditor*> loading;
+    DeskTop->ForEach([&](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (w && w->Editor && w->Editor->Loading()) loading.push_back(w->Editor);
+    });
+    if (loading.empty()) return;
+    TFileEditor* e = loading.front();
+    for (TFileEditor* l : loading)
+        if (DeskTop->Current && l->Owner == DeskTop->Current) e = l;
+    e->LoadMore();
+    FilesLoading = loading.size() > 1 || e->Loading();
+}
+
 void TTOLVE::StatusWindow() {
     TRect r = GetExtent();
-    auto w = std::make_unique<TOutputWindow>(TRect(0, r.B.Y - OutHeight, r.B.X, r.B.Y - 2), "Output");
+    auto w =
+        std::make_unique<TOutputWindow>(TRect(0, r.B.Y - OutHeight, r.B.X, r.B.Y - 2), "Output");
     w->Flags = 0;
     w->Palette = wpCyanWindow;
     // When the terminal changes size it stays ten rows high on the status line.
@@ -299,7 +387,8 @@ void TTOLVE::NewEditWindow() {
 
 void TTOLVE::OpenFile() {
     char fileName[256] = "*.c;*.h";
-    auto d = std::make_unique<TFileDialog>("*.c;*.h", "Open file", "~F~ile name", fdOKButton | fdOpenButton, 1);
+    auto d = std::make_unique<TFileDialog>("*.c;*.h", "Open file", "~F~ile name",
+                                           fdOKButton | fdOpenButton, 1);
     if (ExecuteDialog(std::move(d), fileName) != cmCancel)
         InsertEditWindow(MakeEditWindow(fileName, false));
 }
@@ -311,7 +400,10 @@ void TTOLVE::ChDir() {
 }
 
 void TTOLVE::ShowAboutBox() {
-    MessageBox("\x03" "AVR-Programming v0.002\r\x03with ISP for beginners", mfInformation | mfOKButton);
+    MessageBox(
+        "\x03"
+        "AVR-Programming v0.002\r\x03with ISP for beginners",
+        mfInformation | mfOKButton);
 }
 
 void TTOLVE::SendOutputUpdate(const TToolReport* report) {

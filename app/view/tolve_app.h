@@ -152,6 +152,9 @@ public:
     void ServeMonitor();
     // A file is being sent through the monitor's port.
     bool IdleWorkReady() const override;
+    // Reads on the large files still being loaded, one slice a call.
+    void LoadingIdle();
+    bool FilesLoading = false;
     // The monitor's port, for the event loop's wait; -1 when none.
     int MonitorDescriptor() const;
     // Opens the monitor with these settings (RS232Window uses TermParams),
