@@ -15,41 +15,28 @@ TPinTrace::TPinTrace(std::size_t capacity)
     : Ring(std::max<std::size_t>(capacity, 1)),
       Snapshots(std::max<std::size_t>(capacity, 1) / SnapshotEvery + 2) {}
 
-void TPinTrace::Add(const TPinEvent& e) {
-    const uint64_t number = Base + Count;
-    if (number == 0) {
-        // The first event since a Clear: the levels start where the caller
-        // said they were.
-        Current.fill(0);
-        for (std::size_t p = 0; p < MaxPorts; ++p) {
-            if (p < StartLevels.size()) Current[p] = StartLevels[p];
-            if (p < StartDdr.size()) Current[MaxPorts + p] = StartDdr[p];
-        }
+void TPinTrace::StartLevelsNow() {
+    // The first event since a Clear: the levels start where the caller
+    // said they were.
+    Current.fill(0);
+    for (std::size_t p = 0; p < MaxPorts; ++p) {
+        if (p < StartLevels.size()) Current[p] = StartLevels[p];
+        if (p < StartDdr.size()) Current[MaxPorts + p] = StartDdr[p];
     }
-    if (number % SnapshotEvery == 0)
-        Snapshots[(number / SnapshotEvery) % Snapshots.size()] = Current;
-    if (e.Kind == TPinEvent::Levels && e.Port < MaxPorts) {
-        Current[e.Port] = e.Value;
-        Current[MaxPorts + e.Port] = e.Ddr;
+}
+
+void TPinTrace::DropOldest(const TPinEvent& e) {
+    // The oldest goes; what it set becomes the start.
+    const TPinEvent& old = Ring[Head];
+    if (old.Kind == TPinEvent::Levels && old.Port < StartLevels.size()) {
+        StartLevels[old.Port] = old.Value;
+        if (old.Port < StartDdr.size()) StartDdr[old.Port] = old.Ddr;
     }
-    if (Count == Ring.size()) {
-        // The oldest goes; what it set becomes the start.
-        const TPinEvent& old = Ring[Head];
-        if (old.Kind == TPinEvent::Levels && old.Port < StartLevels.size()) {
-            StartLevels[old.Port] = old.Value;
-            if (old.Port < StartDdr.size()) StartDdr[old.Port] = old.Ddr;
-        }
-        StartCycle = old.Cycle;
-        Ring[Head] = e;
-        if (++Head == Ring.size()) Head = 0;
-        ++DroppedCount;
-        ++Base;
-        return;
-    }
-    std::size_t at = Head + Count;
-    if (at >= Ring.size()) at -= Ring.size();
-    Ring[at] = e;
-    ++Count;
+    StartCycle = old.Cycle;
+    Ring[Head] = e;
+    if (++Head == Ring.size()) Head = 0;
+    ++DroppedCount;
+    ++Base;
 }
 
 void TPinTrace::Clear() {

@@ -360,7 +360,9 @@ void TSimEngine::OnPortChange(avr_irq_t* irq, uint32_t, void* self) {
         avr_irq_t* port = e->PortIrqs[i];
         if (port && irq >= port && irq < port + IOPORT_IRQ_COUNT) {
             e->ChangedCycle[i] = e->Avr->cycle;
-            if (e->Tracing) e->RecordLevels(i);
+            // A write of PORT that moves a pin says so again on the pins;
+            // one that moves none changes no level.
+            if (e->Tracing && irq != port + IOPORT_IRQ_REG_PORT) e->RecordLevels(i);
             return;
         }
     }
