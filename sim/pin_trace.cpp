@@ -322,12 +322,21 @@ uint64_t Ns(uint64_t cycles, uint64_t hz) {
     return cycles / hz * 1'000'000'000u + cycles % hz * 1'000'000'000u / hz;
 }
 
-// "!", "\"", ... "~", then "!!", "\"!": identifiers of printable characters.
+// Identifiers of printable characters, one or more: none that could be
+// taken for a time ("#"), a keyword ("$"), a value (digits, x, z) or a
+// vector's or real's mark (b, r), whatever a reader makes of the rules.
 std::string VcdId(std::size_t n) {
+    static const std::string Chars = [] {
+        std::string c;
+        for (char ch = '!'; ch <= '~'; ++ch)
+            if (std::string_view("#$0123456789bBrRxXzZ").find(ch) == std::string_view::npos)
+                c += ch;
+        return c;
+    }();
     std::string id;
     do {
-        id += static_cast<char>('!' + n % 94);
-        n /= 94;
+        id += Chars[n % Chars.size()];
+        n /= Chars.size();
     } while (n > 0);
     return id;
 }
@@ -391,7 +400,8 @@ bool WriteVcd(const TPinTrace& trace, const std::vector<uint8_t>& pins, const st
     TVcdOut out;
     out.Text = "$comment pin trace of tolve-sim: " + std::to_string(trace.Size()) +
                " events from cycle " + std::to_string(trace.StartCycle) + " at " +
-               std::to_string(trace.ClockHz) + " Hz $end\n$timescale 1 ns $end\n" +
+               std::to_string(trace.ClockHz) +
+               " Hz $end\n$version tolve-sim $end\n$timescale 1 ns $end\n" +
                "$scope module board $end\n" + defs + "$upscope $end\n$enddefinitions $end\n";
     out.Change(0, "$dumpvars");
     std::vector<uint8_t> level(ports);

@@ -270,6 +270,20 @@ TEST_F(TraceFile, VcdReadsBackAsRecorded) {
     EXPECT_EQ(vcd.Named("UART0_RX")->Changes,
               (C{{0, "xxxxxxxx"}, {6'000, "01100001"}, {6'001, "01100010"}}));
 
+    // The eleven ports of the ATmega2560: identifiers of two characters too.
+    TPinTrace big(10);
+    big.Ports = "ABCDEFGHJKL";
+    big.ClockHz = 16'000'000;
+    big.StartLevels.assign(11, 0);
+    big.StartDdr.assign(11, 0);
+    big.Add({5, TPinEvent::Levels, 10, 0x80, 0x80});
+    ASSERT_TRUE(WriteVcd(big, {}, Path("big.vcd"), error)) << error;
+    const TVcd wide = TVcd::Read(ReadFile(Path("big.vcd")));
+    ASSERT_EQ(wide.Error, "");
+    EXPECT_EQ(wide.Vars.size(), 88u);
+    ASSERT_NE(wide.Named("PL7"), nullptr);
+    EXPECT_EQ(wide.Named("PL7")->Changes, (C{{0, "0"}, {312, "1"}})) << "5 cycles: 312.5 ns";
+
     // A folder cannot be written to, and says so.
     EXPECT_FALSE(WriteVcd(t, {}, Dir.Path.string(), error));
     EXPECT_FALSE(error.empty());
