@@ -460,11 +460,25 @@ bool WriteVcd(const TPinTrace& trace, const std::vector<uint8_t>& pins, const st
         l = {true, at, e.Value};
     }
     flush(UINT64_MAX);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written beside it and put in its place whole: a file of that name
+    // is never left half overwritten.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Fail(error, "cannot make " + path + ": " + std::strerror(errno));
-    const bool written = WriteAll(fd, out.Text);
-    const int why = errno;
-    if (close(fd) != 0 || !written)
-        return Fail(error, "cannot write " + path + ": " + std::strerror(written ? errno : why));
+    fchmod(fd, 0644);
+    bool written = WriteAll(fd, out.Text);
+    int why = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        why = errno;
+    }
+    if (!written) {
+        unlink(temporary.c_str());
+        return Fail(error, "cannot write " + path + ": " + std::strerror(why));
+    }
     return true;
 }

@@ -284,9 +284,18 @@ TEST_F(TraceFile, VcdReadsBackAsRecorded) {
     ASSERT_NE(wide.Named("PL7"), nullptr);
     EXPECT_EQ(wide.Named("PL7")->Changes, (C{{0, "0"}, {312, "1"}})) << "5 cycles: 312.5 ns";
 
-    // A folder cannot be written to, and says so.
-    EXPECT_FALSE(WriteVcd(t, {}, Dir.Path.string(), error));
-    EXPECT_FALSE(error.empty());
+    // Written again over the old one; a folder in the way is no file to
+    // replace and stays as it was, with nothing left beside it.
+    ASSERT_TRUE(WriteVcd(big, {}, Path("t.vcd"), error)) << error;
+    EXPECT_EQ(TVcd::Read(ReadFile(Path("t.vcd"))).Vars.size(), 88u);
+    std::filesystem::create_directory(Path("folder.vcd"));
+    std::ofstream(Path("folder.vcd") + "/inside") << "x";
+    EXPECT_FALSE(WriteVcd(t, {}, Path("folder.vcd"), error));
+    EXPECT_NE(error.find("folder.vcd"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(Path("folder.vcd") + "/inside"));
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Dir.Path)) files += !e.is_directory();
+    EXPECT_EQ(files, 2u) << "t.vcd, big.vcd and nothing else";
 }
 
 }  // namespace
