@@ -3,6 +3,8 @@
 // turns three times a simulated second) and one that toggles it at 1 kHz.
 // Each is run in turns with recording off (the baseline) and on; the
 // figure is the time with recording over the time without, goal 1.10.
+// Then the levels of a port at a thousand points of a full ring, as the
+// logic analyser asks for them, against a plain walk back.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -56,6 +58,46 @@ void Run(benchmark::State& state, bool slow) {
         static_cast<double>(engine.Trace()->Size() + engine.Trace()->Dropped());
 }
 
+// A view drawing a full ring asks for a port's levels at many points; a
+// port that never changed is the worst case for a walk back. The baseline
+// walks back to the port's last event without the snapshots.
+const TPinTrace& FullRing() {
+    static const TPinTrace trace = [] {
+        TPinTrace t;
+        t.Ports = "BCD";
+        t.StartLevels = {0, 0, 0x55};
+        t.StartDdr = {0, 0, 0};
+        for (uint64_t c = 0; c < t.Capacity() + 12'345; ++c)
+            t.Add({c * 5, TPinEvent::Levels, 0, static_cast<uint8_t>(c), 0xFF});
+        return t;
+    }();
+    return trace;
+}
+
+uint8_t WalkBack(const TPinTrace& t, std::size_t i, uint8_t port) {
+    for (std::size_t k = i + 1; k-- > 0;)
+        if (t[k].Kind == TPinEvent::Levels && t[k].Port == port) return t[k].Value;
+    return t.StartLevels[port];
+}
+
+void LevelsAt(benchmark::State& state, bool walk) {
+    const TPinTrace& t = FullRing();
+    constexpr std::size_t Points = 1000;
+    for (auto _ : state)
+        for (std::size_t n = 0; n < Points; ++n) {
+            const std::size_t i = n * (t.Size() / Points);
+            benchmark::DoNotOptimize(walk ? WalkBack(t, i, 2) : t.LevelsAfter(i, 2));
+        }
+    state.counters["points"] = Points;
+}
+
+void LevelsAfterSnapshots(benchmark::State& s) {
+    LevelsAt(s, false);
+}
+void LevelsAfterWalkBackBaseline(benchmark::State& s) {
+    LevelsAt(s, true);
+}
+
 void TightToggle(benchmark::State& s) {
     Run(s, false);
 }
@@ -67,4 +109,6 @@ void KilohertzToggle(benchmark::State& s) {
 
 BENCHMARK(TightToggle)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(KilohertzToggle)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelsAfterSnapshots)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelsAfterWalkBackBaseline)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
