@@ -212,6 +212,13 @@ public:
     bool Search(std::string_view S, uint16_t Opts);
     // One find, or the replace loop, with FindStr, ReplaceStr and Flags.
     void DoSearchReplace();
+    // Replace-all without questions, from the cursor on: the whole text is
+    // rebuilt in one pass and changed as one edit, one undo step. Work that
+    // takes longer than ProgressAfterMs shows its progress (edProgress);
+    // stopping it there leaves the text as it was. False when it was
+    // stopped or there was no room (reported).
+    bool ReplaceAllAtOnce();
+    uint32_t ProgressAfterMs = 200;
     void Find();
     void Replace();
 

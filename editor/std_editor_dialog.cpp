@@ -14,6 +14,7 @@
 #include "tui/app/program.h"
 #include "tui/app/short_path.h"
 #include "tui/widgets/dialog.h"
+#include "tui/widgets/static_text.h"
 
 namespace {
 
@@ -97,21 +98,78 @@ uint16_t ReplacePrompt(const TPoint* Cursor) {
     return MessageBoxRect(R, sReplaceThisOccurence, mfInformation | mfYesNoCancel);
 }
 
+// A box in the middle of the desktop that says how far long work got and
+// that Esc stops it; it lives from the first call of the work to its last.
+class TProgressBox : public TDialog {
+public:
+    TProgressBox() : TDialog(TRect(0, 0, 40, 7), "Please wait") {
+        Options |= ofCentered;
+        Line = Insert(std::make_unique<TStaticText>(TRect(2, 2, 38, 4), ""));
+    }
+    TStaticText* Line = nullptr;
+    // An event that came while the box was up, for the program afterwards.
+    TEvent Held{};
+};
+
+uint16_t ShowProgress(TEditorProgress& P) {
+    TDeskTop* Desk = TProgram::DeskTop;
+    TProgram* App = TProgram::Application;
+    if (!Desk || !App) return cmOK;
+    auto* Box = static_cast<TProgressBox*>(P.Display);
+    if (P.Finished) {
+        if (Box) {
+            const TEvent Held = Box->Held;
+            Desk->Destroy(Box);
+            if (Held.What != evNothing) {
+                TEvent E = Held;
+                App->PutEvent(E);
+            }
+        }
+        P.Display = nullptr;
+        return cmOK;
+    }
+    if (!Box) {
+        Box = Desk->Insert(std::make_unique<TProgressBox>());
+        P.Display = Box;
+    }
+    const unsigned Percent =
+        P.Total ? static_cast<unsigned>(std::min<uint64_t>(P.Done * 100 / P.Total, 100)) : 0;
+    Box->Line->Text = "\x03" + std::string(P.What) + "... " + std::to_string(Percent) + " %\r\x03" +
+                      "Esc stops, the text stays as it was";
+    Box->DrawView();
+    App->Flush();
+    // Esc stops. The first other key or click is kept for afterwards;
+    // mouse moves and the rest go.
+    TEvent E;
+    while (App->Term.GetEvent(E, 0)) {
+        if (E.What == evKeyDown && E.KeyDown.KeyCode == kbEsc)
+            P.Stop = true;
+        else if (Box->Held.What == evNothing && (E.What & (evKeyDown | evMouseDown | evPaste)))
+            Box->Held = E;
+    }
+    return cmOK;
+}
+
 }  // namespace
 
 uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
     switch (Dialog) {
-        case edOutOfMemory: return ErrorBox(sOutOfMemory);
-        case edReadError: return FileErrorBox(sFileReadError, Info);
-        case edWriteError: return FileErrorBox(sFileWriteError, Info);
-        case edCreateError: return FileErrorBox(sFileCreateError, Info);
+        case edOutOfMemory:
+            return ErrorBox(sOutOfMemory);
+        case edReadError:
+            return FileErrorBox(sFileReadError, Info);
+        case edWriteError:
+            return FileErrorBox(sFileWriteError, Info);
+        case edCreateError:
+            return FileErrorBox(sFileCreateError, Info);
         case edSaveModify: {
             const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
             // On a row of its own: a long path would push the question out
             // of the box.
             return Question(sModified, {ShortenPath(Name, MessageBoxTextWidth)});
         }
-        case edSaveUntitled: return Question(sFileUntitled, {});
+        case edSaveUntitled:
+            return Question(sFileUntitled, {});
         case edChangedOnDisk: {
             const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
             const std::string Text =
@@ -127,20 +185,34 @@ uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
         case edReplace:
             if (!Info) return cmCancel;
             return RunSearchDialog(CreateReplaceDialog(), *static_cast<TReplaceDialogRec*>(Info));
-        case edSearchFailed: return ErrorBox(sSearchStringNotFound);
-        case edReplacePrompt: return ReplacePrompt(static_cast<const TPoint*>(Info));
+        case edSearchFailed:
+            return ErrorBox(sSearchStringNotFound);
+        case edReplacePrompt:
+            return ReplacePrompt(static_cast<const TPoint*>(Info));
         case edJumpToLine:
             if (!Info) return cmCancel;
             return RunWithText<JumpLineDigits + 1>(JumpLineDialog(),
                                                    *static_cast<std::string*>(Info));
-        case edPasteNotPossible: return ErrorBox(sPasteNotPossible);
-        case edReformatDocument: return Run(ReformDocDialog(), Info);
-        case edReformatNotAllowed: return ErrorBox(sWordWrapOff);
-        case edReformNotPossible: return ErrorBox(sReformatNotPossible);
-        case edReplaceNotPossible: return ErrorBox(sReplaceNotPossible);
-        case edRightMargin: return Run(RightMarginDialog(), Info);
-        case edSetTabStops: return Run(TabStopDialog(), Info);
-        case edWrapNotPossible: return ErrorBox(sWordWrapNotPossible);
-        default: return ErrorBox(sUnknownDialog);
+        case edPasteNotPossible:
+            return ErrorBox(sPasteNotPossible);
+        case edReformatDocument:
+            return Run(ReformDocDialog(), Info);
+        case edReformatNotAllowed:
+            return ErrorBox(sWordWrapOff);
+        case edReformNotPossible:
+            return ErrorBox(sReformatNotPossible);
+        case edReplaceNotPossible:
+            return ErrorBox(sReplaceNotPossible);
+        case edRightMargin:
+            return Run(RightMarginDialog(), Info);
+        case edSetTabStops:
+            return Run(TabStopDialog(), Info);
+        case edWrapNotPossible:
+            return ErrorBox(sWordWrapNotPossible);
+        case edProgress:
+            if (!Info) return cmCancel;
+            return ShowProgress(*static_cast<TEditorProgress*>(Info));
+        default:
+            return ErrorBox(sUnknownDialog);
     }
 }
