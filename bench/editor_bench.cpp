@@ -523,6 +523,69 @@ void BM_GrowStep(benchmark::State& State) {
 BENCHMARK(BM_GrowStep)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
+// Cursor keys at the end of one 10 MB line (the text above without its line
+// breaks and tabs, as a minified table is), in colour and without, each key
+// drawn. The baseline is a key at the end of a short line.
+
+constexpr size_t LongLineSize = 10'000'000;
+
+const std::string& LongLineFile() {
+    static std::string Path;
+    if (Path.empty()) {
+        Path = TextFile() + ".line.c";
+        std::string Line = CText().substr(0, LongLineSize);
+        std::replace(Line.begin(), Line.end(), '\n', ' ');
+        std::replace(Line.begin(), Line.end(), '\t', ' ');
+        std::ofstream(Path) << Line << '\n';
+        std::atexit([] { unlink(Path.c_str()); });
+    }
+    return Path;
+}
+
+void CursorKeys(benchmark::State& State, const std::string& Path, bool Colours,
+                const std::string& Name) {
+    TScreenEditor S(Path);
+    S.Editor->SetCSource(Colours);
+    S.Editor->SetCurPtr(S.Editor->LineEnd(0), 0);
+    S.Editor->TrackCursor(false);
+    TScreen::Flush();
+    constexpr int Keys = 200;
+    for (auto _ : State) {
+        double Worst = 0;
+        const auto Start = Clock::now();
+        for (int I = 0; I < Keys; ++I) {
+            const auto T0 = Clock::now();
+            S.Key(I % 2 ? kbRight : kbLeft);
+            TScreen::Flush();
+            Worst = std::max(Worst, Seconds(T0, Clock::now()));
+        }
+        const double Total = Seconds(Start, Clock::now());
+        State.SetIterationTime(Total);
+        Record(Name + ".avg", Total / Keys);
+        Record(Name + ".worst", Worst);
+        if (S.Editor->CurPtr != S.Editor->LineEnd(0)) State.SkipWithError("the cursor went astray");
+    }
+}
+
+void BM_CursorShortLineBaseline(benchmark::State& State) {
+    CursorKeys(State, SmallTextFile(), false, "cursor.short");
+}
+BENCHMARK(BM_CursorShortLineBaseline)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CursorLongLine(benchmark::State& State) {
+    CursorKeys(State, LongLineFile(), false, "cursor.long");
+}
+BENCHMARK(BM_CursorLongLine)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CursorLongLineColoured(benchmark::State& State) {
+    CursorKeys(State, LongLineFile(), true, "cursor.long.colours");
+}
+BENCHMARK(BM_CursorLongLineColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
 // Peak memory of a process that loads the text, measured in a fresh process
 // (this program started again) so that nothing else here counts.
 
@@ -667,6 +730,12 @@ void PrintTable() {
         "<= 1.5 us");
     Row("keys typed in colour, worst (/ none)", "typing.colours.worst", "typing.worst", "ms", 1e3,
         "<= 16 ms");
+    Row("cursor key, end of a 10 MB line (/ short)", "cursor.long.avg", "cursor.short.avg", "ms",
+        1e3, "< 1 ms (37 ms before)");
+    Row("the same in colour (/ short)", "cursor.long.colours.avg", "cursor.short.avg", "ms", 1e3,
+        "< 1 ms");
+    Row("the same in colour, worst (/ short)", "cursor.long.colours.worst", "cursor.short.avg",
+        "ms", 1e3, "< 1 ms");
     Row("after /* at the top, worst (/ typing)", "comment.worst", "typing.colours.worst", "ms", 1e3,
         "<= 16 ms");
 }
