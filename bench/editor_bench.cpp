@@ -354,6 +354,32 @@ void BM_CtrlPgDn(benchmark::State& State) {
 }
 BENCHMARK(BM_CtrlPgDn)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Ctrl+Q C in C colours right after loading: the view at the end needs the
+// colouring state there, which must not come from a walk through the text on
+// the key. Then the idle work that makes the states known everywhere, which
+// redraws the view once they are.
+void BM_CtrlPgDnColoured(benchmark::State& State) {
+    for (auto _ : State) {
+        TScreenEditor S(TextFile());
+        S.Editor->SetCSource(true);
+        TScreen::Flush();
+        auto T0 = Clock::now();
+        S.Command(cmTextEnd);
+        TScreen::Flush();
+        const double T = Seconds(T0, Clock::now());
+        State.SetIterationTime(T);
+        Record("pgdn.colours", T);
+        T0 = Clock::now();
+        int Slices = 0;
+        while (S.Editor->SyntaxIdle()) ++Slices;
+        TScreen::Flush();
+        Record("pgdn.colours.idle", Seconds(T0, Clock::now()));
+        State.counters["idle_slices"] = Slices;
+        if (S.Editor->CurPtr != TextSize) State.SkipWithError("not at the end");
+    }
+}
+BENCHMARK(BM_CtrlPgDnColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------------------
 // Typing 100,000 keys in the middle of the text, one key event at a time:
 // lines of 59 letters and Enter (a line takes at most MaxLineChars). Every
@@ -708,6 +734,10 @@ void PrintTable() {
     Row("line count (GetLimits / memchr)", "lines.limits", "lines.memchr", "ms", 1e3, "");
     Row("line count (CountLines / memchr)", "lines.count", "lines.memchr", "ms", 1e3, "");
     Row("Ctrl+PgDn (cmTextEnd / memmove)", "pgdn.editor", "pgdn.memmove", "ms", 1e3, "<= 5x");
+    Row("Ctrl+Q C in colour (/ without)", "pgdn.colours", "pgdn.editor", "ms", 1e3,
+        "<= 16 ms (94-100 ms before)");
+    Row("colour states of 100 MB in idle time", "pgdn.colours.idle", "pgdn.editor", "ms", 1e3,
+        "off the key path");
     Row("keys typed, mean (100 MB / 4 KB text)", "typing.avg", "typing.small.avg", "us", 1e6,
         "<= 1 us");
     Row("keys typed, worst (100 MB / 4 KB)", "typing.worst", "typing.small.worst", "ms", 1e3,

@@ -107,6 +107,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
     if (RowEnds.size() != static_cast<size_t>(std::max(Size.Y, 0)))
         RowEnds.assign(static_cast<size_t>(std::max(Size.Y, 0)), NoRowState);
 
+    if (Colour) Syntax->ClearGuessed();
     for (; Count > 0; --Count, ++Y) {
         std::span<const TSyntaxClass> Shown;
         if (Colour) {
@@ -136,6 +137,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
         }
         LinePtr = NextLine(LinePtr);
     }
+    if (Colour && Syntax->Guessed()) ColoursGuessed = true;
 }
 
 void TEditor::SetLineMarks(const std::vector<TLineMark>& Marks) {

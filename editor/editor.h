@@ -101,6 +101,10 @@ public:
     bool IsCSource() const { return CSource; }
     // Whether the lines are drawn in syntax colours now.
     bool Colouring() const { return CSource && SyntaxColours; }
+    // Idle work: carries the colouring states on through a slice of the
+    // text, and redraws once the states of what was drawn with guessed
+    // ones are known. True while there is more to do.
+    bool SyntaxIdle();
     // The bracket at or just before the cursor and its partner, or none.
     struct TBracketPair {
         bool Found = false;
@@ -260,6 +264,9 @@ private:
     // The colouring state at the end of each view row as drawn last;
     // NoRowState where unknown.
     std::vector<uint32_t> RowEnds;
+    // Lines were drawn from a guessed state (their text far from any state
+    // known right): the idle work redraws them once it gets there.
+    bool ColoursGuessed = false;
     struct TPlacedMark {
         size_t Id;
         uint8_t Kind;

@@ -6,12 +6,22 @@
 #include "editor/editor_text.h"
 #include "editor/syntax_cache.h"
 
+namespace {
+
+// A key walks at most this much text for a colouring state (about a
+// millisecond); the idle work walks this much a slice.
+constexpr uint32_t KeyWalkBytes = 1u << 20;
+constexpr uint32_t IdleWalkBytes = 2u << 20;
+
+}  // namespace
+
 void TEditor::SetCSource(bool On) {
     if (On == CSource) return;
     CSource = On;
     if (On) {
         SyntaxText = std::make_unique<TEditorText>(*this);
         Syntax = std::make_unique<TSyntaxCache>(*SyntaxText, SyntaxRegisters);
+        Syntax->WalkLimit = KeyWalkBytes;
     } else {
         Syntax.reset();
         SyntaxText.reset();
@@ -19,6 +29,16 @@ void TEditor::SetCSource(bool On) {
     ShownPartner = NoPartner;
     RowEnds.clear();
     Update(ufView);
+}
+
+bool TEditor::SyntaxIdle() {
+    if (!Syntax || !Colouring()) return false;
+    const bool More = Syntax->Advance(IdleWalkBytes);
+    if (ColoursGuessed && (!More || Syntax->Settled(DrawPtr))) {
+        ColoursGuessed = false;
+        DrawView();
+    }
+    return More || ColoursGuessed;
 }
 
 void TEditor::TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {

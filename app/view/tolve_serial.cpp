@@ -275,7 +275,7 @@ int TTOLVE::MonitorDescriptor() const {
 }
 
 bool TTOLVE::IdleWorkReady() const {
-    return OutWinP && OutWinP->Sending();
+    return (OutWinP && OutWinP->Sending()) || EditorsBusy;
 }
 
 void TTOLVE::WakeDescriptors(std::vector<int>& fds) {

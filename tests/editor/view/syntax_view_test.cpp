@@ -248,3 +248,29 @@ TEST_F(SyntaxView, CtrlQBracketsJumpToThePartner) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a large text is drawn at once from a guessed state (a comment
+// opened at the top is not walked through on the key); the idle work then
+// redraws it in the comment colour.
+TEST_F(SyntaxView, AFarJumpIsDrawnAtOnceAndFixedByTheIdleWork) {
+    std::string Text = "/* open\n";
+    while (Text.size() < (3u << 20)) Text += "\tint x = 1;\n";
+    Text += "end;\n";
+    Load(Text);
+    Editor->SetCSource(true);
+    Editor->SetCurPtr(Editor->BufLen, 0);
+    Editor->TrackCursor(false);
+    vt::Redraw();
+    const int Row = Editor->CurPos.Y - Editor->Delta.Y - 1;  // the row of "end;"
+    ASSERT_GE(Row, 0);
+    EXPECT_EQ(EditorRow(Row).substr(0, 4), "end;");
+    EXPECT_NE(Look(Row, 0, 4), "cccc");
+    int Slices = 0;
+    while (Editor->SyntaxIdle()) ASSERT_LT(++Slices, 100);
+    vt::Redraw();
+    EXPECT_EQ(Look(Row, 0, 4), "cccc");
+}
+
+}  // namespace
