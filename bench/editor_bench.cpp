@@ -393,6 +393,9 @@ void TypeKeys(benchmark::State& State, const std::string& Path, const std::strin
     for (auto _ : State) {
         TScreenEditor S(Path);
         S.Editor->SetCSource(Colours);
+        // The colouring states as the idle time after opening leaves them.
+        while (S.Editor->SyntaxIdle()) {
+        }
         const uint32_t Loaded = S.Editor->BufLen + 1;
         // On an empty line of its own, so that no old text shares the
         // typed lines.

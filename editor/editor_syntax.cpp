@@ -37,8 +37,11 @@ bool TEditor::SyntaxIdle() {
     if (ColoursGuessed && (!More || Syntax->Settled(DrawPtr))) {
         ColoursGuessed = false;
         DrawView();
+        // With all the text walked, what is still a guess stays one until
+        // the lines are drawn again: no redraw after redraw.
+        if (!More) ColoursGuessed = false;
     }
-    return More || ColoursGuessed;
+    return More;
 }
 
 void TEditor::TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {
