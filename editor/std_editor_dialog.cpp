@@ -154,22 +154,17 @@ uint16_t ShowProgress(TEditorProgress& P) {
 
 uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
     switch (Dialog) {
-        case edOutOfMemory:
-            return ErrorBox(sOutOfMemory);
-        case edReadError:
-            return FileErrorBox(sFileReadError, Info);
-        case edWriteError:
-            return FileErrorBox(sFileWriteError, Info);
-        case edCreateError:
-            return FileErrorBox(sFileCreateError, Info);
+        case edOutOfMemory: return ErrorBox(sOutOfMemory);
+        case edReadError: return FileErrorBox(sFileReadError, Info);
+        case edWriteError: return FileErrorBox(sFileWriteError, Info);
+        case edCreateError: return FileErrorBox(sFileCreateError, Info);
         case edSaveModify: {
             const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
             // On a row of its own: a long path would push the question out
             // of the box.
             return Question(sModified, {ShortenPath(Name, MessageBoxTextWidth)});
         }
-        case edSaveUntitled:
-            return Question(sFileUntitled, {});
+        case edSaveUntitled: return Question(sFileUntitled, {});
         case edChangedOnDisk: {
             const std::string Name = Info ? *static_cast<const std::string*>(Info) : std::string();
             const std::string Text =
@@ -185,34 +180,23 @@ uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
         case edReplace:
             if (!Info) return cmCancel;
             return RunSearchDialog(CreateReplaceDialog(), *static_cast<TReplaceDialogRec*>(Info));
-        case edSearchFailed:
-            return ErrorBox(sSearchStringNotFound);
-        case edReplacePrompt:
-            return ReplacePrompt(static_cast<const TPoint*>(Info));
+        case edSearchFailed: return ErrorBox(sSearchStringNotFound);
+        case edReplacePrompt: return ReplacePrompt(static_cast<const TPoint*>(Info));
         case edJumpToLine:
             if (!Info) return cmCancel;
             return RunWithText<JumpLineDigits + 1>(JumpLineDialog(),
                                                    *static_cast<std::string*>(Info));
-        case edPasteNotPossible:
-            return ErrorBox(sPasteNotPossible);
-        case edReformatDocument:
-            return Run(ReformDocDialog(), Info);
-        case edReformatNotAllowed:
-            return ErrorBox(sWordWrapOff);
-        case edReformNotPossible:
-            return ErrorBox(sReformatNotPossible);
-        case edReplaceNotPossible:
-            return ErrorBox(sReplaceNotPossible);
-        case edRightMargin:
-            return Run(RightMarginDialog(), Info);
-        case edSetTabStops:
-            return Run(TabStopDialog(), Info);
-        case edWrapNotPossible:
-            return ErrorBox(sWordWrapNotPossible);
+        case edPasteNotPossible: return ErrorBox(sPasteNotPossible);
+        case edReformatDocument: return Run(ReformDocDialog(), Info);
+        case edReformatNotAllowed: return ErrorBox(sWordWrapOff);
+        case edReformNotPossible: return ErrorBox(sReformatNotPossible);
+        case edReplaceNotPossible: return ErrorBox(sReplaceNotPossible);
+        case edRightMargin: return Run(RightMarginDialog(), Info);
+        case edSetTabStops: return Run(TabStopDialog(), Info);
+        case edWrapNotPossible: return ErrorBox(sWordWrapNotPossible);
         case edProgress:
             if (!Info) return cmCancel;
             return ShowProgress(*static_cast<TEditorProgress*>(Info));
-        default:
-            return ErrorBox(sUnknownDialog);
+        default: return ErrorBox(sUnknownDialog);
     }
 }
