@@ -341,6 +341,7 @@ BENCHMARK(BM_MemmoveBaseline)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 
 void BM_CtrlPgDn(benchmark::State& State) {
     TScreenEditor S(TextFile());
+    S.Editor->SetCSource(false);  // the gap alone; in colour below
     for (auto _ : State) {
         auto T0 = Clock::now();
         S.Command(cmTextEnd);

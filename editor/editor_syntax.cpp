@@ -85,6 +85,13 @@ void TEditor::TrackBrackets() {
 
 void TEditor::Jump_To_Partner(bool BracketBefore, uint8_t SelectMode) {
     if (!Syntax) return;
+    // A jump asked for goes by states known right, however far the walk.
+    struct TExact {
+        TSyntaxCache& C;
+        uint32_t Limit = C.WalkLimit;
+        explicit TExact(TSyntaxCache& Cache) : C(Cache) { C.WalkLimit = UINT32_MAX; }
+        ~TExact() { C.WalkLimit = Limit; }
+    } Exact(*Syntax);
     TBracketMatch M;
     if (BracketBefore && CurPtr > 0) {
         // The bracket just before the cursor, when there is one in code.

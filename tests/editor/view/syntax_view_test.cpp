@@ -274,3 +274,28 @@ TEST_F(SyntaxView, AFarJumpIsDrawnAtOnceAndFixedByTheIdleWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// A jump to the partner asked for goes by the states known right, also
+// before the idle work got there: brackets in a comment opened far above
+// are no brackets.
+TEST_F(SyntaxView, TheJumpToThePartnerKnowsAFarCommentAtOnce) {
+    std::string Text = "/* open\n";
+    while (Text.size() < (2u << 20)) Text += "\tint x = 1;\n";
+    const auto Open = static_cast<uint32_t>(Text.size());
+    Text += "( x )\n";
+    Load(Text);
+    Editor->SetCSource(true);
+    Editor->SetCurPtr(Open + 4, 0);  // on ")"
+    Editor->Jump_To_Partner(false, 0);
+    EXPECT_EQ(Editor->CurPtr, Open + 4);
+    // Closed, the comment leaves them brackets.
+    Editor->SetCurPtr(Open, 0);
+    Editor->InsertText("*/", 2, false);
+    Editor->SetCurPtr(Open + 6, 0);
+    Editor->Jump_To_Partner(false, 0);
+    EXPECT_EQ(Editor->CurPtr, Open + 2);
+}
+
+}  // namespace
