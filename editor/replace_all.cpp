@@ -120,7 +120,9 @@ bool TEditor::ReplaceAllAtOnce() {
             // past it: the next window starts early enough to hold it, at a
             // character's start.
             uint32_t Next = P + Window - std::min(Window - 1, Longest);
-            while (Utf8 && Next > P + 1 && (Block[Next] & 0xC0) == 0x80) --Next;
+            for (int Back = 0; Utf8 && Back < 3 && Next > P + 1 && (Block[Next] & 0xC0) == 0x80;
+                 ++Back)
+                --Next;
             P = std::max(Next, P + 1);
             if (Tick(P)) {
                 Finish();
@@ -133,7 +135,9 @@ bool TEditor::ReplaceAllAtOnce() {
         if ((Opts & efWholeWordsOnly) &&
             ((From + I > 0 && WordChars[BufChar(From + I - 1)]) ||
              (From + End != BufLen && WordChars[BufChar(From + End)]))) {
-            P = I + 1;
+            // On after the character found: a folded match never starts
+            // inside one.
+            P = Utf8 ? I + CharAt(From + I).Length : I + 1;
             continue;
         }
         if (Matches.empty()) {

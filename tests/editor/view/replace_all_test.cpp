@@ -65,6 +65,8 @@ TEST_F(ReplaceAll, GivesWhatOneReplacementAfterTheOtherGives) {
          "gr\u00dc\u00dfe", "x", 0, "x x|"},
         {"UTF-8 exact", "|\u4e2d\u6587 \u6587", "\u6587", "\u00e9", efCaseSensitive,
          "\u4e2d\u00e9 \u00e9|"},
+        {"whole words, UTF-8 folded", "|x\u00e9 \u00e9", "\u00c9", "x", efWholeWordsOnly,
+         "x\u00e9 x|"},
         {"only from the cursor on", "a a|a a", "a", "b", 0, "a ab b|"},
         {"from the cursor of a block", "x[x x]| x", "x", "y", 0, "xx x y|"},
         {"line breaks made and taken", "|a;b;c\nd", ";", "\n", 0, "a\nb\n|c\nd"},
