@@ -118,6 +118,25 @@ TEST_F(ReplaceAll, IsOneUndoStep) {
     EXPECT_EQ(Marked(*Editor), "[one two one two one]|");
 }
 
+// The text is scanned a few megabytes at a time: a match across the edge
+// of such a stretch is found all the same.
+TEST_F(ReplaceAll, AMatchAcrossTheEdgeOfAScannedStretchIsFound) {
+    constexpr uint32_t Edge = 4u << 20;
+    for (const char* Pattern : {"xyz", "\u00e9\u00e9"}) {
+        for (const uint32_t At : {Edge - 3, Edge - 1}) {
+            SCOPED_TRACE(std::string(Pattern) + " at " + std::to_string(At));
+            std::string Text(Edge + 16, 'a');
+            const std::string Found = Pattern[0] == 'x' ? "xyz" : "\u00c9\u00e9";
+            Text.replace(At, Found.size(), Found);
+            Set("|" + Text);
+            Run(*Editor, Pattern, "#", 0, false);
+            EXPECT_EQ(Editor->BufLen, Text.size() - Found.size() + 1);
+            EXPECT_EQ(Editor->CurPtr, At + 1);
+            EXPECT_EQ(Editor->BufChar(At), '#');
+        }
+    }
+}
+
 // Long work shows its progress; Esc there leaves the text as it was.
 TEST_F(ReplaceAll, ShowsProgressAndEscStopsWithTheTextUnchanged) {
     const std::string Text(5000, 'e');
