@@ -135,16 +135,18 @@ uint16_t ShowProgress(TEditorProgress& P) {
     const unsigned Percent =
         P.Total ? static_cast<unsigned>(std::min<uint64_t>(P.Done * 100 / P.Total, 100)) : 0;
     Box->Line->Text = "\x03" + std::string(P.What) + "... " + std::to_string(Percent) + " %\r\x03" +
-                      "Esc stops, the text stays as it was";
+                      "Esc or a click here stops it";
     Box->DrawView();
     App->Flush();
-    // Esc stops. The first other key or click is kept for afterwards;
-    // mouse moves and the rest go.
+    // Esc or a click on the box stops. The first other key is kept for
+    // afterwards; clicks elsewhere would land on what the box covered, so
+    // they go, as do mouse moves and further keys.
     TEvent E;
     while (App->Term.GetEvent(E, 0)) {
-        if (E.What == evKeyDown && E.KeyDown.KeyCode == kbEsc)
+        if ((E.What == evKeyDown && E.KeyDown.KeyCode == kbEsc) ||
+            (E.What == evMouseDown && Box->MouseInView(E.Mouse.Where)))
             P.Stop = true;
-        else if (Box->Held.What == evNothing && (E.What & (evKeyDown | evMouseDown | evPaste)))
+        else if (Box->Held.What == evNothing && (E.What & (evKeyDown | evPaste)))
             Box->Held = E;
     }
     return cmOK;

@@ -101,7 +101,7 @@ TEST(StdEditorDialog, TheProgressBoxShowsHowFarAndEscStops) {
     P.Done = 50;
     StdEditorDialog(edProgress, &P);
     EXPECT_TRUE(ScreenHas("Replacing... 25 %"));
-    EXPECT_TRUE(ScreenHas("Esc stops"));
+    EXPECT_TRUE(ScreenHas("Esc or a click here stops it"));
     EXPECT_FALSE(P.Stop);
     Term.PushKey('x');
     P.Done = 150;
@@ -111,6 +111,14 @@ TEST(StdEditorDialog, TheProgressBoxShowsHowFarAndEscStops) {
     Term.PushKey(kbEsc);
     StdEditorDialog(edProgress, &P);
     EXPECT_TRUE(P.Stop);
+    // A click on the box stops it too, one beside it does not.
+    for (const auto& [Where, Stops] : {std::pair{TPoint{40, 12}, true}, {TPoint{2, 2}, false}}) {
+        P.Stop = false;
+        Term.PushMouse(evMouseDown, Where, mbLeftButton);
+        Term.PushMouse(evMouseUp, Where, 0);
+        StdEditorDialog(edProgress, &P);
+        EXPECT_EQ(P.Stop, Stops) << Where.X << "," << Where.Y;
+    }
     P.Finished = true;
     StdEditorDialog(edProgress, &P);
     App.Flush();
