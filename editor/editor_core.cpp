@@ -561,6 +561,10 @@ bool TEditorCore::ColumnWithinLine(uint32_t Old, uint32_t P) {
     if (Lo < CurLineStart || CurPos.X == INT32_MAX || !Starts(Lo) || !Starts(Hi) ||
         ContainsBreak(Lo, Hi))
         return false;
+    if (P == CurLineStart) {
+        CurPos.X = 0;
+        return true;
+    }
     const uint32_t T = FindInText(Lo, Hi, Tab);
     int64_t X;
     if (P > Old) {
