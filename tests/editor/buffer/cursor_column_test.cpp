@@ -36,7 +36,7 @@ TEST(CursorColumn, FollowsEveryMoveAsACountFromTheLineStart) {
         SCOPED_TRACE("round " + std::to_string(Round));
         for (int Step = 0; Step < 300; ++Step) {
             const uint32_t P = E.CurPtr;
-            switch (Rng() % 6) {
+            switch (Rng() % 7) {
                 case 0:
                     E.MoveTo(E.NextChar(P));
                     break;
@@ -52,13 +52,16 @@ TEST(CursorColumn, FollowsEveryMoveAsACountFromTheLineStart) {
                 case 4:
                     E.MoveTo(static_cast<uint32_t>(Rng() % (E.BufLen + 1)));
                     break;
+                case 5:
+                    E.MoveTo(E.LineStart(P));
+                    break;
                 default:
                     E.MoveTo(E.LineEnd(P));
                     break;
             }
             ExpectColumn(E, "step " + std::to_string(Step));
             if (Step % 50 == 49) {
-                // Typing and deleting keep the column up to date as well.
+                // Typing keeps the column up to date as well.
                 E.Type("x\t");
                 ExpectColumn(E, "typed");
             }
