@@ -341,6 +341,7 @@ BENCHMARK(BM_MemmoveBaseline)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 
 void BM_CtrlPgDn(benchmark::State& State) {
     TScreenEditor S(TextFile());
+    S.Editor->SetCSource(false);  // the gap alone; in colour below
     for (auto _ : State) {
         auto T0 = Clock::now();
         S.Command(cmTextEnd);
@@ -353,6 +354,32 @@ void BM_CtrlPgDn(benchmark::State& State) {
     }
 }
 BENCHMARK(BM_CtrlPgDn)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Ctrl+Q C in C colours right after loading: the view at the end needs the
+// colouring state there, which must not come from a walk through the text on
+// the key. Then the idle work that makes the states known everywhere, which
+// redraws the view once they are.
+void BM_CtrlPgDnColoured(benchmark::State& State) {
+    for (auto _ : State) {
+        TScreenEditor S(TextFile());
+        S.Editor->SetCSource(true);
+        TScreen::Flush();
+        auto T0 = Clock::now();
+        S.Command(cmTextEnd);
+        TScreen::Flush();
+        const double T = Seconds(T0, Clock::now());
+        State.SetIterationTime(T);
+        Record("pgdn.colours", T);
+        T0 = Clock::now();
+        int Slices = 0;
+        while (S.Editor->SyntaxIdle()) ++Slices;
+        TScreen::Flush();
+        Record("pgdn.colours.idle", Seconds(T0, Clock::now()));
+        State.counters["idle_slices"] = Slices;
+        if (S.Editor->CurPtr != TextSize) State.SkipWithError("not at the end");
+    }
+}
+BENCHMARK(BM_CtrlPgDnColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Typing 100,000 keys in the middle of the text, one key event at a time:
@@ -367,6 +394,9 @@ void TypeKeys(benchmark::State& State, const std::string& Path, const std::strin
     for (auto _ : State) {
         TScreenEditor S(Path);
         S.Editor->SetCSource(Colours);
+        // The colouring states as the idle time after opening leaves them.
+        while (S.Editor->SyntaxIdle()) {
+        }
         const uint32_t Loaded = S.Editor->BufLen + 1;
         // On an empty line of its own, so that no old text shares the
         // typed lines.
@@ -523,6 +553,69 @@ void BM_GrowStep(benchmark::State& State) {
 BENCHMARK(BM_GrowStep)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
+// Cursor keys at the end of one 10 MB line (the text above without its line
+// breaks and tabs, as a minified table is), in colour and without, each key
+// drawn. The baseline is a key at the end of a short line.
+
+constexpr size_t LongLineSize = 10'000'000;
+
+const std::string& LongLineFile() {
+    static std::string Path;
+    if (Path.empty()) {
+        Path = TextFile() + ".line.c";
+        std::string Line = CText().substr(0, LongLineSize);
+        std::replace(Line.begin(), Line.end(), '\n', ' ');
+        std::replace(Line.begin(), Line.end(), '\t', ' ');
+        std::ofstream(Path) << Line << '\n';
+        std::atexit([] { unlink(Path.c_str()); });
+    }
+    return Path;
+}
+
+void CursorKeys(benchmark::State& State, const std::string& Path, bool Colours,
+                const std::string& Name) {
+    TScreenEditor S(Path);
+    S.Editor->SetCSource(Colours);
+    S.Editor->SetCurPtr(S.Editor->LineEnd(0), 0);
+    S.Editor->TrackCursor(false);
+    TScreen::Flush();
+    constexpr int Keys = 200;
+    for (auto _ : State) {
+        double Worst = 0;
+        const auto Start = Clock::now();
+        for (int I = 0; I < Keys; ++I) {
+            const auto T0 = Clock::now();
+            S.Key(I % 2 ? kbRight : kbLeft);
+            TScreen::Flush();
+            Worst = std::max(Worst, Seconds(T0, Clock::now()));
+        }
+        const double Total = Seconds(Start, Clock::now());
+        State.SetIterationTime(Total);
+        Record(Name + ".avg", Total / Keys);
+        Record(Name + ".worst", Worst);
+        if (S.Editor->CurPtr != S.Editor->LineEnd(0)) State.SkipWithError("the cursor went astray");
+    }
+}
+
+void BM_CursorShortLineBaseline(benchmark::State& State) {
+    CursorKeys(State, SmallTextFile(), false, "cursor.short");
+}
+BENCHMARK(BM_CursorShortLineBaseline)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CursorLongLine(benchmark::State& State) {
+    CursorKeys(State, LongLineFile(), false, "cursor.long");
+}
+BENCHMARK(BM_CursorLongLine)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CursorLongLineColoured(benchmark::State& State) {
+    CursorKeys(State, LongLineFile(), true, "cursor.long.colours");
+}
+BENCHMARK(BM_CursorLongLineColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
 // Peak memory of a process that loads the text, measured in a fresh process
 // (this program started again) so that nothing else here counts.
 
@@ -645,6 +738,10 @@ void PrintTable() {
     Row("line count (GetLimits / memchr)", "lines.limits", "lines.memchr", "ms", 1e3, "");
     Row("line count (CountLines / memchr)", "lines.count", "lines.memchr", "ms", 1e3, "");
     Row("Ctrl+PgDn (cmTextEnd / memmove)", "pgdn.editor", "pgdn.memmove", "ms", 1e3, "<= 5x");
+    Row("Ctrl+Q C in colour (/ without)", "pgdn.colours", "pgdn.editor", "ms", 1e3,
+        "<= 16 ms (94-100 ms before)");
+    Row("colour states of 100 MB in idle time", "pgdn.colours.idle", "pgdn.editor", "ms", 1e3,
+        "off the key path");
     Row("keys typed, mean (100 MB / 4 KB text)", "typing.avg", "typing.small.avg", "us", 1e6,
         "<= 1 us");
     Row("keys typed, worst (100 MB / 4 KB)", "typing.worst", "typing.small.worst", "ms", 1e3,
@@ -667,6 +764,12 @@ void PrintTable() {
         "<= 1.5 us");
     Row("keys typed in colour, worst (/ none)", "typing.colours.worst", "typing.worst", "ms", 1e3,
         "<= 16 ms");
+    Row("cursor key, end of a 10 MB line (/ short)", "cursor.long.avg", "cursor.short.avg", "ms",
+        1e3, "< 1 ms (37 ms before)");
+    Row("the same in colour (/ short)", "cursor.long.colours.avg", "cursor.short.avg", "ms", 1e3,
+        "< 1 ms");
+    Row("the same in colour, worst (/ short)", "cursor.long.colours.worst", "cursor.short.avg",
+        "ms", 1e3, "< 1 ms");
     Row("after /* at the top, worst (/ typing)", "comment.worst", "typing.colours.worst", "ms", 1e3,
         "<= 16 ms");
 }

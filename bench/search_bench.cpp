@@ -6,8 +6,15 @@
 // whole-pattern comparison runs at each position. After the runs a table
 // gives each scan's speed as a multiple of memmem's and the case-folding
 // scan's time as a multiple of the exact one's.
+//
+// Replace-all of "e" by "EE" on 5 MB of the same text, from the cursor at
+// the start as the editor does it (one undo step), next to sed doing the
+// same on a file of that text (when sed is there).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/editor.h"
 #include "editor/search.h"
 
 namespace {
@@ -107,7 +115,95 @@ BENCHMARK(BM_Search)
     ->ArgNames({"pattern", "kind"})
     ->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// Replace-all
+
+constexpr size_t ReplaceSize = size_t{5} << 20;
+
+const std::string& ReplaceText() {
+    static const std::string T = Text(0).substr(0, ReplaceSize);
+    return T;
+}
+
+double WallSeconds() {
+    timespec T{};
+    clock_gettime(CLOCK_MONOTONIC, &T);
+    return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+}
+
+double ReplaceSeconds = 0, SedSeconds = 0;
+
+void BM_ReplaceAll(benchmark::State& State) {
+    const std::string& T = ReplaceText();
+    double Total = 0;
+    int64_t Runs = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        TEditor E(TRect(0, 0, 80, 25), nullptr, nullptr, nullptr, MinBufLength);
+        E.SetBufSize(static_cast<uint32_t>(T.size()));
+        std::memcpy(E.Buffer.Data() + E.BufSize - T.size(), T.data(), T.size());
+        E.SetBufLen(static_cast<uint32_t>(T.size()));
+        FindStr = "e";
+        ReplaceStr = "EE";
+        E.Flags = efReplaceAll | efDoReplace | efCaseSensitive;
+        State.ResumeTiming();
+        const double Start = WallSeconds();
+        E.DoSearchReplace();
+        Total += WallSeconds() - Start;
+        ++Runs;
+        const auto Es = static_cast<uint32_t>(std::count(T.begin(), T.end(), 'e'));
+        if (E.BufLen != T.size() + Es || !E.CanUndoStep()) State.SkipWithError("wrong result");
+    }
+    ReplaceSeconds = Total / static_cast<double>(Runs);
+}
+BENCHMARK(BM_ReplaceAll)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// sed 's/e/EE/g' on a file of the same text, its output to /dev/null.
+void BM_ReplaceAllSedBaseline(benchmark::State& State) {
+    char Path[] = "/tmp/tolve-replace-XXXXXX";
+    const int Fd = mkstemp(Path);
+    const std::string& T = ReplaceText();
+    if (Fd < 0 || write(Fd, T.data(), T.size()) != static_cast<ssize_t>(T.size())) {
+        State.SkipWithError("no temporary file");
+        if (Fd >= 0) close(Fd);
+        return;
+    }
+    close(Fd);
+    double Total = 0;
+    int64_t Runs = 0;
+    for (auto _ : State) {
+        const double Start = WallSeconds();
+        const pid_t Pid = fork();
+        if (Pid == 0) {
+            if (!freopen("/dev/null", "w", stdout)) _exit(126);
+            execlp("sed", "sed", "s/e/EE/g", Path, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int Status = 0;
+        waitpid(Pid, &Status, 0);
+        Total += WallSeconds() - Start;
+        ++Runs;
+        if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+            State.SkipWithError("sed did not run");
+            break;
+        }
+    }
+    unlink(Path);
+    if (Runs) SedSeconds = Total / static_cast<double>(Runs);
+}
+BENCHMARK(BM_ReplaceAllSedBaseline)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void PrintTable() {
+    if (ReplaceSeconds > 0) {
+        std::printf("\nreplace-all e -> EE on 5 MB: %.1f ms", ReplaceSeconds * 1e3);
+        if (SedSeconds > 0)
+            std::printf(
+                ", sed %.1f ms: %.2fx (goal <= 3x sed; before the one-pass replace, "
+                "55-245x)\n",
+                SedSeconds * 1e3, ReplaceSeconds / SedSeconds);
+        else
+            std::printf(" (no sed to compare with; goal <= 3x sed)\n");
+    }
     std::printf(
         "\npattern        memmem GB/s  Scan GB/s  IScan GB/s  Scan/memmem  IScan/memmem  "
         "IScan/Scan time\n");

@@ -111,6 +111,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
     if (RowEnds.size() != static_cast<size_t>(std::max(Size.Y, 0)))
         RowEnds.assign(static_cast<size_t>(std::max(Size.Y, 0)), NoRowState);
 
+    if (Colour) Syntax->ClearGuessed();
     for (; Count > 0; --Count, ++Y) {
         std::span<const TSyntaxClass> Shown;
         if (Colour) {
@@ -140,6 +141,7 @@ void TEditor::DrawLines(int32_t Y, int32_t Count, uint32_t LinePtr) {
         }
         LinePtr = NextLine(LinePtr);
     }
+    if (Colour && Syntax->Guessed()) ColoursGuessed = true;
 }
 
 void TEditor::SetLineMarks(const std::vector<TLineMark>& Marks) {
@@ -354,10 +356,14 @@ uint32_t TEditor::PtrAtCell(uint32_t LinePtr, int64_t Left, int32_t Cell) const 
 void TEditor::DoUpdate() {
     if (UpdateFlags == 0) return;
     if (CSource) TrackBrackets();
-    // Before the cursor the line lies in one piece; while it is all ASCII,
-    // cells are columns.
+    // Before the cursor the line lies in one piece; while what the view
+    // shows of it is ASCII, cells are columns. The last CurPos.X - Delta.X
+    // bytes before the cursor cover those columns when they are ASCII (a
+    // byte takes one column or, a tab, more), so a long line is not read.
     const uint32_t CursorLine = CursorLineStart();
-    const int64_t CursorCell = IsAsciiText(Buffer.Data() + CursorLine, CurPtr - CursorLine)
+    const auto Shown = static_cast<uint32_t>(
+        std::clamp<int64_t>(int64_t(CurPos.X) - Delta.X, 0, CurPtr - CursorLine));
+    const int64_t CursorCell = IsAsciiText(Buffer.Data() + CurPtr - Shown, Shown)
                                    ? int64_t(CurPos.X) - Delta.X
                                    : CellOf(CursorLine, Delta.X, CurPtr);
     SetCursor(static_cast<int32_t>(std::clamp<int64_t>(CursorCell, -1, INT32_MAX / 2)),

@@ -101,6 +101,10 @@ public:
     bool IsCSource() const { return CSource; }
     // Whether the lines are drawn in syntax colours now.
     bool Colouring() const { return CSource && SyntaxColours; }
+    // Idle work: carries the colouring states on through a slice of the
+    // text, and redraws once the states of what was drawn with guessed
+    // ones are known. True while there is more to do.
+    bool SyntaxIdle();
     // The bracket at or just before the cursor and its partner, or none.
     struct TBracketPair {
         bool Found = false;
@@ -212,6 +216,13 @@ public:
     bool Search(std::string_view S, uint16_t Opts);
     // One find, or the replace loop, with FindStr, ReplaceStr and Flags.
     void DoSearchReplace();
+    // Replace-all without questions, from the cursor on: the whole text is
+    // rebuilt in one pass and changed as one edit, one undo step. Work that
+    // takes longer than ProgressAfterMs shows its progress (edProgress);
+    // stopping it there leaves the text as it was. False when it was
+    // stopped or there was no room (reported).
+    bool ReplaceAllAtOnce();
+    uint32_t ProgressAfterMs = 200;
     void Find();
     void Replace();
 
@@ -256,6 +267,9 @@ private:
     // The colouring state at the end of each view row as drawn last;
     // NoRowState where unknown.
     std::vector<uint32_t> RowEnds;
+    // Lines were drawn from a guessed state (their text far from any state
+    // known right): the idle work redraws them once it gets there.
+    bool ColoursGuessed = false;
     struct TPlacedMark {
         size_t Id;
         uint8_t Kind;

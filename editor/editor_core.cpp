@@ -505,6 +505,7 @@ bool TEditorCore::ContainsBreak(uint32_t A, uint32_t B) const {
 
 void TEditorCore::MoveGap(uint32_t P) {
     uint8_t* D = Buffer.Data();
+    const uint32_t Old = CurPtr;
     if (P > CurPtr) {
         uint32_t N = P - CurPtr;
         uint8_t State = PairStateAt(CurPtr);
@@ -519,8 +520,11 @@ void TEditorCore::MoveGap(uint32_t P) {
         std::memmove(D + P + GapLen, D + P, N);
     }
     DrawLine = CurPos.Y;
-    DrawPtr = CurLineStart = LineStart(P);
-    CurPos.X = CharPos(DrawPtr, P);
+    if (!ColumnWithinLine(Old, P)) {
+        CurLineStart = LineStart(P);
+        CurPos.X = CharPos(CurLineStart, P);
+    }
+    DrawPtr = CurLineStart;
     CurLineWidth = -1;
     // Tabs make a line wider than its bytes, which is all loading measured:
     // the cursor's column must stay within the scroll range.
@@ -529,6 +533,54 @@ void TEditorCore::MoveGap(uint32_t P) {
     // being made (a command moves the cursor as it works).
     if (UndoDepth == 0 && !Replaying) History.Close();
     SetBufSize(BufLen);
+}
+
+uint32_t TEditorCore::FindInText(uint32_t A, uint32_t B, uint8_t C) const {
+    const uint8_t* D = Buffer.Data();
+    auto Find = [&](uint32_t From, uint32_t To, uint32_t Offset) -> uint32_t {
+        if (From >= To) return To;
+        const void* Hit = std::memchr(D + From + Offset, C, To - From);
+        return Hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(Hit) - D) - Offset : To;
+    };
+    if (A < CurPtr) {
+        const uint32_t E = std::min(B, CurPtr);
+        const uint32_t At = Find(A, E, 0);
+        if (At < E || E == B) return At;
+        A = E;
+    }
+    return Find(A, B, GapLen);
+}
+
+bool TEditorCore::ColumnWithinLine(uint32_t Old, uint32_t P) {
+    if (P == Old) return true;
+    const uint32_t Lo = std::min(P, Old), Hi = std::max(P, Old);
+    // Both ends must start characters (no continuation byte there: every
+    // other byte starts one in a walk from the line's start too), and no
+    // line break may lie between them.
+    auto Starts = [&](uint32_t Q) { return Q >= BufLen || (BufChar(Q) & 0xC0) != 0x80; };
+    if (Lo < CurLineStart || CurPos.X == INT32_MAX || !Starts(Lo) || !Starts(Hi) ||
+        ContainsBreak(Lo, Hi))
+        return false;
+    if (P == CurLineStart) {
+        CurPos.X = 0;
+        return true;
+    }
+    const uint32_t T = FindInText(Lo, Hi, Tab);
+    int64_t X;
+    if (P > Old) {
+        // Tab stops are multiples of 8: past the first tab the columns count
+        // as from a line start.
+        X = int64_t(CurPos.X) + CharPos(Old, T);
+        if (T < Hi) X = ((X | 7) + 1) + CharPos(T + 1, P);
+    } else {
+        // Back over plain characters only; a tab's width depends on what
+        // stands before it.
+        if (T < Hi) return false;
+        X = int64_t(CurPos.X) - CharPos(P, Old);
+    }
+    if (X < 0 || X >= INT32_MAX) return false;
+    CurPos.X = static_cast<int32_t>(X);
+    return true;
 }
 
 void TEditorCore::WidenLimit(uint32_t From, int64_t Col) {

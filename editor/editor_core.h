@@ -291,6 +291,12 @@ private:
     bool DoInsert(const TEditBuffer* Block, const uint8_t* Bytes, uint32_t Offset, uint32_t Length,
                   bool AllowUndo, bool SelectText);
     void MoveGap(uint32_t P);
+    // The cursor moved from Old to P on the line it stands on: sets CurPos.X
+    // from the old column without reading the line from its start. False,
+    // with nothing changed, where that cannot be done.
+    bool ColumnWithinLine(uint32_t Old, uint32_t P);
+    // The first byte C in the text [A, B), or B.
+    uint32_t FindInText(uint32_t A, uint32_t B, uint8_t C) const;
     // Widens Limit.X to the lines an insertion touched: from From, which
     // stands at column Col, to the end of the cursor's line. Horizontal
     // scrolling then reaches every column of them. Sets CurLineWidth.

@@ -34,6 +34,19 @@ enum : int16_t {
     // saved it; the answer is cmYes to overwrite it, cmNo to read it again
     // (the edits are dropped), anything else to leave both as they are.
     edChangedOnDisk = 20,
+    // Info: a TEditorProgress. Long work tells now and then how far it got;
+    // the hook shows that and sets Stop when the user asked to stop (Esc).
+    // A last call with Finished set takes the display away again.
+    edProgress = 21,
+};
+
+struct TEditorProgress {
+    const char* What = "";  // what is being done, for the display
+    uint64_t Done = 0;
+    uint64_t Total = 0;
+    bool Finished = false;
+    bool Stop = false;  // set by the hook
+    void* Display = nullptr;  // the hook's own, from one call to the next
 };
 
 // Answers every request with cmCancel: nothing is shown and nothing is

@@ -52,6 +52,14 @@ bool TEditor::Search(std::string_view S, uint16_t Opts) {
 
 void TEditor::DoSearchReplace() {
     const int64_t R = static_cast<int64_t>(ReplaceStr.size());
+    // Without questions and without margins to keep, all matches go in one
+    // pass.
+    if ((Flags & (efDoReplace | efReplaceAll | efPromptOnReplace)) ==
+            (efDoReplace | efReplaceAll) &&
+        !Word_Wrap) {
+        ReplaceAllAtOnce();
+        return;
+    }
     uint16_t Answer;
     // A replace-all, or all the replacements of one Replace, is one step.
     BeginUndoStep();

@@ -6,12 +6,22 @@
 #include "editor/editor_text.h"
 #include "editor/syntax_cache.h"
 
+namespace {
+
+// A key walks at most this much text for a colouring state (about a
+// millisecond); the idle work walks this much a slice.
+constexpr uint32_t KeyWalkBytes = 1u << 20;
+constexpr uint32_t IdleWalkBytes = 2u << 20;
+
+}  // namespace
+
 void TEditor::SetCSource(bool On) {
     if (On == CSource) return;
     CSource = On;
     if (On) {
         SyntaxText = std::make_unique<TEditorText>(*this);
         Syntax = std::make_unique<TSyntaxCache>(*SyntaxText, SyntaxRegisters);
+        Syntax->WalkLimit = KeyWalkBytes;
     } else {
         Syntax.reset();
         SyntaxText.reset();
@@ -19,6 +29,19 @@ void TEditor::SetCSource(bool On) {
     ShownPartner = NoPartner;
     RowEnds.clear();
     Update(ufView);
+}
+
+bool TEditor::SyntaxIdle() {
+    if (!Syntax || !Colouring()) return false;
+    const bool More = Syntax->Advance(IdleWalkBytes);
+    if (ColoursGuessed && (!More || Syntax->Settled(DrawPtr))) {
+        ColoursGuessed = false;
+        DrawView();
+        // With all the text walked, what is still a guess stays one until
+        // the lines are drawn again: no redraw after redraw.
+        if (!More) ColoursGuessed = false;
+    }
+    return More;
 }
 
 void TEditor::TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {
@@ -62,6 +85,13 @@ void TEditor::TrackBrackets() {
 
 void TEditor::Jump_To_Partner(bool BracketBefore, uint8_t SelectMode) {
     if (!Syntax) return;
+    // A jump asked for goes by states known right, however far the walk.
+    struct TExact {
+        TSyntaxCache& C;
+        uint32_t Limit = C.WalkLimit;
+        explicit TExact(TSyntaxCache& Cache) : C(Cache) { C.WalkLimit = UINT32_MAX; }
+        ~TExact() { C.WalkLimit = Limit; }
+    } Exact(*Syntax);
     TBracketMatch M;
     if (BracketBefore && CurPtr > 0) {
         // The bracket just before the cursor, when there is one in code.

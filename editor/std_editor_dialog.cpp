@@ -14,6 +14,7 @@
 #include "tui/app/program.h"
 #include "tui/app/short_path.h"
 #include "tui/widgets/dialog.h"
+#include "tui/widgets/static_text.h"
 
 namespace {
 
@@ -97,6 +98,60 @@ uint16_t ReplacePrompt(const TPoint* Cursor) {
     return MessageBoxRect(R, sReplaceThisOccurence, mfInformation | mfYesNoCancel);
 }
 
+// A box in the middle of the desktop that says how far long work got and
+// that Esc stops it; it lives from the first call of the work to its last.
+class TProgressBox : public TDialog {
+public:
+    TProgressBox() : TDialog(TRect(0, 0, 40, 7), "Please wait") {
+        Options |= ofCentered;
+        Line = Insert(std::make_unique<TStaticText>(TRect(2, 2, 38, 4), ""));
+    }
+    TStaticText* Line = nullptr;
+    // An event that came while the box was up, for the program afterwards.
+    TEvent Held{};
+};
+
+uint16_t ShowProgress(TEditorProgress& P) {
+    TDeskTop* Desk = TProgram::DeskTop;
+    TProgram* App = TProgram::Application;
+    if (!Desk || !App) return cmOK;
+    auto* Box = static_cast<TProgressBox*>(P.Display);
+    if (P.Finished) {
+        if (Box) {
+            const TEvent Held = Box->Held;
+            Desk->Destroy(Box);
+            if (Held.What != evNothing) {
+                TEvent E = Held;
+                App->PutEvent(E);
+            }
+        }
+        P.Display = nullptr;
+        return cmOK;
+    }
+    if (!Box) {
+        Box = Desk->Insert(std::make_unique<TProgressBox>());
+        P.Display = Box;
+    }
+    const unsigned Percent =
+        P.Total ? static_cast<unsigned>(std::min<uint64_t>(P.Done * 100 / P.Total, 100)) : 0;
+    Box->Line->Text = "\x03" + std::string(P.What) + "... " + std::to_string(Percent) + " %\r\x03" +
+                      "Esc or a click here stops it";
+    Box->DrawView();
+    App->Flush();
+    // Esc or a click on the box stops. The first other key is kept for
+    // afterwards; clicks elsewhere would land on what the box covered, so
+    // they go, as do mouse moves and further keys.
+    TEvent E;
+    while (App->Term.GetEvent(E, 0)) {
+        if ((E.What == evKeyDown && E.KeyDown.KeyCode == kbEsc) ||
+            (E.What == evMouseDown && Box->MouseInView(E.Mouse.Where)))
+            P.Stop = true;
+        else if (Box->Held.What == evNothing && (E.What & (evKeyDown | evPaste)))
+            Box->Held = E;
+    }
+    return cmOK;
+}
+
 }  // namespace
 
 uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
@@ -141,6 +196,9 @@ uint16_t StdEditorDialog(int16_t Dialog, void* Info) {
         case edRightMargin: return Run(RightMarginDialog(), Info);
         case edSetTabStops: return Run(TabStopDialog(), Info);
         case edWrapNotPossible: return ErrorBox(sWordWrapNotPossible);
+        case edProgress:
+            if (!Info) return cmCancel;
+            return ShowProgress(*static_cast<TEditorProgress*>(Info));
         default: return ErrorBox(sUnknownDialog);
     }
 }

@@ -34,6 +34,7 @@ void TSyntaxCache::Reset() {
     ShiftDelta = 0;
     Chain = {};
     Hints.fill({});
+    Reached = 0;
 }
 
 void TSyntaxCache::Materialize() {
@@ -75,6 +76,7 @@ void TSyntaxCache::Edited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {
     const bool Joins =
         Pos > 0 && Pos < Text.Length() && IsBreak(Text.At(Pos - 1)) && IsBreak(Text.At(Pos));
     const uint32_t Limit = Joins ? Pos : Pos + 1;
+    Reached = std::min(Reached, Pos);
 
     if (Chain.Used && Chain.Pos >= Limit) Chain.Used = false;
     for (auto& H : Hints)
@@ -220,9 +222,31 @@ bool TSyntaxCache::Walk(size_t& I, uint32_t& Cur, TSyntaxState& S, uint32_t P) {
     return false;
 }
 
+bool TSyntaxCache::Settled(uint32_t P) const {
+    P = std::min(P, Text.Length());
+    return FindHint(P) || P - PosOf(LastValidAtOrBefore(P)) <= WalkLimit;
+}
+
+bool TSyntaxCache::Advance(uint32_t Budget) {
+    const uint32_t Len = Text.Length();
+    if (Reached >= Len) return false;
+    size_t I = Valid - 1;
+    const uint32_t From = std::max(Reached, PosOf(I));
+    const auto Target = static_cast<uint32_t>(std::min<uint64_t>(Len, uint64_t(From) + Budget));
+    for (;;) {
+        I = Valid - 1;
+        uint32_t Cur = PosOf(I);
+        TSyntaxState S = Cps[I].State;
+        if (Cur >= Target || !Walk(I, Cur, S, Target)) break;
+    }
+    Reached = std::max(Target, PosOf(Valid - 1));
+    return Reached < Len;
+}
+
 TSyntaxState TSyntaxCache::StateAt(uint32_t P) {
     const uint32_t Len = Text.Length();
     P = std::min(P, Len);
+    LastGuess = false;
     if (const THint* H = FindHint(P)) return H->State;
 
     for (;;) {
@@ -237,6 +261,11 @@ TSyntaxState TSyntaxCache::StateAt(uint32_t P) {
         if (Best) {
             Cur = Best->Pos;
             S = Best->State;
+        }
+        if (P - Cur > WalkLimit) {
+            // Too far to walk now: the idle work gets there in time.
+            LastGuess = AnyGuess = true;
+            return Cps[FirstAtOrAfter(P + 1) - 1].State;
         }
         if (Walk(I, Cur, S, P)) continue;
         AddHint(P, S);
@@ -267,7 +296,8 @@ TSyntaxCache::TLine TSyntaxCache::ColourLine(uint32_t LinePtr, std::span<TSyntax
     if (Whole) {
         L.End = S;
         L.EndKnown = true;
-        if (End < Text.Length()) {
+        // A guess is not handed on to the next line as if it were known.
+        if (End < Text.Length() && !LastGuess) {
             // The next line starts past this one's break (both bytes of a
             // CR LF or LF CR pair).
             const uint8_t A = Text.At(End), B = Text.At(End + 1);

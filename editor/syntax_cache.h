@@ -38,8 +38,20 @@ public:
     const TAvrRegisters* GetRegisters() const { return Registers; }
 
     // The state at the start of the line that holds P: after every line
-    // that ends before P.
+    // that ends before P. A walk there from the nearest state known right
+    // reads at most WalkLimit bytes: farther off, the answer is the state of
+    // the nearest checkpoint, right or not, which Guessed then tells.
     TSyntaxState StateAt(uint32_t P);
+    uint32_t WalkLimit = UINT32_MAX;
+    // Whether an answer since the last ClearGuessed was such a guess.
+    bool Guessed() const { return AnyGuess; }
+    void ClearGuessed() { AnyGuess = false; }
+    // Whether StateAt(P) answers without a guess now.
+    bool Settled(uint32_t P) const;
+
+    // Work for idle time: carries the states known right on through about
+    // Budget more bytes of the text. True while there is more to do.
+    bool Advance(uint32_t Budget);
 
     struct TLine {
         uint32_t Length = 0;    // bytes of the line, without its break
@@ -113,6 +125,10 @@ private:
     THint Chain;
     std::array<THint, 6> Hints;
     size_t NextHint = 0;
+    // The text is known right up to here (Advance's walks got this far).
+    uint32_t Reached = 0;
+    bool LastGuess = false;  // the last StateAt guessed
+    bool AnyGuess = false;
     std::vector<uint8_t> Scratch;
     std::vector<TSyntaxClass> Discard;
 };

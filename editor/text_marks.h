@@ -23,6 +23,13 @@ public:
 
     // Removed bytes at Pos were replaced by Inserted bytes.
     void Edited(uint32_t Pos, uint32_t Removed, uint32_t Inserted);
+    // Moves every mark to Map(its position): for an edit of many places at
+    // once, which Edited would have to be told of one place at a time.
+    template <class TMap>
+    void Remap(TMap&& Map) {
+        for (uint32_t& P : Positions)
+            if (P != Dropped) P = Map(P);
+    }
 
 private:
     static constexpr uint32_t Dropped = UINT32_MAX;

@@ -302,6 +302,14 @@ void TTOLVE::Idle() {
     if (auto* front = dynamic_cast<TEditWindow*>(DeskTop ? DeskTop->Current : nullptr);
         front && front->Editor)
         front->Editor->CheckDiskWhenDue();
+    // The editors' colouring states, a slice each, so that a far jump finds
+    // them ready; while any is left, the loop does not sleep between slices.
+    EditorsBusy = false;
+    if (DeskTop)
+        DeskTop->ForEach([&](TView* v) {
+            if (auto* w = dynamic_cast<TEditWindow*>(v); w && w->Editor && w->Editor->SyntaxIdle())
+                EditorsBusy = true;
+        });
     RecoveryIdle();
 }
 

@@ -387,6 +387,7 @@ private:
     std::string CrashWorkDir;
     std::chrono::steady_clock::time_point LastBoardDraw;
     bool BoardStale = false;  // the simulation changed since the last redraw
+    bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)
         bool Touching;  // its bottom edge was the output window's top edge

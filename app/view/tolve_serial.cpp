@@ -275,7 +275,7 @@ int TTOLVE::MonitorDescriptor() const {
 }
 
 bool TTOLVE::IdleWorkReady() const {
-    return (OutWinP && OutWinP->Sending()) || FilesLoading;
+    return (OutWinP && OutWinP->Sending()) || FilesLoading || EditorsBusy;
 }
 
 void TTOLVE::WakeDescriptors(std::vector<int>& fds) {

@@ -212,3 +212,82 @@ TEST(SyntaxCache, LongLinesWithEveryKindOfBreak) {
 }
 
 }  // namespace
+
+namespace {
+
+// With walks bounded as on a key, a state far from any known one is a guess
+// (and says so); the idle work makes every state known again after edits,
+// right as the full pass has it.
+TEST(SyntaxCache, BoundedWalksGuessAndIdleWorkSettlesEveryState) {
+    const char* Pieces[] = {"/*", "*/", "\"", "\\\n", "\n", "x", "#if 0\n", "#endif\n", "//"};
+    std::mt19937 Rng(11);
+    TSplitText T(CText(2000), 0);
+    TSyntaxCache Cache(T, nullptr, 64);
+    Cache.WalkLimit = 512;
+    for (int Step = 0; Step < 150; ++Step) {
+        const uint32_t Len = T.Length();
+        const uint32_t Pos = Rng() % (Len + 1);
+        std::string Ins = Pieces[Rng() % std::size(Pieces)];
+        Replace(T, Cache, Pos, std::min<uint32_t>(Rng() % 4, Len - Pos), Ins);
+        // Some idle work, not always all of it.
+        for (int I = static_cast<int>(Rng() % 4); I > 0 && Cache.Advance(700);) --I;
+        const auto Ref = ReferenceStates(T);
+        for (int Q = 0; Q < 5; ++Q) {
+            const auto& [LinePos, State] = Ref[Rng() % Ref.size()];
+            const bool Settled = Cache.Settled(LinePos);
+            Cache.ClearGuessed();
+            const TSyntaxState Got = Cache.StateAt(LinePos);
+            ASSERT_EQ(Cache.Guessed(), !Settled) << "step " << Step;
+            if (Settled) {
+                ASSERT_EQ(Got.Packed(), State.Packed()) << "step " << Step;
+            }
+        }
+    }
+    while (Cache.Advance(700)) {
+    }
+    Cache.ClearGuessed();
+    ExpectAllStates(Cache, T);
+    EXPECT_FALSE(Cache.Guessed());
+}
+
+// What is opened at the top reaches a line 10,000 lines below once the idle
+// work is done, also when the key path alone may not walk that far.
+TEST(SyntaxCache, WhatIsOpenedFarAboveReachesTheEndThroughIdleWork) {
+    const struct {
+        const char* Name;
+        const char* Top;
+        uint8_t Mode;
+        bool Skipped;
+    } Cases[] = {
+        {"a block comment", "/* open\n", TSyntaxState::BlockComment, false},
+        {"an #if 0 block", "#if 0\n", TSyntaxState::Code, true},
+        {"closed again", "/* a */ #if 0\n#endif\n", TSyntaxState::Code, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::string Body;
+        for (int I = 0; I < 10000; ++I) Body += "\tx = y + " + std::to_string(I) + ";\n";
+        TSplitText T(Body, 0);
+        TSyntaxCache Cache(T, nullptr);
+        Cache.WalkLimit = 4096;
+        const uint32_t Last = T.LineStart(T.Length() - 1);
+        while (Cache.Advance(1 << 16)) {
+        }
+        Replace(T, Cache, 0, 0, C.Top);
+        const uint32_t End = T.LineStart(T.Length() - 1);
+        ASSERT_GT(End, Last);
+        Cache.ClearGuessed();
+        Cache.StateAt(End);
+        EXPECT_TRUE(Cache.Guessed());
+        while (Cache.Advance(1 << 16)) {
+        }
+        Cache.ClearGuessed();
+        const TSyntaxState S = Cache.StateAt(End);
+        EXPECT_FALSE(Cache.Guessed());
+        EXPECT_EQ(S.Mode(), C.Mode);
+        EXPECT_EQ(S.Skip != 0, C.Skipped);
+        EXPECT_EQ(S.Packed(), ReferenceStates(T).back().second.Packed());
+    }
+}
+
+}  // namespace

@@ -81,3 +81,54 @@ TEST(StdEditorDialog, TheChangedOnDiskQuestionNamesTheFileAndCancelsUnlessAButto
 }
 
 }  // namespace
+
+namespace {
+
+// Long work's box: it shows how far the work got, Esc sets Stop, another
+// key waits for the program, and the last call takes the box away.
+TEST(StdEditorDialog, TheProgressBoxShowsHowFarAndEscStops) {
+    TMemoryTerminal Term{80, 25};
+    TProgram App{Term};
+    App.InitScreenObjects();
+    auto ScreenHas = [&](const std::string& S) {
+        for (int Y = 0; Y < 25; ++Y)
+            if (Term.Row(Y).find(S) != std::string::npos) return true;
+        return false;
+    };
+    TEditorProgress P;
+    P.What = "Replacing";
+    P.Total = 200;
+    P.Done = 50;
+    StdEditorDialog(edProgress, &P);
+    EXPECT_TRUE(ScreenHas("Replacing... 25 %"));
+    EXPECT_TRUE(ScreenHas("Esc or a click here stops it"));
+    EXPECT_FALSE(P.Stop);
+    Term.PushKey('x');
+    P.Done = 150;
+    StdEditorDialog(edProgress, &P);
+    EXPECT_TRUE(ScreenHas("Replacing... 75 %"));
+    EXPECT_FALSE(P.Stop);
+    Term.PushKey(kbEsc);
+    StdEditorDialog(edProgress, &P);
+    EXPECT_TRUE(P.Stop);
+    // A click on the box stops it too, one beside it does not.
+    for (const auto& [Where, Stops] : {std::pair{TPoint{40, 12}, true}, {TPoint{2, 2}, false}}) {
+        P.Stop = false;
+        Term.PushMouse(evMouseDown, Where, mbLeftButton);
+        Term.PushMouse(evMouseUp, Where, 0);
+        StdEditorDialog(edProgress, &P);
+        EXPECT_EQ(P.Stop, Stops) << Where.X << "," << Where.Y;
+    }
+    P.Finished = true;
+    StdEditorDialog(edProgress, &P);
+    App.Flush();
+    EXPECT_FALSE(ScreenHas("Replacing"));
+    EXPECT_EQ(P.Display, nullptr);
+    // The key typed meanwhile comes next.
+    TEvent E;
+    App.GetEvent(E);
+    EXPECT_EQ(E.What, evKeyDown);
+    EXPECT_EQ(E.KeyDown.KeyCode, 'x');
+}
+
+}  // namespace

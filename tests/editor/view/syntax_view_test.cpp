@@ -248,3 +248,54 @@ TEST_F(SyntaxView, CtrlQBracketsJumpToThePartner) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a large text is drawn at once from a guessed state (a comment
+// opened at the top is not walked through on the key); the idle work then
+// redraws it in the comment colour.
+TEST_F(SyntaxView, AFarJumpIsDrawnAtOnceAndFixedByTheIdleWork) {
+    std::string Text = "/* open\n";
+    while (Text.size() < (3u << 20)) Text += "\tint x = 1;\n";
+    Text += "end;\n";
+    Load(Text);
+    Editor->SetCSource(true);
+    Editor->SetCurPtr(Editor->BufLen, 0);
+    Editor->TrackCursor(false);
+    vt::Redraw();
+    const int Row = Editor->CurPos.Y - Editor->Delta.Y - 1;  // the row of "end;"
+    ASSERT_GE(Row, 0);
+    EXPECT_EQ(EditorRow(Row).substr(0, 4), "end;");
+    EXPECT_NE(Look(Row, 0, 4), "cccc");
+    int Slices = 0;
+    while (Editor->SyntaxIdle()) ASSERT_LT(++Slices, 100);
+    vt::Redraw();
+    EXPECT_EQ(Look(Row, 0, 4), "cccc");
+}
+
+}  // namespace
+
+namespace {
+
+// A jump to the partner asked for goes by the states known right, also
+// before the idle work got there: brackets in a comment opened far above
+// are no brackets.
+TEST_F(SyntaxView, TheJumpToThePartnerKnowsAFarCommentAtOnce) {
+    std::string Text = "/* open\n";
+    while (Text.size() < (2u << 20)) Text += "\tint x = 1;\n";
+    const auto Open = static_cast<uint32_t>(Text.size());
+    Text += "( x )\n";
+    Load(Text);
+    Editor->SetCSource(true);
+    Editor->SetCurPtr(Open + 4, 0);  // on ")"
+    Editor->Jump_To_Partner(false, 0);
+    EXPECT_EQ(Editor->CurPtr, Open + 4);
+    // Closed, the comment leaves them brackets.
+    Editor->SetCurPtr(Open, 0);
+    Editor->InsertText("*/", 2, false);
+    Editor->SetCurPtr(Open + 6, 0);
+    Editor->Jump_To_Partner(false, 0);
+    EXPECT_EQ(Editor->CurPtr, Open + 2);
+}
+
+}  // namespace
