@@ -35,7 +35,10 @@ bool ParseChipValue(std::string_view text, uint32_t max, uint32_t& value, std::s
     }
     if (r.ec == std::errc::result_out_of_range || n > max) {
         error = "\"" + shown + "\" does not fit: at most " + std::to_string(max) + " (" +
-                HexValue(max, max > 0xFFFF ? 4 : max > 0xFF ? 2 : 1) + ")";
+                HexValue(max, max > 0xFFFF ? 4
+                              : max > 0xFF ? 2
+                                           : 1) +
+                ")";
         return false;
     }
     value = static_cast<uint32_t>(n);

@@ -94,7 +94,8 @@ TIoModel::TIoModel(const TChip& chip) : ChipP(&chip) {
         // for the same register (ADCW beside ADC) are shown as that one.
         for (const TChipRegister& o : regs) {
             if (&o == &r) continue;
-            if (o.Size == 2 && r.Size == 1 && (r.Address == o.Address || r.Address == o.Address + 1))
+            if (o.Size == 2 && r.Size == 1 &&
+                (r.Address == o.Address || r.Address == o.Address + 1))
                 return true;
             if (o.Address == r.Address && o.Size == r.Size && &o < &r) return true;
         }
@@ -168,7 +169,11 @@ std::vector<TChipRow> TIoModel::Rows(int width) const {
         TChipRow row;
         std::string name(s.Reg->Name);
         name.resize(NameWidth, ' ');
-        AddCell(row, name + " = " + (known ? HexValue(v, s.Reg->Size) : s.Reg->Size == 2 ? "??????" : "????"),
+        AddCell(row,
+                name + " = " +
+                    (known              ? HexValue(v, s.Reg->Size)
+                     : s.Reg->Size == 2 ? "??????"
+                                        : "????"),
                 IdOf(s.Index, WholeRegister), compare && old != v);
         // Bits that do not fit go on to rows of their own, under the first.
         size_t bitColumn = 0;
@@ -191,9 +196,12 @@ std::vector<TChipRow> TIoModel::Rows(int width) const {
         rows.push_back(std::move(row));
     }
     if (!any)
-        rows.push_back({Filter.empty() ? "(no I/O registers known for " + std::string(ChipP->Label) + ")"
-                                       : "(no register or bit has \"" + Filter + "\" in its name)",
-                        {}, false, false});
+        rows.push_back({Filter.empty()
+                            ? "(no I/O registers known for " + std::string(ChipP->Label) + ")"
+                            : "(no register or bit has \"" + Filter + "\" in its name)",
+                        {},
+                        false,
+                        false});
     return rows;
 }
 

@@ -20,7 +20,8 @@ std::string Trimmed(const std::string& s) {
 }
 
 std::string Bytes(int n) {
-    return Grouped(static_cast<uint64_t>(n < 0 ? -n : n)) + (n == 1 || n == -1 ? " byte" : " bytes");
+    return Grouped(static_cast<uint64_t>(n < 0 ? -n : n)) +
+           (n == 1 || n == -1 ? " byte" : " bytes");
 }
 
 }  // namespace
@@ -113,7 +114,8 @@ TDebugMemoryRequest TMemoryModel::Request() const {
     uint32_t n = 0;
     std::string error;
     // A number is in the space's numbering; anything else is gdb's to evaluate.
-    if (ParseChipValue(Where, 0xFFFFFF, n, error)) return {HexValue(SpaceBase(SpaceNow) + n, 3), PageBytes};
+    if (ParseChipValue(Where, 0xFFFFFF, n, error))
+        return {HexValue(SpaceBase(SpaceNow) + n, 3), PageBytes};
     return {Where, PageBytes};
 }
 

@@ -10,8 +10,8 @@ constexpr const char* PairNames[] = {"X", "Y", "Z"};
 
 uint16_t Pair(const TDebugRegisters& r, int i) {
     const int low = 26 + 2 * i;
-    return static_cast<uint16_t>(r.R[static_cast<size_t>(low)] |
-                                 r.R[static_cast<size_t>(low + 1)] << 8);
+    return static_cast<uint16_t>(r.R[static_cast<size_t>(low)] | r.R[static_cast<size_t>(low + 1)]
+                                                                     << 8);
 }
 
 std::string Padded(std::string s, size_t width) {

@@ -25,7 +25,8 @@ std::string_view WatchKindName(TWatchpointSpec::TKind kind) {
 }
 
 std::string WatchpointRow(const TWatchpointSpec& w) {
-    return w.Expression + "  when " + std::string(WatchKindName(w.Kind)) + (w.Enabled ? "" : ", off");
+    return w.Expression + "  when " + std::string(WatchKindName(w.Kind)) +
+           (w.Enabled ? "" : ", off");
 }
 
 bool TWatchpointList::Add(std::string expression, TWatchpointSpec::TKind kind) {

@@ -32,7 +32,12 @@ void TChipGridView::SetRows(std::vector<TChipRow> rows) {
     Row = std::clamp(oldRow, 0, std::max(0, static_cast<int>(Items.size()) - 1));
     Cell = 0;
     Top = oldTop;
-    if (id < 0 || !MoveToId(id)) MoveTo(Row, 0);
+    if (id < 0 || !MoveToId(id)) {
+        int r = CellRow(Row, 1);
+        if (r < 0) r = CellRow(Row, -1);
+        MoveTo(r < 0 ? Row : r, 0);
+        if (r >= 0 && CellRow(0, 1) == r) Top = 0;  // the heading above the first cells in sight
+    }
     UpdateBar();
     DrawView();
 }
@@ -56,14 +61,15 @@ bool TChipGridView::MoveToId(int id) {
     return false;
 }
 
-void TChipGridView::MoveTo(int row, int cell) {
+void TChipGridView::MoveTo(int row, int cell, bool keepColumn) {
     if (Items.empty()) {
         Row = Cell = Top = 0;
         return;
     }
     Row = std::clamp(row, 0, static_cast<int>(Items.size()) - 1);
-    const int cells = static_cast<int>(Items[static_cast<size_t>(Row)].Cells.size());
-    Cell = cells == 0 ? 0 : std::clamp(cell, 0, cells - 1);
+    const auto& cells = Items[static_cast<size_t>(Row)].Cells;
+    Cell = cells.empty() ? 0 : std::clamp(cell, 0, static_cast<int>(cells.size()) - 1);
+    if (!keepColumn && !cells.empty()) Column = cells[static_cast<size_t>(Cell)].Start;
     ScrollIntoView();
     if (Bar) Bar->SetValue(Row);
     DrawView();
@@ -76,19 +82,33 @@ void TChipGridView::ScrollIntoView() {
     Top = std::clamp(Top, 0, std::max(0, static_cast<int>(Items.size()) - Size.Y));
 }
 
+int TChipGridView::CellRow(int from, int dir) const {
+    for (int r = from; r >= 0 && r < static_cast<int>(Items.size()); r += dir)
+        if (!Items[static_cast<size_t>(r)].Cells.empty()) return r;
+    return -1;
+}
+
 void TChipGridView::MoveRows(int delta) {
     if (Items.empty()) return;
-    const int target = Row + delta;
-    if ((target < 0 && Row == 0) || (target >= static_cast<int>(Items.size()) &&
-                                     Row == static_cast<int>(Items.size()) - 1)) {
-        if (Beyond) Beyond(delta < 0 ? -1 : 1);
+    const int dir = delta < 0 ? -1 : 1;
+    const int last = static_cast<int>(Items.size()) - 1;
+    // Rows without cells (headings) are passed over.
+    int r = CellRow(std::clamp(Row + delta, 0, last), dir);
+    if (r < 0) r = CellRow(std::clamp(Row + delta, 0, last), -dir);
+    if (r < 0 || r == Row || (dir > 0) != (r > Row)) {
+        if (Beyond) Beyond(dir);
         return;
     }
-    // Keep to the column: the cell nearest the one the cursor is on.
-    const auto& cells = Items[static_cast<size_t>(Row)].Cells;
-    const int x = Cell < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(Cell)].Start : 0;
-    const int r = std::clamp(target, 0, static_cast<int>(Items.size()) - 1);
-    MoveTo(r, std::max(0, CellAt(r, x)));
+    MoveTo(r, std::max(0, CellAt(r, Column)), true);
+    // Going up, the heading over the row comes into sight with it.
+    if (dir < 0) {
+        int k = r;
+        while (k > 0 && Items[static_cast<size_t>(k - 1)].Cells.empty()) --k;
+        if (k < Top && r - k < Size.Y) {
+            Top = k;
+            DrawView();
+        }
+    }
 }
 
 void TChipGridView::MoveCells(int delta) {
@@ -113,7 +133,7 @@ int TChipGridView::CellAt(int row, int x) const {
     int best = -1, bestDistance = 0;
     for (size_t c = 0; c < cells.size(); ++c) {
         const TChipCell& cell = cells[c];
-        const int d = x < cell.Start ? cell.Start - x
+        const int d = x < cell.Start                  ? cell.Start - x
                       : x >= cell.Start + cell.Length ? x - (cell.Start + cell.Length - 1)
                                                       : 0;
         if (best < 0 || d < bestDistance) {
@@ -161,7 +181,8 @@ void TChipGridView::Draw() {
                 const int x = 1 + cell.Start;
                 if (x >= Size.X) continue;
                 const int w = std::min(cell.Length, Size.X - x);
-                b.MoveStr(x, row.Text.substr(static_cast<size_t>(cell.Start), static_cast<size_t>(w)),
+                b.MoveStr(x,
+                          row.Text.substr(static_cast<size_t>(cell.Start), static_cast<size_t>(w)),
                           here && focused ? cursor : ChangedAttr);
             }
         }
@@ -215,8 +236,8 @@ void TChipGridView::HandleEvent(TEvent& event) {
         case evKeyDown:
             break;
         case evBroadcast:
-            if (event.Message.Command == cmScrollBarChanged && event.Message.InfoPtr == Bar && Bar &&
-                Bar->Value != Row)
+            if (event.Message.Command == cmScrollBarChanged && event.Message.InfoPtr == Bar &&
+                Bar && Bar->Value != Row)
                 MoveTo(Bar->Value, 0);
             return;
         default:
@@ -246,7 +267,9 @@ void TChipGridView::HandleEvent(TEvent& event) {
             MoveTo(Row, 0);
             break;
         case kbEnd:
-            MoveTo(Row, static_cast<int>(Items.empty() ? 0 : Items[static_cast<size_t>(Row)].Cells.size()) - 1);
+            MoveTo(Row, static_cast<int>(
+                            Items.empty() ? 0 : Items[static_cast<size_t>(Row)].Cells.size()) -
+                            1);
             break;
         case kbCtrlPgUp:
             MoveTo(0, 0);

@@ -50,7 +50,9 @@ public:
     TPalette GetPalette() const override;
 
 private:
-    void MoveTo(int row, int cell);
+    void MoveTo(int row, int cell, bool keepColumn = false);
+    // The first row with cells from from on in direction dir; -1 for none.
+    int CellRow(int from, int dir) const;
     void MoveRows(int delta);
     void MoveCells(int delta);
     void ScrollIntoView();
@@ -60,4 +62,5 @@ private:
     TScrollBar* Bar;
     std::vector<TChipRow> Items;
     int Row = 0, Cell = 0, Top = 0;
+    int Column = 0;  // where up and down keep to
 };

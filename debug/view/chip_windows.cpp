@@ -85,7 +85,8 @@ void TRegistersWindow::Edit(int id) {
     std::string name;
     for (const TChipRow& r : Grid->Rows())
         for (const TChipCell& c : r.Cells)
-            if (c.Id == id) name = r.Text.substr(static_cast<size_t>(c.Start), static_cast<size_t>(c.Length));
+            if (c.Id == id)
+                name = r.Text.substr(static_cast<size_t>(c.Start), static_cast<size_t>(c.Length));
     name = name.substr(0, name.find('='));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (!Hooks.Ask("Set register", "~V~alue of " + name + " (0x2a, 42, 0b101010)", value)) return;
@@ -208,7 +209,7 @@ TMemoryWindow::TMemoryWindow(const TRect& bounds, uint16_t ramStart, uint16_t ra
             case hdFlash:
             case hdEeprom: {
                 std::string error;
-                Model.Show(id == hdSram ? TMemorySpace::Data
+                Model.Show(id == hdSram    ? TMemorySpace::Data
                            : id == hdFlash ? TMemorySpace::Flash
                                            : TMemorySpace::Eeprom,
                            id == hdSram ? HexValue(RamStart, 2) : "0x0000", error);

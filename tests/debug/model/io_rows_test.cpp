@@ -51,31 +51,55 @@ TEST(IoGroups, CommonRegistersOfThreeControllersLandInTheirPeripheral) {
         const char* Name;
         TIoGroup Group;
     } cases[] = {
-        {"atmega328p", "PORTB", TIoGroup::Ports},     {"atmega328p", "DDRD", TIoGroup::Ports},
-        {"atmega328p", "PINC", TIoGroup::Ports},      {"atmega328p", "TCCR0A", TIoGroup::Timers},
-        {"atmega328p", "TCNT1", TIoGroup::Timers},    {"atmega328p", "OCR2B", TIoGroup::Timers},
-        {"atmega328p", "TIMSK1", TIoGroup::Timers},   {"atmega328p", "TIFR0", TIoGroup::Timers},
-        {"atmega328p", "ICR1", TIoGroup::Timers},     {"atmega328p", "UCSR0A", TIoGroup::Uart},
-        {"atmega328p", "UBRR0", TIoGroup::Uart},      {"atmega328p", "UDR0", TIoGroup::Uart},
-        {"atmega328p", "SPCR", TIoGroup::Spi},        {"atmega328p", "SPDR", TIoGroup::Spi},
-        {"atmega328p", "TWCR", TIoGroup::Twi},        {"atmega328p", "TWBR", TIoGroup::Twi},
-        {"atmega328p", "ADMUX", TIoGroup::Adc},       {"atmega328p", "ADCSRA", TIoGroup::Adc},
-        {"atmega328p", "ADC", TIoGroup::Adc},         {"atmega328p", "DIDR0", TIoGroup::Adc},
-        {"atmega328p", "EECR", TIoGroup::Eeprom},     {"atmega328p", "EEAR", TIoGroup::Eeprom},
-        {"atmega328p", "WDTCSR", TIoGroup::Watchdog}, {"atmega328p", "EICRA", TIoGroup::Interrupts},
-        {"atmega328p", "EIMSK", TIoGroup::Interrupts}, {"atmega328p", "PCMSK2", TIoGroup::Interrupts},
-        {"atmega328p", "PCIFR", TIoGroup::Interrupts}, {"atmega328p", "SREG", TIoGroup::Other},
-        {"atmega328p", "SPMCSR", TIoGroup::Other},    {"atmega328p", "SP", TIoGroup::Other},
+        {"atmega328p", "PORTB", TIoGroup::Ports},
+        {"atmega328p", "DDRD", TIoGroup::Ports},
+        {"atmega328p", "PINC", TIoGroup::Ports},
+        {"atmega328p", "TCCR0A", TIoGroup::Timers},
+        {"atmega328p", "TCNT1", TIoGroup::Timers},
+        {"atmega328p", "OCR2B", TIoGroup::Timers},
+        {"atmega328p", "TIMSK1", TIoGroup::Timers},
+        {"atmega328p", "TIFR0", TIoGroup::Timers},
+        {"atmega328p", "ICR1", TIoGroup::Timers},
+        {"atmega328p", "UCSR0A", TIoGroup::Uart},
+        {"atmega328p", "UBRR0", TIoGroup::Uart},
+        {"atmega328p", "UDR0", TIoGroup::Uart},
+        {"atmega328p", "SPCR", TIoGroup::Spi},
+        {"atmega328p", "SPDR", TIoGroup::Spi},
+        {"atmega328p", "TWCR", TIoGroup::Twi},
+        {"atmega328p", "TWBR", TIoGroup::Twi},
+        {"atmega328p", "ADMUX", TIoGroup::Adc},
+        {"atmega328p", "ADCSRA", TIoGroup::Adc},
+        {"atmega328p", "ADC", TIoGroup::Adc},
+        {"atmega328p", "DIDR0", TIoGroup::Adc},
+        {"atmega328p", "EECR", TIoGroup::Eeprom},
+        {"atmega328p", "EEAR", TIoGroup::Eeprom},
+        {"atmega328p", "WDTCSR", TIoGroup::Watchdog},
+        {"atmega328p", "EICRA", TIoGroup::Interrupts},
+        {"atmega328p", "EIMSK", TIoGroup::Interrupts},
+        {"atmega328p", "PCMSK2", TIoGroup::Interrupts},
+        {"atmega328p", "PCIFR", TIoGroup::Interrupts},
+        {"atmega328p", "SREG", TIoGroup::Other},
+        {"atmega328p", "SPMCSR", TIoGroup::Other},
+        {"atmega328p", "SP", TIoGroup::Other},
         {"atmega328p", "GPIOR0", TIoGroup::Other},
-        {"atmega2560", "PORTL", TIoGroup::Ports},     {"atmega2560", "TCCR5C", TIoGroup::Timers},
-        {"atmega2560", "UCSR3B", TIoGroup::Uart},     {"atmega2560", "UDR2", TIoGroup::Uart},
-        {"atmega2560", "EICRB", TIoGroup::Interrupts}, {"atmega2560", "DIDR2", TIoGroup::Adc},
-        {"atmega2560", "RAMPZ", TIoGroup::Other},     {"atmega2560", "XMCRA", TIoGroup::Other},
-        {"attiny85", "PORTB", TIoGroup::Ports},       {"attiny85", "TCCR1", TIoGroup::Timers},
-        {"attiny85", "TIFR", TIoGroup::Timers},       {"attiny85", "TIMSK", TIoGroup::Timers},
-        {"attiny85", "WDTCR", TIoGroup::Watchdog},    {"attiny85", "GIMSK", TIoGroup::Interrupts},
-        {"attiny85", "PCMSK", TIoGroup::Interrupts},  {"attiny85", "EEDR", TIoGroup::Eeprom},
-        {"attiny85", "USICR", TIoGroup::Other},       {"attiny85", "ADCSRB", TIoGroup::Adc},
+        {"atmega2560", "PORTL", TIoGroup::Ports},
+        {"atmega2560", "TCCR5C", TIoGroup::Timers},
+        {"atmega2560", "UCSR3B", TIoGroup::Uart},
+        {"atmega2560", "UDR2", TIoGroup::Uart},
+        {"atmega2560", "EICRB", TIoGroup::Interrupts},
+        {"atmega2560", "DIDR2", TIoGroup::Adc},
+        {"atmega2560", "RAMPZ", TIoGroup::Other},
+        {"atmega2560", "XMCRA", TIoGroup::Other},
+        {"attiny85", "PORTB", TIoGroup::Ports},
+        {"attiny85", "TCCR1", TIoGroup::Timers},
+        {"attiny85", "TIFR", TIoGroup::Timers},
+        {"attiny85", "TIMSK", TIoGroup::Timers},
+        {"attiny85", "WDTCR", TIoGroup::Watchdog},
+        {"attiny85", "GIMSK", TIoGroup::Interrupts},
+        {"attiny85", "PCMSK", TIoGroup::Interrupts},
+        {"attiny85", "EEDR", TIoGroup::Eeprom},
+        {"attiny85", "USICR", TIoGroup::Other},
+        {"attiny85", "ADCSRB", TIoGroup::Adc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Chip) + " " + c.Name);
@@ -170,14 +194,18 @@ TEST(IoModel, ChangesSinceTheLastStopAreMarkedOnTheRegisterAndTheBit) {
     std::vector<std::string> changed;
     for (const TChipRow& r : rows)
         for (const TChipCell& c : r.Cells)
-            if (c.Changed) changed.push_back(r.Text.substr(static_cast<size_t>(c.Start), static_cast<size_t>(c.Length)));
+            if (c.Changed)
+                changed.push_back(
+                    r.Text.substr(static_cast<size_t>(c.Start), static_cast<size_t>(c.Length)));
     EXPECT_EQ(changed, (std::vector<std::string>{"PORTB  = 0x20", "PORTB5=1"}));
     // Read again at the same stop (after an edit): marked against the stop before still.
     m.SetValues(IoRead(m328, {{0x25, 0x21}}), false);
     changed.clear();
     for (const TChipRow& r : m.Rows(200))
         for (const TChipCell& c : r.Cells)
-            if (c.Changed) changed.push_back(r.Text.substr(static_cast<size_t>(c.Start), static_cast<size_t>(c.Length)));
+            if (c.Changed)
+                changed.push_back(
+                    r.Text.substr(static_cast<size_t>(c.Start), static_cast<size_t>(c.Length)));
     EXPECT_EQ(changed, (std::vector<std::string>{"PORTB  = 0x21", "PORTB5=1", "PORTB0=1"}));
 }
 
@@ -186,8 +214,9 @@ TEST(IoModel, FilterByRegisterOrBitNameInAnyCase) {
     TIoModel m(m328);
     m.SetFilter("udre");
     EXPECT_EQ(Texts(m.Rows(200)),
-              (std::vector<std::string>{"UART", "UCSR0A = ????  RXC0=? TXC0=? UDRE0=? FE0=? DOR0=? "
-                                                "UPE0=? U2X0=? MPCM0=?"}));
+              (std::vector<std::string>{"UART",
+                                        "UCSR0A = ????  RXC0=? TXC0=? UDRE0=? FE0=? DOR0=? "
+                                        "UPE0=? U2X0=? MPCM0=?"}));
     m.SetFilter("PortB");
     EXPECT_EQ(Texts(m.Rows(200)).size(), 2u);
     m.SetFilter("tov");  // bits of three timer flag registers

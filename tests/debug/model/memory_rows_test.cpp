@@ -34,8 +34,8 @@ TEST(MemoryRows, HexAndCharactersSixteenEightOrFourARow) {
     EXPECT_EQ(TMemoryModel::BytesPerRow(70), 8);
     // A read that began between rows keeps the rows aligned.
     m.SetData({0x800103, "abc", ""}, true);
-    EXPECT_EQ(Texts(m.Rows(30)), (std::vector<std::string>{"0100           61     a",
-                                                           "0104  62 63        bc  "}));
+    EXPECT_EQ(Texts(m.Rows(30)),
+              (std::vector<std::string>{"0100           61     a", "0104  62 63        bc  "}));
     EXPECT_EQ(m.Rows(30)[0].Cells.at(0).Id, 0);
     EXPECT_EQ(m.ShownAddress(m.AddressOf(2)), 0x105u);
     // Flash counts from 0, and above 64 KB the addresses take six digits.
@@ -132,11 +132,16 @@ TEST(StackRow, DepthAgainstTheRamLeftAboveStaticData) {
         bool Warn;
     } cases[] = {
         // RAMEND 0x08ff; .bss ends at 0x0100 + 185.
-        {0x08ff - 37, 0x08ff - 52, 0x01b9, "stack 37 bytes (deepest 52), 1,811 bytes free above .bss", false},
+        {0x08ff - 37, 0x08ff - 52, 0x01b9,
+         "stack 37 bytes (deepest 52), 1,811 bytes free above .bss", false},
         {0x08ff, 0x08ff, 0x0100, "stack 0 bytes (deepest 0), 2,048 bytes free above .bss", false},
-        {0x0300, 0x0200 + 63, 0x0200, "stack 1,535 bytes (deepest 1,728), 64 bytes free above .bss", false},
-        {0x0300, 0x0200 + 62, 0x0200, "stack 1,535 bytes (deepest 1,729), 63 bytes free above .bss", true},
-        {0x0300, 0x01f0, 0x0200, "stack 1,535 bytes (deepest 1,807), 15 bytes into .bss: the stack overwrote static data", true},
+        {0x0300, 0x0200 + 63, 0x0200, "stack 1,535 bytes (deepest 1,728), 64 bytes free above .bss",
+         false},
+        {0x0300, 0x0200 + 62, 0x0200, "stack 1,535 bytes (deepest 1,729), 63 bytes free above .bss",
+         true},
+        {0x0300, 0x01f0, 0x0200,
+         "stack 1,535 bytes (deepest 1,807), 15 bytes into .bss: the stack overwrote static data",
+         true},
         // Hardware: no lowest point, the current one counts.
         {0x08ff - 37, std::nullopt, 0x01b9, "stack 37 bytes, 1,826 bytes free above .bss", false},
         // No __heap_start in the program.

@@ -42,11 +42,20 @@ TEST(ChipValue, HexDecimalAndBinaryWithinTheirRange) {
         bool Ok;
         uint32_t Value;
     } cases[] = {
-        {"0x2a", 255, true, 42},      {"0X2A", 255, true, 42}, {"$2a", 255, true, 42},
-        {"42", 255, true, 42},        {" 0b101010 ", 255, true, 42}, {"255", 255, true, 255},
-        {"256", 255, false, 0},       {"0x1ff", 255, false, 0},      {"0x1ff", 0xFFFF, true, 511},
-        {"", 255, false, 0},          {"0x", 255, false, 0},         {"0b102", 255, false, 0},
-        {"-1", 255, false, 0},        {"12 3", 255, false, 0},
+        {"0x2a", 255, true, 42},
+        {"0X2A", 255, true, 42},
+        {"$2a", 255, true, 42},
+        {"42", 255, true, 42},
+        {" 0b101010 ", 255, true, 42},
+        {"255", 255, true, 255},
+        {"256", 255, false, 0},
+        {"0x1ff", 255, false, 0},
+        {"0x1ff", 0xFFFF, true, 511},
+        {"", 255, false, 0},
+        {"0x", 255, false, 0},
+        {"0b102", 255, false, 0},
+        {"-1", 255, false, 0},
+        {"12 3", 255, false, 0},
         {"99999999999999999999999", 0xFFFF, false, 0},
     };
     for (const auto& c : cases) {
@@ -106,7 +115,7 @@ TEST(RegisterRows, ChangesSinceTheLastStopAreMarked) {
     const TDebugRegisters before = Sample();
     TDebugRegisters now = before;
     now.R[24] = 0x99;
-    now.R[30] = 0;  // Z changes with it
+    now.R[30] = 0;    // Z changes with it
     now.Sreg = 0x83;  // C set
     now.Cycles = 123500;
     EXPECT_EQ(ChangedIds(RegisterRows(now, &before, 60, 0)),
