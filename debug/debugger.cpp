@@ -214,6 +214,10 @@ struct TDebugger::TImpl {
     bool WatchpointsChanged = false;     // to be given to gdb at the next stop
     bool WatchpointsRefused = false;     // the target said no: not asked again until changed
     std::string LastExec;                // the last run command, tried again without them
+    // Watchpoints whose kind gdb has not told yet; a run waits for them,
+    // so that no software watchpoint ever steps the program.
+    int WatchpointsAnswering = 0;
+    std::string DeferredExec;
     std::optional<uint16_t> DataEnd;
     enum class TSupport : uint8_t { Unknown, Yes, No } CyclesSupport = TSupport::Unknown;
     std::string CyclesText;  // the monitor's answer, as it comes
@@ -348,7 +352,10 @@ struct TDebugger::TImpl {
         // Stepping goes from where the program is, whatever frame is shown.
         if (SelectedLevel != 0) Send("-stack-select-frame 0", TAsk::Console);
         SelectedLevel = 0;
-        Send(command, TAsk::Exec);
+        if (WatchpointsAnswering > 0)
+            DeferredExec = command;
+        else
+            Send(command, TAsk::Exec);
     }
 
     // Stopped, its views refreshed, no run asked for yet.
@@ -384,6 +391,8 @@ struct TDebugger::TImpl {
         WatchpointSpecs = start.Watchpoints;
         WatchpointNumbers.clear();
         WatchpointsChanged = WatchpointsRefused = false;
+        WatchpointsAnswering = 0;
+        DeferredExec.clear();
         MemoryRequests = start.Memory;
         MemoryRead.clear();
         Regs = {};
@@ -649,9 +658,14 @@ struct TDebugger::TImpl {
             case TAsk::DataEnd:
                 return DataEndAnswer(p.Index, failed, record.Results);
             case TAsk::Watchpoint:
-                return WatchpointAnswer(p.Index, failed, record.Results, message);
+                // Settled now, unless gdb was asked for its kind.
+                if (!WatchpointAnswer(p.Index, failed, record.Results, message))
+                    WatchpointSettled();
+                return;
             case TAsk::WatchInfo:
-                return WatchInfoAnswer(p.Index, failed, record.Results);
+                WatchInfoAnswer(p.Index, failed, record.Results);
+                WatchpointSettled();
+                return;
             case TAsk::Connect:
                 if (failed)
                     ConnectFailed(message);
@@ -1096,8 +1110,19 @@ struct TDebugger::TImpl {
     void InsertWatchpoints() {
         WatchpointNumbers.assign(WatchpointSpecs.size(), 0);
         if (WatchpointsRefused) return;
-        for (size_t i = 0; i < WatchpointSpecs.size(); ++i)
+        for (size_t i = 0; i < WatchpointSpecs.size(); ++i) {
             Send(WatchInsert(WatchpointSpecs[i]), TAsk::Watchpoint, i);
+            ++WatchpointsAnswering;
+        }
+    }
+
+    // One watchpoint is settled: placed in hardware, or not at all.
+    void WatchpointSettled() {
+        if (WatchpointsAnswering > 0 && --WatchpointsAnswering == 0 && !DeferredExec.empty()) {
+            std::string command;
+            command.swap(DeferredExec);
+            Send(command, TAsk::Exec);
+        }
     }
 
     void DeleteWatchpoints() {
@@ -1127,27 +1152,32 @@ struct TDebugger::TImpl {
         for (const TWatchpointSpec& w : WatchpointSpecs) Observer.DebugWatchpointPlaced(w, text);
     }
 
-    void WatchpointAnswer(size_t index, bool failed, const TMiValue& r,
+    // True when gdb is asked for the watchpoint's kind.
+    bool WatchpointAnswer(size_t index, bool failed, const TMiValue& r,
                           const std::string& message) {
-        if (index >= WatchpointSpecs.size() || index >= WatchpointNumbers.size()) return;
+        if (index >= WatchpointSpecs.size() || index >= WatchpointNumbers.size()) return false;
         const TWatchpointSpec& asked = WatchpointSpecs[index];
-        if (failed && WatchpointRefusal(message)) return Refused(message);
+        if (failed && WatchpointRefusal(message)) {
+            Refused(message);
+            return false;
+        }
         if (failed) {
             const std::string text = "no watchpoint on " + asked.Expression + ": " + message;
             Observer.DebugOutput(text);
             Observer.DebugWatchpointPlaced(asked, text);
-            return;
+            return false;
         }
         const TMiValue* wpt = r.Get("wpt");
         if (wpt == nullptr) wpt = r.Get("hw-rwpt");
         if (wpt == nullptr) wpt = r.Get("hw-awpt");
-        if (wpt == nullptr) return;
+        if (wpt == nullptr) return false;
         const int number = ParseInt(wpt->Str("number"));
         WatchpointNumbers[index] = number;
         if (!asked.Enabled) Send("-break-disable " + std::to_string(number), TAsk::Console);
         // A write watchpoint gdb cannot give the target would be a software
         // one, checked at every single instruction: asked for its kind.
         Send("-break-info " + std::to_string(number), TAsk::WatchInfo, index);
+        return true;
     }
 
     void WatchInfoAnswer(size_t index, bool failed, const TMiValue& r) {
@@ -1187,11 +1217,18 @@ struct TDebugger::TImpl {
         const std::string place = PlaceText(r.Get("frame"));
         const std::string at = place.empty() ? "" : " at " + place;
         if (r.Str("reason") == "watchpoint-scope") {
+            // gdb deleted it: its function returned.
+            const std::string text = "the watchpoint on " + expression +
+                                     " went out of scope and was deleted" +
+                                     (place.empty() ? "" : ", at " + place);
             const int number = ParseInt(r.Str("wpnum"));
-            for (int& n : WatchpointNumbers)
-                if (n == number) n = 0;  // gdb deleted it
-            return "the watchpoint on " + expression +
-                   " went out of scope (its function returned) and is gone" + at;
+            for (size_t i = 0; i < WatchpointNumbers.size(); ++i) {
+                if (number <= 0 || WatchpointNumbers[i] != number) continue;
+                WatchpointNumbers[i] = 0;
+                if (i < WatchpointSpecs.size())
+                    Observer.DebugWatchpointPlaced(WatchpointSpecs[i], text);
+            }
+            return text;
         }
         const TMiValue* value = r.Get("value");
         if (value && value->Get("new"))

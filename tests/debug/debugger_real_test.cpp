@@ -2,6 +2,7 @@
 // the real avr-gcc with line information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -379,6 +380,118 @@ TEST_F(DebuggerReal, StaticDataEndIsTheLinkersEndOfData) {
     ASSERT_TRUE(Debugger.Start(Start, error)) << error;
     ASSERT_TRUE(NextStop());
     EXPECT_EQ(Debugger.StaticDataEnd(), std::optional<uint16_t>(end));
+}
+
+// Data watchpoints fire in the simulator on the access itself: the stop
+// names the value before and after (or the value read) and the line where
+// gdb stopped, the one after the instruction that did it.
+TEST_F(DebuggerReal, DataWatchpointsOnWritesReadsAndAccesses) {
+    Build(ChipProgram);
+    Start.Watchpoints = {{"counter", TWatchpointSpec::TKind::Write, true}};
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    // The start-up code clears the static data first, before main.
+    ASSERT_TRUE(NextStop());
+    EXPECT_TRUE(Last().Reason.ends_with("-> 0 '\\000' at __do_clear_bss")) << Last().Reason;
+    EXPECT_EQ(Observer.WatchpointsPlaced, std::vector<std::string>{"counter"});
+    EXPECT_EQ(Last().Where.Line, 0);
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "start of main");
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        Debugger.Continue();
+        ASSERT_TRUE(NextStop());
+        char want[96];
+        std::snprintf(want, sizeof want,
+                      "watchpoint on counter: %d '\\%03o' -> %d '\\%03o' at loop.c:%d", n, n, n + 1,
+                      n + 1, ChipLineRead);
+        EXPECT_EQ(Last().Reason, want);
+        EXPECT_EQ(Last().Where.Line, ChipLineRead);
+    }
+    // Replaced while stopped: a read of one element, found through Z.
+    Debugger.SetWatchpoints({{"buffer[3]", TWatchpointSpec::TKind::Read, true}});
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "buffer[3] read: 4 '\\004' at loop.c:" + std::to_string(ChipLineRead));
+    // A disabled one stays quiet; an access watchpoint fires on the store.
+    Debugger.SetWatchpoints({{"counter", TWatchpointSpec::TKind::Write, false},
+                             {"seen", TWatchpointSpec::TKind::Access, true}});
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_TRUE(Last().Reason.starts_with("watchpoint on seen: ")) << Last().Reason;
+    // Set while the program runs: it pauses for the change, goes on, and
+    // stops at the watchpoint.
+    Debugger.SetWatchpoints({});
+    Debugger.Continue();
+    ASSERT_TRUE(
+        Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
+    Debugger.SetWatchpoints({{"counter", TWatchpointSpec::TKind::Write, true}});
+    ASSERT_TRUE(NextStop());
+    EXPECT_TRUE(Last().Reason.starts_with("watchpoint on counter: ")) << Last().Reason;
+    EXPECT_TRUE(
+        std::none_of(Observer.Output.begin(), Observer.Output.end(), [](const std::string& l) {
+            return l.find("refuses") != std::string::npos ||
+                   l.find("no watchpoint") != std::string::npos;
+        }));
+}
+
+// A watch the target cannot do in hardware (a register) would step the
+// whole program: refused with its reason, and the program runs on.
+TEST_F(DebuggerReal, NoSoftwareWatchpoints) {
+    Build(ChipProgram);
+    Start.Breakpoints = {{Source, ChipLineAsm, "", 0, true}};
+    Start.Watchpoints = {{"$r24", TWatchpointSpec::TKind::Write, true}};
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint 1") << "not stopped by the register's watchpoint";
+    EXPECT_EQ(
+        std::count_if(Observer.Output.begin(), Observer.Output.end(),
+                      [](const std::string& l) {
+                          return l.starts_with("no watchpoint on $r24: the target cannot watch it");
+                      }),
+        1);
+}
+
+// A watchpoint on a local ends with its function: the stop says so, in
+// the caller.
+TEST_F(DebuggerReal, AWatchpointOnALocalGoesOutOfScope) {
+    Build(R"(#include <avr/io.h>
+__attribute__((noinline)) void fill(void) {
+    volatile unsigned char local = 1;
+    local = 2;
+}
+int main(void) {
+    for (;;) {
+        fill();
+        PORTB ^= 1;
+    }
+}
+)");
+    Start.Breakpoints = {{Source, 4, "", 0, true}};
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    Debugger.SetWatchpoints({{"local", TWatchpointSpec::TKind::Write, true}});
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "watchpoint on local: 1 '\\001' -> 2 '\\002' at loop.c:5");
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    const std::string gone =
+        "the watchpoint on local went out of scope and was deleted, at loop.c:9";
+    EXPECT_EQ(Last().Reason, gone);
+    EXPECT_EQ(Last().Where.Function, "main");
+    EXPECT_EQ(Observer.WatchpointsPlaced, (std::vector<std::string>{"local", "local: " + gone}));
+    // Nothing left of it to delete: the next change says nothing of it.
+    Debugger.SetWatchpoints({});
+    Debugger.Continue();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "breakpoint 1");
+    for (const std::string& line : Observer.Output) EXPECT_FALSE(line.starts_with("gdb: ")) << line;
 }
 
 }  // namespace
