@@ -265,6 +265,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     UartAtReset = UartSetup();
     ChangedCycle.assign(Mcu.Ports.size(), 0);
     HookIrqs();
+    LowestStack = StackPointer();
     return true;
 }
 
@@ -406,6 +407,9 @@ bool TSimEngine::RunOne() {
         StopPc = pc;
     }
     LastPc = pc;
+    // One load and a compare for each instruction: the deepest the stack
+    // went, interrupts included (the library pushes inside avr_run).
+    if (const uint16_t sp = StackPointer(); sp < LowestStack) LowestStack = sp;
     for (int i = 0; i < accesses; ++i) {
         const TDataAccess& a = access[i];
         for (const TWatch& w : Watches) {
@@ -419,6 +423,22 @@ bool TSimEngine::RunOne() {
         if (LastHit.Kind != THit::TKind::None) break;
     }
     return StopReason.empty();
+}
+
+uint16_t TSimEngine::StackPointer() const {
+    return static_cast<uint16_t>(Avr->data[R_SPL] | Avr->data[R_SPH] << 8);
+}
+
+void TSimEngine::WriteIo(uint16_t addr, uint8_t v) {
+    const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
+    if (Avr->io[io].w.c)
+        Avr->io[io].w.c(Avr, addr, v, Avr->io[io].w.param);
+    else
+        Avr->data[addr] = v;
+    if (avr_irq_t* irq = Avr->io[io].irq) {
+        avr_raise_irq(irq, v);
+        for (int bit = 0; bit < 8; ++bit) avr_raise_irq(irq + bit + 1, v >> bit & 1);
+    }
 }
 
 uint32_t TSimEngine::Pc() const {
@@ -489,9 +509,17 @@ bool TSimEngine::WriteMemory(TSpace s, uint32_t addr, std::string_view bytes) {
             return true;
         case TSpace::Data:
             if (addr > Avr->ramend || len > Avr->ramend + 1u - addr) return false;
-            std::memcpy(Avr->data + addr, bytes.data(), len);
-            if (addr <= R_SREG && R_SREG < addr + len)
-                SetSreg(static_cast<uint8_t>(bytes[R_SREG - addr]));
+            for (std::size_t i = 0; i < len; ++i) {
+                const auto at = static_cast<uint16_t>(addr + i);
+                const auto v = static_cast<uint8_t>(bytes[i]);
+                if (at == R_SREG)
+                    SetSreg(v);
+                else if (at >= 32 && at < 32 + MAX_IOs)
+                    WriteIo(at, v);
+                else
+                    Avr->data[at] = v;
+            }
+            if (const uint16_t sp = StackPointer(); sp < LowestStack) LowestStack = sp;
             return true;
         case TSpace::Eeprom: {
             if (addr > Avr->e2end || len > Avr->e2end + 1u - addr) return false;
@@ -601,6 +629,7 @@ bool TSimEngine::UsbAccess() {
 
 void TSimEngine::OnWatchdogReset() {
     UbrrhValue = 0;
+    LowestStack = StackPointer();
     // Resets close together, over and over: the program never gets far
     // enough to feed or stop the watchdog.
     const uint64_t close = Clock / 10;  // 100 ms
@@ -620,6 +649,7 @@ void TSimEngine::OnWatchdogReset() {
 
 void TSimEngine::Reset() {
     avr_reset(Avr);
+    LowestStack = StackPointer();
     UbrrhValue = 0;
     UartAtReset = UartSetup();
     StopReason.clear();

@@ -49,6 +49,9 @@ public:
     int UartFd() const { return Master; }
 
     uint64_t Cycle() const;
+    // The lowest the stack pointer has been since the last reset: how deep
+    // the stack went.
+    uint16_t LowestSp() const { return LowestStack; }
     // Runs until the cycle count reaches target or the program stops.
     void RunUntil(uint64_t target);
     // Why the program stopped; empty while it can run.
@@ -162,7 +165,12 @@ private:
     std::vector<TWatch> Watches;
     THit LastHit;
     bool SkipBreak = false;
+    uint16_t LowestStack = 0xFFFF;
     // Runs one instruction under the guard; false when the program stopped.
     bool RunOne();
     bool WatchFired(uint32_t pc);
+    // A byte stored into the I/O space as the program's own store does it:
+    // through the module that owns the register, so that its pins follow.
+    void WriteIo(uint16_t addr, uint8_t v);
+    uint16_t StackPointer() const;
 };

@@ -183,7 +183,16 @@ std::vector<std::string> TGdbStub::Monitor(std::string_view hex) {
         LastStop = "S05";
         return {"O" + GdbHex("The program was reset.\n"), "OK"};
     }
-    return {"O" + GdbHex("monitor commands of tolve-sim: reset (the program starts again)\n"),
+    if (command == "cycles") {
+        // For the debugger's register view: one line it reads back.
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "cycles %llu lowest-sp 0x%04X\n",
+                      static_cast<unsigned long long>(Engine.Cycle()), Engine.LowestSp());
+        return {"O" + GdbHex(buf), "OK"};
+    }
+    return {"O" + GdbHex("monitor commands of tolve-sim: reset (the program starts again), "
+                         "cycles (the cycle count and the lowest stack pointer since the "
+                         "reset)\n"),
             "OK"};
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "sim/controllers.h"
@@ -157,6 +158,51 @@ TEST_F(GdbStub, MonitorResetAndTheRest) {
     Engine.RunUntil(Engine.Cycle() + 1000);
     EXPECT_EQ(Engine.Hit().Kind, TSimEngine::THit::TKind::None);
     EXPECT_EQ(Stub.Handle("k").Action, TGdbStub::TAction::Kill);
+}
+
+// "monitor cycles": the count moves by what the instructions take, and the
+// lowest stack pointer is kept until the next reset.
+TEST_F(GdbStub, MonitorCyclesCountsAndKeepsTheLowestStackPointer) {
+    const auto ask = [&] {
+        const auto r = Stub.Handle("qRcmd," + GdbHex("cycles"));
+        EXPECT_EQ(r.Replies.size(), 2u);
+        EXPECT_EQ(r.Replies.back(), "OK");
+        unsigned long long cycles = 0;
+        unsigned sp = 0;
+        const std::string text = r.Replies.empty() ? "" : *GdbUnhex(r.Replies[0].substr(1));
+        EXPECT_EQ(std::sscanf(text.c_str(), "cycles %llu lowest-sp 0x%x", &cycles, &sp), 2) << text;
+        return std::pair<unsigned long long, unsigned>(cycles, sp);
+    };
+    const auto [start, sp0] = ask();
+    EXPECT_EQ(sp0, 0x08FFu) << "RAMEND after the reset";
+    One("s");  // ldi: 1 cycle
+    One("s");  // sts: 2 cycles
+    EXPECT_EQ(ask().first, start + 3);
+    // The stack pointer moved down and back up: its lowest stays.
+    EXPECT_EQ(One("P21=0008"), "OK");
+    EXPECT_EQ(One("P21=f008"), "OK");
+    EXPECT_EQ(ask().second, 0x0800u);
+    Stub.Handle("qRcmd," + GdbHex("reset"));
+    EXPECT_EQ(ask().second, 0x08FFu);
+}
+
+// A debugger's write into PORTB is a store to the port: the pin follows,
+// as the Board window shows it.
+TEST_F(GdbStub, AWriteToAPortRegisterMovesThePin) {
+    const auto portB = [&] {
+        for (const TSimPort& p : Engine.Ports())
+            if (p.Name == 'B') return p;
+        return TSimPort{};
+    };
+    EXPECT_EQ(One("M800024,1:20"), "OK");  // DDRB: PB5 an output
+    EXPECT_EQ(One("M800025,1:20"), "OK");  // PORTB: PB5 high
+    EXPECT_EQ(portB().Ddr, 0x20);
+    EXPECT_EQ(portB().Port, 0x20);
+    EXPECT_EQ(portB().Pin & 0x20, 0x20);
+    // Read back as written, and several registers in one write.
+    EXPECT_EQ(One("m800024,2"), "2020");
+    EXPECT_EQ(One("X800024,2:\x21\x01"), "OK");
+    EXPECT_EQ(portB().Pin & 0x21, 0x01);
 }
 
 TEST_F(GdbStub, AProgramThatStopsByItselfTellsWhyBeforeTheSignal) {
