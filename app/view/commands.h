@@ -30,21 +30,21 @@ enum : uint16_t {
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,
-    cmHelpContents = 1205,  // the Help window on its list of topics
+    cmHelpContents = 1205,    // the Help window on its list of topics
     cmNewFromExample = 1210,  // a first program for the chosen controller, saved under a name
-    cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
-    cmRSTimestamps = 1071,  // the time in front of each received line on or off
-    cmRSHexView = 1072,     // the received bytes in hex rows, or as text
-    cmRSSendFile = 1073,    // a file's bytes through the monitor's port
-    cmRSPlot = 1074,        // the Plot window of the numbers the monitor receives
-    cmRSResetBoard = 1075,  // DTR and RTS dropped for a moment: most boards restart
-    cmRSDtr = 1076,         // the monitor's DTR line raised or dropped
-    cmRSRts = 1077,         // the monitor's RTS line raised or dropped
-    cmRSBreak = 1078,       // a break on the monitor's line
-    cmRSEcho = 1079,        // what is typed shown in the monitor too, or not
-    cmRSSendHex = 1080,     // bytes typed as hex sent through the monitor's port
-    cmRSUtf8 = 1082,        // the monitor reads and sends UTF-8, or code page 437 bytes
-    cmFuseBits = 1081,      // the fuse bit editor on the chosen controller, whichever it is
+    cmRSLog = 1070,           // the monitor's log file on (asks for its name) or off
+    cmRSTimestamps = 1071,    // the time in front of each received line on or off
+    cmRSHexView = 1072,       // the received bytes in hex rows, or as text
+    cmRSSendFile = 1073,      // a file's bytes through the monitor's port
+    cmRSPlot = 1074,          // the Plot window of the numbers the monitor receives
+    cmRSResetBoard = 1075,    // DTR and RTS dropped for a moment: most boards restart
+    cmRSDtr = 1076,           // the monitor's DTR line raised or dropped
+    cmRSRts = 1077,           // the monitor's RTS line raised or dropped
+    cmRSBreak = 1078,         // a break on the monitor's line
+    cmRSEcho = 1079,          // what is typed shown in the monitor too, or not
+    cmRSSendHex = 1080,       // bytes typed as hex sent through the monitor's port
+    cmRSUtf8 = 1082,          // the monitor reads and sends UTF-8, or code page 437 bytes
+    cmFuseBits = 1081,        // the fuse bit editor on the chosen controller, whichever it is
     cmNothing = 1121,
     // The Debug menu.
     cmDebugStart = 1300,  // start debugging, or continue a stopped program
@@ -57,9 +57,10 @@ enum : uint16_t {
     cmDebugEnd = 1307,
     cmToggleBreakpoint = 1308,  // on the front editor's cursor line
     cmBreakpoints = 1309,       // the Breakpoints dialog
-    cmAddWatch = 1310,
+    cmAddWatch = 1310,          // asks for an expression for the Watches window
+    // Inside the chip.
     cmDebugRegisters = 1101,    // the Registers window of the debugged program
     cmDebugIoRegisters = 1102,  // its I/O registers by name
     cmDebugMemory = 1103,       // its memory as hex and characters
-    cmDebugWatchpoint = 1104,   // asks for a data watchpoint          // asks for an expression for the Watches window
+    cmDebugWatchpoint = 1104,   // asks for a data watchpoint
 };
