@@ -29,6 +29,19 @@ bool OnDesk(TDeskTop* desk, TView* v) {
     return v && desk && desk->FirstThat([v](TView* w) { return w == v; });
 }
 
+// Edits reach a stopped program only; else the user hears why not.
+bool CanEdit(const TDebugUi& debug) {
+    if (!debug.Debugger) {
+        Say("No program is being debugged: its values cannot be changed");
+        return false;
+    }
+    if (debug.State != TDebugState::Stopped) {
+        Say("Pause the program to change a value");
+        return false;
+    }
+    return true;
+}
+
 TChipWindowHooks Hooks() {
     TChipWindowHooks h;
     h.Ask = [](const std::string& title, const std::string& label, std::string& value) {
@@ -100,10 +113,7 @@ void TTOLVE::OpenChipWindow(uint16_t command) {
                 auto w = std::make_unique<TRegistersWindow>(ChipWindowPlace({59, 12}));
                 w->Hooks = Hooks();
                 w->SetRegister = [this](int n, uint32_t value) {
-                    if (Debug.Debugger && Debug.State == TDebugState::Stopped)
-                        Debug.Debugger->SetRegister(n, value);
-                    else
-                        Say("Pause the program to change a value");
+                    if (CanEdit(Debug)) Debug.Debugger->SetRegister(n, value);
                 };
                 Debug.RegistersWindow = DeskTop->Insert(std::move(w));
             }
@@ -118,10 +128,7 @@ void TTOLVE::OpenChipWindow(uint16_t command) {
                 auto w = std::make_unique<TIoWindow>(ChipWindowPlace({62, 16}), *chip);
                 w->Hooks = Hooks();
                 w->Write = [this](const std::vector<TMemoryWrite>& writes) {
-                    if (!Debug.Debugger || Debug.State != TDebugState::Stopped) {
-                        Say("Pause the program to change a value");
-                        return;
-                    }
+                    if (!CanEdit(Debug)) return;
                     for (const TMemoryWrite& m : writes)
                         Debug.Debugger->WriteMemory(m.Address, m.Bytes);
                 };
@@ -136,10 +143,7 @@ void TTOLVE::OpenChipWindow(uint16_t command) {
                                                          chip ? chip->RamEnd : 0x8FF);
                 w->Hooks = Hooks();
                 w->Write = [this](const std::vector<TMemoryWrite>& writes) {
-                    if (!Debug.Debugger || Debug.State != TDebugState::Stopped) {
-                        Say("Pause the program to change a value");
-                        return;
-                    }
+                    if (!CanEdit(Debug)) return;
                     for (const TMemoryWrite& m : writes)
                         Debug.Debugger->WriteMemory(m.Address, m.Bytes);
                 };
@@ -155,6 +159,11 @@ void TTOLVE::OpenChipWindow(uint16_t command) {
 }
 
 std::vector<TDebugMemoryRequest> TTOLVE::ChipMemoryRequests() {
+    // The registers of an earlier session's other controller mean nothing now.
+    if (OnDesk(DeskTop, Debug.IoWindow) && FindChip(Debug.Mcu) != &Debug.IoWindow->Model.Chip()) {
+        Debug.IoWindow->Close();
+        Debug.IoWindow = nullptr;
+    }
     std::vector<TDebugMemoryRequest> all;
     Debug.IoRequest = Debug.MemoryRequest = -1;
     if (OnDesk(DeskTop, Debug.IoWindow)) {

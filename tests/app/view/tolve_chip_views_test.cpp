@@ -103,6 +103,12 @@ TEST_F(ChipViewsAppTest, TheWindowsOpenClearOfTheStoppedLineAndAskForTheirMemory
     TProgram::DeskTop->ForEach(
         [&](TView* v) { memoryWindows += dynamic_cast<TMemoryWindow*>(v) != nullptr; });
     EXPECT_EQ(memoryWindows, 1);
+    // The next session debugs another controller: the old registers go.
+    App->DebugCommand(cmDebugIoRegisters);
+    ASSERT_NE(App->Debug.IoWindow, nullptr);
+    App->Debug.Mcu = "attiny85";
+    EXPECT_EQ(App->ChipMemoryRequests(), (std::vector<TDebugMemoryRequest>{{"0x800100", 256}}));
+    EXPECT_EQ(App->Debug.IoWindow, nullptr);
 }
 
 TEST_F(ChipViewsAppTest, AStopSaidAgainAfterARefreshIsTheSameStop) {
