@@ -46,6 +46,7 @@ enum class TAsk : uint8_t {
     Registers,    // -data-list-register-values
     Cycles,       // monitor cycles: only the simulator knows it
     Memory,       // -data-read-memory-bytes for MemoryRequests[Index]
+    MemoryCheck,  // the last byte of a short read of MemoryRequests[Index], read alone
     DataEnd,      // the end of the static data: Index 0 __heap_start, 1 _end
     Watchpoint,   // -break-watch for WatchpointSpecs[Index]
     WatchInfo,    // -break-info for WatchpointSpecs[Index]: hardware or not
@@ -751,6 +752,9 @@ struct TDebugger::TImpl {
             case TAsk::Memory:
                 MemoryAnswer(p.Index, failed, record.Results, message);
                 break;
+            case TAsk::MemoryCheck:
+                MemoryCheckAnswer(p.Index, failed, record.Results);
+                break;
             default:
                 break;
         }
@@ -1010,8 +1014,7 @@ struct TDebugger::TImpl {
         bool first = true;
         uint32_t next = 0;
         for (const auto& [unused, block] : blocks->Items) {
-            const uint32_t begin =
-                ParseAddress(block.Str("begin")) + ParseAddress(block.Str("offset"));
+            const uint32_t begin = ParseAddress(block.Str("begin"));
             const std::optional<std::string> bytes = HexBytes(block.Str("contents"));
             if (!bytes || (!first && begin != next)) break;
             if (first) m.Address = begin;
@@ -1019,7 +1022,32 @@ struct TDebugger::TImpl {
             m.Bytes += *bytes;
             next = begin + static_cast<uint32_t>(bytes->size());
         }
-        if (first) m.Error = "Unable to read memory.";
+        if (first) {
+            m.Error = "Unable to read memory.";
+            return;
+        }
+        // A read that runs off the end of a space comes back from avr-gdb
+        // with one byte more than the target gave, whose value is anything:
+        // that byte is read again alone, and dropped when it cannot be.
+        if (index < MemoryRequests.size() && m.Bytes.size() < MemoryRequests[index].Length) {
+            Send("-data-read-memory-bytes " + NumberText(next - 1, 8) + " 1", TAsk::MemoryCheck,
+                 index);
+            ++Outstanding;
+        }
+    }
+
+    void MemoryCheckAnswer(size_t index, bool failed, const TMiValue& r) {
+        if (index >= MemoryRead.size() || MemoryRead[index].Bytes.empty()) return;
+        std::string& bytes = MemoryRead[index].Bytes;
+        const TMiValue* blocks = r.Get("memory");
+        const TMiValue* block =
+            blocks && !blocks->Items.empty() ? &blocks->Items.front().second : nullptr;
+        const std::optional<std::string> one =
+            block ? HexBytes(block->Str("contents")) : std::nullopt;
+        if (failed || !one || one->size() != 1)
+            bytes.pop_back();
+        else
+            bytes.back() = (*one)[0];
     }
 
     void DataEndAnswer(size_t index, bool failed, const TMiValue& r) {
