@@ -414,9 +414,9 @@ struct TDebugger::TImpl {
             // temporary folder.
             const char* runtime = std::getenv("XDG_RUNTIME_DIR");
             std::error_code ec;
-            const std::filesystem::path base = runtime && runtime[0] == '/'
-                                                   ? std::filesystem::path(runtime)
-                                                   : std::filesystem::temp_directory_path(ec);
+            const std::filesystem::path base =
+                runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
+                                             : std::filesystem::temp_directory_path(ec);
             std::string pattern = (base / "tolve-debug-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {
                 error = std::string("cannot make the debug link's folder: ") + std::strerror(errno);
@@ -971,8 +971,8 @@ struct TDebugger::TImpl {
             } else if (n == 32) {
                 regs.Sreg = static_cast<uint8_t>(value);
             } else if (n == 33) {
-                regs.Sp =
-                    static_cast<uint16_t>(value);  // gdb shows it without the data space's 0x800000
+                // gdb shows it without the data space's 0x800000.
+                regs.Sp = static_cast<uint16_t>(value);
             } else if (n == 34) {
                 regs.Pc = value;  // in bytes (register 35, "pc", counts words)
             } else {
