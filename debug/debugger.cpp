@@ -221,7 +221,8 @@ struct TDebugger::TImpl {
     std::string DeferredExec;
     std::optional<uint16_t> DataEnd;
     enum class TSupport : uint8_t { Unknown, Yes, No } CyclesSupport = TSupport::Unknown;
-    std::string CyclesText;  // the monitor's answer, as it comes
+    std::string CyclesText;   // the monitor's answer, as it comes
+    std::string AccessPlace;  // where the instruction that hit a watchpoint is, when said
 
     explicit TImpl(TDebugObserver& observer) : Observer(observer) {}
     ~TImpl() { Shutdown(); }
@@ -587,9 +588,33 @@ struct TDebugger::TImpl {
     void ConsoleText(const std::string& text) {
         ConsoleLine += text;
         size_t start = 0;
-        for (size_t nl; (nl = ConsoleLine.find('\n', start)) != std::string::npos; start = nl + 1)
-            Observer.DebugOutput(ConsoleLine.substr(start, nl - start));
+        for (size_t nl; (nl = ConsoleLine.find('\n', start)) != std::string::npos; start = nl + 1) {
+            const std::string line = ConsoleLine.substr(start, nl - start);
+            if (!WatchedAccess(line)) Observer.DebugOutput(line);
+        }
         ConsoleLine.erase(0, start);
+    }
+
+    // tolve-sim says, before a watchpoint's stop, which instruction made
+    // the access: "tolve-sim: watched data at 0x0100 accessed by the
+    // instruction at 0x00B6 (blink.c:11)". Its line goes into the stop's
+    // reason; the stop's own reason says the rest.
+    bool WatchedAccess(const std::string& line) {
+        static constexpr std::string_view Head = "tolve-sim: watched data at ";
+        static constexpr std::string_view By = " accessed by the instruction at ";
+        const size_t by = line.find(By);
+        if (!line.starts_with(Head) || by == std::string::npos) return false;
+        // Only a source line: without one gdb's frame names the function
+        // better than a label of the start-up code would.
+        const size_t open = line.find(" (", by), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close <= open + 2)
+            return true;
+        const std::string place = line.substr(open + 2, close - open - 2);
+        const size_t colon = place.rfind(':');
+        if (colon != std::string::npos && colon + 1 < place.size() &&
+            place.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+            AccessPlace = place;
+        return true;
     }
 
     void HandleGdbLine(const std::string& line) {
@@ -859,6 +884,7 @@ struct TDebugger::TImpl {
         }
         const TMiValue* frame = r.Get("frame");
         SimStopReason.clear();
+        AccessPlace.clear();
         SelectedLevel = 0;  // gdb selects the innermost frame at a stop
         RefreshAgain = false;
         Where = frame ? LocationOf(*frame) : TDebugLocation{};
@@ -1243,7 +1269,11 @@ struct TDebugger::TImpl {
     std::string WatchpointReason(const TMiValue& r) {
         const std::string expression = WatchpointExpression(r);
         const std::string place = PlaceText(r.Get("frame"));
-        const std::string at = place.empty() ? "" : " at " + place;
+        // The line of the instruction that made the access, when the
+        // simulator told it; else where gdb stopped, just after it.
+        const std::string at = !AccessPlace.empty() ? " at " + AccessPlace
+                               : place.empty()      ? ""
+                                                    : " at " + place;
         if (r.Str("reason") == "watchpoint-scope") {
             // gdb deleted it: its function returned.
             const std::string text = "the watchpoint on " + expression +

@@ -389,8 +389,8 @@ TEST_F(DebuggerReal, StaticDataEndIsTheLinkersEndOfData) {
 }
 
 // Data watchpoints fire in the simulator on the access itself: the stop
-// names the value before and after (or the value read) and the line where
-// gdb stopped, the one after the instruction that did it.
+// names the value before and after (or the value read) and the line of the
+// instruction that did it, which the simulator tells (gdb stops after it).
 TEST_F(DebuggerReal, DataWatchpointsOnWritesReadsAndAccesses) {
     Build(ChipProgram);
     Start.Watchpoints = {{"counter", TWatchpointSpec::TKind::Write, true}};
@@ -411,7 +411,8 @@ TEST_F(DebuggerReal, DataWatchpointsOnWritesReadsAndAccesses) {
         char want[96];
         std::snprintf(want, sizeof want,
                       "watchpoint on counter: %d '\\%03o' -> %d '\\%03o' at loop.c:%d", n, n, n + 1,
-                      n + 1, ChipLineRead);
+                      n + 1, ChipLineIncrement);
+        // The line of the store, though gdb stands after it.
         EXPECT_EQ(Last().Reason, want);
         EXPECT_EQ(Last().Where.Line, ChipLineRead);
     }
@@ -484,7 +485,8 @@ int main(void) {
     Debugger.SetWatchpoints({{"local", TWatchpointSpec::TKind::Write, true}});
     Debugger.Continue();
     ASSERT_TRUE(NextStop());
-    EXPECT_EQ(Last().Reason, "watchpoint on local: 1 '\\001' -> 2 '\\002' at loop.c:5");
+    EXPECT_EQ(Last().Reason, "watchpoint on local: 1 '\\001' -> 2 '\\002' at loop.c:4");
+    EXPECT_EQ(Last().Where.Line, 5) << "gdb stops after the store";
     Debugger.Continue();
     ASSERT_TRUE(NextStop());
     const std::string gone =
