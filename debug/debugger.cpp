@@ -46,6 +46,7 @@ enum class TAsk : uint8_t {
     Registers,    // -data-list-register-values
     Cycles,       // monitor cycles: only the simulator knows it
     Memory,       // -data-read-memory-bytes for MemoryRequests[Index]
+    MemoryCheck,  // the last byte of a short read of MemoryRequests[Index], read alone
     DataEnd,      // the end of the static data: Index 0 __heap_start, 1 _end
     Watchpoint,   // -break-watch for WatchpointSpecs[Index]
     WatchInfo,    // -break-info for WatchpointSpecs[Index]: hardware or not
@@ -220,7 +221,8 @@ struct TDebugger::TImpl {
     std::string DeferredExec;
     std::optional<uint16_t> DataEnd;
     enum class TSupport : uint8_t { Unknown, Yes, No } CyclesSupport = TSupport::Unknown;
-    std::string CyclesText;  // the monitor's answer, as it comes
+    std::string CyclesText;   // the monitor's answer, as it comes
+    std::string AccessPlace;  // where the instruction that hit a watchpoint is, when said
 
     explicit TImpl(TDebugObserver& observer) : Observer(observer) {}
     ~TImpl() { Shutdown(); }
@@ -413,9 +415,9 @@ struct TDebugger::TImpl {
             // temporary folder.
             const char* runtime = std::getenv("XDG_RUNTIME_DIR");
             std::error_code ec;
-            const std::filesystem::path base = runtime && runtime[0] == '/'
-                                                   ? std::filesystem::path(runtime)
-                                                   : std::filesystem::temp_directory_path(ec);
+            const std::filesystem::path base =
+                runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
+                                             : std::filesystem::temp_directory_path(ec);
             std::string pattern = (base / "tolve-debug-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {
                 error = std::string("cannot make the debug link's folder: ") + std::strerror(errno);
@@ -586,9 +588,33 @@ struct TDebugger::TImpl {
     void ConsoleText(const std::string& text) {
         ConsoleLine += text;
         size_t start = 0;
-        for (size_t nl; (nl = ConsoleLine.find('\n', start)) != std::string::npos; start = nl + 1)
-            Observer.DebugOutput(ConsoleLine.substr(start, nl - start));
+        for (size_t nl; (nl = ConsoleLine.find('\n', start)) != std::string::npos; start = nl + 1) {
+            const std::string line = ConsoleLine.substr(start, nl - start);
+            if (!WatchedAccess(line)) Observer.DebugOutput(line);
+        }
         ConsoleLine.erase(0, start);
+    }
+
+    // tolve-sim says, before a watchpoint's stop, which instruction made
+    // the access: "tolve-sim: watched data at 0x0100 accessed by the
+    // instruction at 0x00B6 (blink.c:11)". Its line goes into the stop's
+    // reason; the stop's own reason says the rest.
+    bool WatchedAccess(const std::string& line) {
+        static constexpr std::string_view Head = "tolve-sim: watched data at ";
+        static constexpr std::string_view By = " accessed by the instruction at ";
+        const size_t by = line.find(By);
+        if (!line.starts_with(Head) || by == std::string::npos) return false;
+        // Only a source line: without one gdb's frame names the function
+        // better than a label of the start-up code would.
+        const size_t open = line.find(" (", by), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close <= open + 2)
+            return true;
+        const std::string place = line.substr(open + 2, close - open - 2);
+        const size_t colon = place.rfind(':');
+        if (colon != std::string::npos && colon + 1 < place.size() &&
+            place.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+            AccessPlace = place;
+        return true;
     }
 
     void HandleGdbLine(const std::string& line) {
@@ -751,6 +777,9 @@ struct TDebugger::TImpl {
             case TAsk::Memory:
                 MemoryAnswer(p.Index, failed, record.Results, message);
                 break;
+            case TAsk::MemoryCheck:
+                MemoryCheckAnswer(p.Index, failed, record.Results);
+                break;
             default:
                 break;
         }
@@ -855,6 +884,7 @@ struct TDebugger::TImpl {
         }
         const TMiValue* frame = r.Get("frame");
         SimStopReason.clear();
+        AccessPlace.clear();
         SelectedLevel = 0;  // gdb selects the innermost frame at a stop
         RefreshAgain = false;
         Where = frame ? LocationOf(*frame) : TDebugLocation{};
@@ -967,8 +997,8 @@ struct TDebugger::TImpl {
             } else if (n == 32) {
                 regs.Sreg = static_cast<uint8_t>(value);
             } else if (n == 33) {
-                regs.Sp =
-                    static_cast<uint16_t>(value);  // gdb shows it without the data space's 0x800000
+                // gdb shows it without the data space's 0x800000.
+                regs.Sp = static_cast<uint16_t>(value);
             } else if (n == 34) {
                 regs.Pc = value;  // in bytes (register 35, "pc", counts words)
             } else {
@@ -1010,8 +1040,7 @@ struct TDebugger::TImpl {
         bool first = true;
         uint32_t next = 0;
         for (const auto& [unused, block] : blocks->Items) {
-            const uint32_t begin =
-                ParseAddress(block.Str("begin")) + ParseAddress(block.Str("offset"));
+            const uint32_t begin = ParseAddress(block.Str("begin"));
             const std::optional<std::string> bytes = HexBytes(block.Str("contents"));
             if (!bytes || (!first && begin != next)) break;
             if (first) m.Address = begin;
@@ -1019,7 +1048,32 @@ struct TDebugger::TImpl {
             m.Bytes += *bytes;
             next = begin + static_cast<uint32_t>(bytes->size());
         }
-        if (first) m.Error = "Unable to read memory.";
+        if (first) {
+            m.Error = "Unable to read memory.";
+            return;
+        }
+        // A read that runs off the end of a space comes back from avr-gdb
+        // with one byte more than the target gave, whose value is anything:
+        // that byte is read again alone, and dropped when it cannot be.
+        if (index < MemoryRequests.size() && m.Bytes.size() < MemoryRequests[index].Length) {
+            Send("-data-read-memory-bytes " + NumberText(next - 1, 8) + " 1", TAsk::MemoryCheck,
+                 index);
+            ++Outstanding;
+        }
+    }
+
+    void MemoryCheckAnswer(size_t index, bool failed, const TMiValue& r) {
+        if (index >= MemoryRead.size() || MemoryRead[index].Bytes.empty()) return;
+        std::string& bytes = MemoryRead[index].Bytes;
+        const TMiValue* blocks = r.Get("memory");
+        const TMiValue* block =
+            blocks && !blocks->Items.empty() ? &blocks->Items.front().second : nullptr;
+        const std::optional<std::string> one =
+            block ? HexBytes(block->Str("contents")) : std::nullopt;
+        if (failed || !one || one->size() != 1)
+            bytes.pop_back();
+        else
+            bytes.back() = (*one)[0];
     }
 
     void DataEndAnswer(size_t index, bool failed, const TMiValue& r) {
@@ -1215,7 +1269,11 @@ struct TDebugger::TImpl {
     std::string WatchpointReason(const TMiValue& r) {
         const std::string expression = WatchpointExpression(r);
         const std::string place = PlaceText(r.Get("frame"));
-        const std::string at = place.empty() ? "" : " at " + place;
+        // The line of the instruction that made the access, when the
+        // simulator told it; else where gdb stopped, just after it.
+        const std::string at = !AccessPlace.empty() ? " at " + AccessPlace
+                               : place.empty()      ? ""
+                                                    : " at " + place;
         if (r.Str("reason") == "watchpoint-scope") {
             // gdb deleted it: its function returned.
             const std::string text = "the watchpoint on " + expression +

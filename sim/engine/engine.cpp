@@ -418,6 +418,7 @@ bool TSimEngine::RunOne() {
             LastHit.Kind = THit::TKind::Watch;
             LastHit.Watch = w;
             LastHit.Addr = std::max(a.Addr, w.Addr);
+            LastHit.Pc = pc;
             break;
         }
         if (LastHit.Kind != THit::TKind::None) break;

@@ -97,6 +97,7 @@ public:
         enum class TKind { None, Breakpoint, Watch } Kind = TKind::None;
         TWatch Watch;       // Watch: the one that fired
         uint16_t Addr = 0;  // Watch: the byte accessed
+        uint32_t Pc = 0;    // Watch: the instruction that accessed it
     };
     const THit& Hit() const { return LastHit; }
     // The next run goes on from a stop: a breakpoint where the program

@@ -492,6 +492,8 @@ TEST_F(DebuggerFake, RegistersMemoryBlocksAndATargetWithoutCycles) {
 ^done,memory=[{begin="0x00800100",offset="0x00000000",end="0x00800102",contents="0102"},{begin="0x00800102",offset="0x00000000",end="0x00800104",contents="0304"}]
 > -data-read-memory-bytes "0x810000" 8
 ^done,memory=[{begin="0x00810000",offset="0x00000000",end="0x00810002",contents="a1b2"},{begin="0x00810006",offset="0x00000000",end="0x00810008",contents="ffff"}]
+> -data-read-memory-bytes 0x00810001 1
+^done,memory=[{begin="0x00810001",offset="0x00000000",end="0x00810002",contents="b3"}]
 > -data-read-memory-bytes "0x900000" 2
 ^error,msg="Unable to read memory."
 > -stack-list-frames
@@ -516,7 +518,7 @@ TEST_F(DebuggerFake, RegistersMemoryBlocksAndATargetWithoutCycles) {
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].Address, 0x800100u);
     EXPECT_EQ(m[0].Bytes, std::string("\x01\x02\x03\x04"));
-    EXPECT_EQ(m[1].Bytes, "\xA1\xB2") << "up to the first gap";
+    EXPECT_EQ(m[1].Bytes, "\xA1\xB3") << "up to the first gap, its last byte read again";
     EXPECT_EQ(m[2].Error, "Unable to read memory.");
     EXPECT_TRUE(m[2].Bytes.empty());
     Debugger.StepOver();

@@ -257,7 +257,8 @@ constexpr int ChipLineAsm = 10, ChipLineIncrement = 11, ChipLineRead = 12;
 TEST_F(DebuggerReal, RegistersCyclesAndMemoryAtEachStop) {
     Build(ChipProgram);
     Start.Breakpoints = {{Source, ChipLineAsm, "", 0, true}};
-    Start.Memory = {{"&buffer", 8}, {"0x810000", 4}, {"0x800020", 0x1E0}, {"nosuch", 4}};
+    Start.Memory = {{"&buffer", 8}, {"0x810000", 4}, {"0x800020", 0x1E0},
+                    {"nosuch", 4},  {"0x8008fe", 4}, {"0x810000", 4096}};
     std::string error;
     ASSERT_TRUE(Debugger.Start(Start, error)) << error;
     ASSERT_TRUE(NextStop());
@@ -272,7 +273,7 @@ TEST_F(DebuggerReal, RegistersCyclesAndMemoryAtEachStop) {
     EXPECT_EQ(*at10.LowestSp, 0x08FD);
 
     const auto& memory = Debugger.Memory();
-    ASSERT_EQ(memory.size(), 4u);
+    ASSERT_EQ(memory.size(), 6u);
     EXPECT_EQ(memory[0].Address, 0x800100u);
     EXPECT_EQ(memory[0].Bytes, std::string("\x01\x02\x03\x04\x05\x06\x07\x08"));
     EXPECT_EQ(memory[1].Address, 0x810000u);
@@ -283,6 +284,11 @@ TEST_F(DebuggerReal, RegistersCyclesAndMemoryAtEachStop) {
     EXPECT_TRUE(memory[3].Bytes.empty());
     EXPECT_NE(memory[3].Error.find("nosuch"), std::string::npos) << memory[3].Error;
     EXPECT_TRUE(memory[0].Error.empty());
+    // Past the end of a space: what there is, not a byte more (avr-gdb
+    // alone would add one).
+    EXPECT_EQ(memory[4].Address, 0x8008FEu);
+    EXPECT_EQ(memory[4].Bytes.size(), 2u) << "RAMEND is 0x8FF";
+    EXPECT_EQ(memory[5].Bytes.size(), 1024u) << "the EEPROM of the ATmega328P";
 
     Debugger.StepOver();
     ASSERT_TRUE(NextStop());
@@ -383,8 +389,8 @@ TEST_F(DebuggerReal, StaticDataEndIsTheLinkersEndOfData) {
 }
 
 // Data watchpoints fire in the simulator on the access itself: the stop
-// names the value before and after (or the value read) and the line where
-// gdb stopped, the one after the instruction that did it.
+// names the value before and after (or the value read) and the line of the
+// instruction that did it, which the simulator tells (gdb stops after it).
 TEST_F(DebuggerReal, DataWatchpointsOnWritesReadsAndAccesses) {
     Build(ChipProgram);
     Start.Watchpoints = {{"counter", TWatchpointSpec::TKind::Write, true}};
@@ -405,7 +411,8 @@ TEST_F(DebuggerReal, DataWatchpointsOnWritesReadsAndAccesses) {
         char want[96];
         std::snprintf(want, sizeof want,
                       "watchpoint on counter: %d '\\%03o' -> %d '\\%03o' at loop.c:%d", n, n, n + 1,
-                      n + 1, ChipLineRead);
+                      n + 1, ChipLineIncrement);
+        // The line of the store, though gdb stands after it.
         EXPECT_EQ(Last().Reason, want);
         EXPECT_EQ(Last().Where.Line, ChipLineRead);
     }
@@ -478,7 +485,8 @@ int main(void) {
     Debugger.SetWatchpoints({{"local", TWatchpointSpec::TKind::Write, true}});
     Debugger.Continue();
     ASSERT_TRUE(NextStop());
-    EXPECT_EQ(Last().Reason, "watchpoint on local: 1 '\\001' -> 2 '\\002' at loop.c:5");
+    EXPECT_EQ(Last().Reason, "watchpoint on local: 1 '\\001' -> 2 '\\002' at loop.c:4");
+    EXPECT_EQ(Last().Where.Line, 5) << "gdb stops after the store";
     Debugger.Continue();
     ASSERT_TRUE(NextStop());
     const std::string gone =

@@ -112,10 +112,12 @@ TEST_F(GdbStub, WatchpointsFireOnTheAccessWithItsAddress) {
     const struct {
         const char* Set;
         const char* Reply;  // the stop
+        const char* By;     // what is said first: the byte and the instruction
     } cases[] = {
-        {"Z2,800100,1", "T05watch:800100;"},
-        {"Z3,800101,1", "T05rwatch:800101;"},
-        {"Z4,8000ff,2", "T05awatch:800100;"},  // two bytes, the write hits the second
+        {"Z2,800100,1", "T05watch:800100;", "0x0100 accessed by the instruction at 0x0002"},
+        {"Z3,800101,1", "T05rwatch:800101;", "0x0101 accessed by the instruction at 0x0006"},
+        // two bytes, the write hits the second
+        {"Z4,8000ff,2", "T05awatch:800100;", "0x0100 accessed by the instruction at 0x0002"},
     };
     for (const auto& c : cases) {
         Engine.Reset();
@@ -124,7 +126,9 @@ TEST_F(GdbStub, WatchpointsFireOnTheAccessWithItsAddress) {
         Stub.Handle("c");
         Engine.RunUntil(Engine.Cycle() + 1000);
         ASSERT_EQ(Engine.Hit().Kind, TSimEngine::THit::TKind::Watch) << c.Set;
-        EXPECT_EQ(Stub.StopPackets(), std::vector<std::string>{c.Reply}) << c.Set;
+        const std::string said = "tolve-sim: watched data at " + std::string(c.By) + "\n";
+        EXPECT_EQ(Stub.StopPackets(), (std::vector<std::string>{"O" + GdbHex(said), c.Reply}))
+            << c.Set;
     }
     // A write watch does not fire on a read of the same byte.
     Engine.Reset();
