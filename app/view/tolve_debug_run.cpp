@@ -98,6 +98,17 @@ void MakeDebugPlan(TBuildPlan& plan) {
 
 constexpr const char* DebugFlags = "-g -Og";
 
+// "... at blink.c:12": the reason ends with a place of its own.
+bool NamesAPlace(const std::string& reason) {
+    const size_t at = reason.rfind(" at ");
+    if (at == std::string::npos) return false;
+    const std::string place = reason.substr(at + 4);
+    const size_t colon = place.rfind(':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < place.size() &&
+           place.find(' ') == std::string::npos &&
+           place.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+}
+
 }  // namespace
 
 void TTOLVE::StartDebugging() {
@@ -246,8 +257,8 @@ void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reas
     UpdateDebugWindows();
     std::string at =
         where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
-    // A watchpoint's reason names its line itself.
-    if (reason.ends_with(" at " + at)) at.clear();
+    // A watchpoint's reason names the line that made the access itself.
+    if (NamesAPlace(reason)) at.clear();
     Say("Stopped" + (reason.empty() ? std::string() : ": " + reason) +
         (at.empty() ? std::string() : " at " + at));
     UpdateDebugCommands();

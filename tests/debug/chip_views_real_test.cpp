@@ -1,7 +1,7 @@
 // The chip's views on a program stepped by the real avr-gdb in tolve-sim:
 // the Registers rows, a bit of PORTB flipped through the I/O registers'
 // model reaching the simulated pins, and a data watchpoint from the
-// watchpoint list firing on its line.
+// watchpoint list firing with the line that stored.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,7 +152,8 @@ TEST_F(ChipViewsReal, AWriteWatchpointFromTheListFiresWithItsLine) {
     ASSERT_TRUE(NextStop());
     const auto& stop = Observer.Stops.back();
     EXPECT_EQ(stop.Reason, "watchpoint on counter: 0 '\\000' -> 1 '\\001' at chip.c:" +
-                               std::to_string(LineAfter));
+                               std::to_string(LineIncrement));
+    // The program stands after the store.
     EXPECT_EQ(stop.Where.Line, LineAfter);
     // Switched off in the list: the program runs on past the store.
     list.Toggle(0);

@@ -3,8 +3,8 @@
 # shows the registers, Alt+F6 the I/O registers by name (typing filters
 # them to PORTB, Space on PB5 sets the bit, seen in the next read), Alt+F9
 # the memory with the stack's depth; then a data watchpoint on the counter
-# from the Breakpoints dialog stops the program on the line after the
-# store, with the old and new value on the status line.
+# from the Breakpoints dialog stops the program after the store, the old
+# and new value and the line that stored on the status line.
 . "$(dirname "$0")/lib.sh"
 
 for tool in avr-gcc avr-gdb; do
@@ -74,8 +74,8 @@ e2e_keys counter Enter
 e2e_wait_for "watch counter  when written"
 e2e_keys Escape
 e2e_keys C-F7
-e2e_wait_for "Stopped: watchpoint on counter: 0 '\\000' -> 1 '\\001' at count.c:8"
-e2e_check "the line marked" "$(e2e_screen | grep -c '►    PINB;')" "1"
+e2e_wait_for "Stopped: watchpoint on counter: 0 '\\000' -> 1 '\\001' at count.c:7"
+e2e_check "where it stands marked" "$(e2e_screen | grep -c '►    PINB;')" "1"
 
 e2e_keys C-F2
 e2e_wait_for "Debugging ended"

@@ -121,10 +121,11 @@ TEST_F(ChipViewsAppTest, AStopSaidAgainAfterARefreshIsTheSameStop) {
     App->OnDebugRunning();
     App->OnDebugStopped({Main(), 5, "main", 0x90}, "breakpoint 1");  // the loop came round
     EXPECT_EQ(App->Debug.Breakpoints.All().at(0).Hits, 2);
-    // A watchpoint's reason names its line: the status line names it once.
+    // A watchpoint's reason names the line that stored (the program stands
+    // on the next): the status line names that one only.
     App->OnDebugRunning();
-    App->OnDebugStopped({Main(), 6, "main", 0x96}, "watchpoint on n: 0 -> 1 at main.c:6");
-    EXPECT_EQ(Status(), "Stopped: watchpoint on n: 0 -> 1 at main.c:6");
+    App->OnDebugStopped({Main(), 6, "main", 0x96}, "watchpoint on n: 0 -> 1 at main.c:5");
+    EXPECT_EQ(Status(), "Stopped: watchpoint on n: 0 -> 1 at main.c:5");
     auto* front = dynamic_cast<TEditWindow*>(TProgram::DeskTop->Current);
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->Editor->LineMarksNow().back(), (TEditor::TLineMark{6, TEditor::lmCurrent}));
