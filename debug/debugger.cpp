@@ -1081,6 +1081,10 @@ struct TDebugger::TImpl {
             // avr-libc's linker scripts provide __heap_start only when
             // something uses it; _end marks the same place and is always there.
             if (index == 0) Send("-data-evaluate-expression \"(unsigned)&_end\"", TAsk::DataEnd, 1);
+            // gdb knows no _end where the linker left it a debugging symbol
+            // (a program with .bss and no .data); __bss_end is the same place.
+            if (index == 1)
+                Send("-data-evaluate-expression \"(unsigned)&__bss_end\"", TAsk::DataEnd, 2);
             return;
         }
         const std::string value(r.Str("value"));

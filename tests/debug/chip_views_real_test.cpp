@@ -10,6 +10,7 @@
 
 #include "debug/debugger.h"
 #include "debug/model/io_rows.h"
+#include "debug/model/memory_rows.h"
 #include "debug/model/register_rows.h"
 #include "debug/model/watchpoint_list.h"
 #include "debug_session.h"
@@ -104,6 +105,23 @@ TEST_F(ChipViewsReal, RegisterRowsAfterAStepShowTheValuesAndWhatChanged) {
     // SP as the debugger read it, below RAMEND once main was called.
     EXPECT_EQ(rows[6].Text, "SP  =" + HexValue(now.Sp, 2));
     EXPECT_LT(now.Sp, 0x08FF);
+    Debugger.End();
+}
+
+// A program with .bss and no .data: gdb has no _end for it, and the
+// stack's line still finds where the static data ends (after counter).
+TEST_F(ChipViewsReal, TheStackLineKnowsTheEndOfStaticData) {
+    std::string error;
+    ASSERT_TRUE(Debugger.Start(Start, error)) << error;
+    ASSERT_TRUE(NextStop());
+    ASSERT_TRUE(Pump(Debugger, [&] { return Debugger.StaticDataEnd().has_value(); }));
+    EXPECT_EQ(*Debugger.StaticDataEnd(), 0x101);
+    const TDebugRegisters& r = Debugger.Registers();
+    const TChipRow row = StackRow(r, 0x08FF, Debugger.StaticDataEnd());
+    EXPECT_EQ(row.Text, "stack " + std::to_string(0x08FF - r.Sp) + " bytes (deepest " +
+                            std::to_string(0x08FF - *r.LowestSp) + "), " +
+                            Grouped(*r.LowestSp + 1u - 0x101) + " bytes free above .bss");
+    EXPECT_FALSE(row.Warn);
     Debugger.End();
 }
 
