@@ -91,10 +91,18 @@ TRect TTOLVE::ChipWindowPlace(TPoint size) const {
     // Below the cursor's line when it is in the upper half, else above it.
     int y = cursorRow >= 0 && cursorRow < top / 2 ? std::max(0, top - size.Y) : 0;
     if (cursorRow >= y && cursorRow < y + size.Y) {
-        if (cursorRow + 1 + size.Y <= desk.Y)
+        const int below = desk.Y - (cursorRow + 1), above = cursorRow;
+        // On the side with more room, shorter when it must be (the grid
+        // scrolls); covering the line only when neither side has room.
+        constexpr int MinRows = 6;
+        if (below >= size.Y) {
             y = cursorRow + 1;
-        else if (cursorRow - size.Y >= 0)
+        } else if (above >= size.Y) {
             y = cursorRow - size.Y;
+        } else if (std::max(below, above) >= MinRows) {
+            size.Y = std::max(below, above);
+            y = below >= above ? cursorRow + 1 : 0;
+        }
     }
     const int x = desk.X - size.X;
     return TRect(x, y, x + size.X, y + size.Y);
