@@ -65,6 +65,7 @@ public:
     bool TypeDigit(int id, char digit, std::vector<TMemoryWrite>& writes);
     void CancelTyping() { PendingId = -1; }
     bool Typing() const { return PendingId >= 0; }
+    int TypingId() const { return PendingId; }
     // The byte set to a typed value (Enter's input box).
     bool Edit(int id, const std::string& text, std::vector<TMemoryWrite>& writes,
               std::string& error) const;

@@ -73,6 +73,7 @@ void TChipGridView::MoveTo(int row, int cell, bool keepColumn) {
     ScrollIntoView();
     if (Bar) Bar->SetValue(Row);
     DrawView();
+    if (Moved) Moved(CursorId());
 }
 
 void TChipGridView::ScrollIntoView() {

@@ -42,6 +42,8 @@ public:
     std::function<bool(int id, const TEvent& key)> Key;
     // The cursor tried to go past the first (-1) or the last (1) row.
     std::function<void(int dir)> Beyond;
+    // The cursor went to another place (the id under it, or -1).
+    std::function<void(int id)> Moved;
 
     void Draw() override;
     void HandleEvent(TEvent& event) override;

@@ -203,6 +203,12 @@ TMemoryWindow::TMemoryWindow(const TRect& bounds, uint16_t ramStart, uint16_t ra
         Model.Page(dir);
         Changed();
     };
+    // A first digit typed over a byte the cursor has left is dropped.
+    Grid->Moved = [this](int id) {
+        if (!Model.Typing() || Model.TypingId() == id) return;
+        Model.CancelTyping();
+        Fill();
+    };
     Header->Clicked = [this](int id) {
         switch (id) {
             case hdSram:

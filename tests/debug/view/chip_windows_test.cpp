@@ -267,6 +267,12 @@ TEST_F(ChipWindowTest, MemoryTypesHexOverBytesAndSwitchesSpaces) {
     EXPECT_NE(Find("48 4_ 20"), (TPoint{-1, -1}));
     Type("F");
     EXPECT_EQ(Written, (std::vector<TMemoryWrite>{{0x800101, "\x4f"}}));
+    // A digit left behind by the cursor is dropped.
+    Type("7");
+    Key(kbLeft);
+    Key(kbRight);
+    EXPECT_EQ(Find("7_"), (TPoint{-1, -1}));
+    EXPECT_EQ(Written.size(), 1u);
     // On to the next byte.
     Type("00");
     EXPECT_EQ(Written.back(), (TMemoryWrite{0x800102, std::string(1, '\0')}));
