@@ -241,7 +241,7 @@ void TTOLVE::BreakpointsDialog() {
             return InputBox("Breakpoint", title, value, 120) == cmOK;
         },
         &Debug.Watchpoints,
-        [this](TWatchpointSpec& spec) {
+        [](TWatchpointSpec& spec) {
             TWatchpointDialog ask(spec);
             if (DeskTop->ExecView(&ask) != cmOK) return false;
             spec = ask.Spec();
