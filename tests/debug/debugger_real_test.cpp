@@ -299,11 +299,16 @@ TEST_F(DebuggerReal, RegistersCyclesAndMemoryAtEachStop) {
     EXPECT_EQ(at11.Pc, 0xB0u);
     EXPECT_EQ(*at11.Cycles - *at10.Cycles, 3u) << "ldi and two nops";
 
-    // Other requests while stopped: read at once, and said as a stop again.
+    // Other requests while stopped: read at once, and said as a stop again;
+    // the same ones again from that stop change nothing.
     const size_t stops = Observer.Stops.size();
+    Observer.OnStop = [&] { Debugger.SetMemoryRequests({{"&counter", 2}}); };
     Debugger.SetMemoryRequests({{"&counter", 2}});
     ASSERT_TRUE(NextStop());
+    Pump(
+        Debugger, [] { return false; }, 100);
     EXPECT_EQ(Observer.Stops.size(), stops + 1);
+    Observer.OnStop = nullptr;
     ASSERT_EQ(Debugger.Memory().size(), 1u);
     EXPECT_EQ(Debugger.Memory()[0].Address, 0x800108u);
     EXPECT_EQ(Debugger.Memory()[0].Bytes.size(), 2u);
