@@ -352,6 +352,7 @@ TEST_F(DebuggerReal, RegisterAndMemoryEditsAndAPortBitOnThePins) {
     // PORTB (data 0x25) high on PB5, as DDRB made it an output: the
     // simulator's next pins line says so while the program stays stopped.
     Observer.SimLines.clear();
+    const size_t stops = Observer.Stops.size();
     Debugger.WriteMemory(0x800025, "\x20");
     const auto portB = [&]() -> std::string {
         for (const std::string& line : Observer.SimLines) {
@@ -364,9 +365,14 @@ TEST_F(DebuggerReal, RegisterAndMemoryEditsAndAPortBitOnThePins) {
         }
         return "";
     };
-    ASSERT_TRUE(Pump(Debugger, [&] { return portB() == "20 20 20" || Ended(); })) << portB();
+    // Both the pins and the views' refresh after the write, in either order.
+    ASSERT_TRUE(Pump(Debugger, [&] {
+        return (portB() == "20 20 20" && Observer.Stops.size() > stops) || Ended();
+    })) << portB();
     EXPECT_EQ(Debugger.State(), TDebugState::Stopped);
 
+    // Running on (the breakpoint gone, or it would stop again at once).
+    Debugger.SetBreakpoints({});
     Debugger.Continue();
     ASSERT_TRUE(
         Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));
