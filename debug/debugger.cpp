@@ -1302,6 +1302,9 @@ struct TDebugger::TImpl {
     }
 
     void SetWatchpoints(const std::vector<TWatchpointSpec>& all) {
+        // The same ones again (a view that says what it shows at each stop):
+        // nothing changes, nor is the target asked again.
+        if (Live() && all == WatchpointSpecs) return;
         WatchpointSpecs = all;
         WatchpointsRefused = false;  // asked again: the target is asked again
         if (!Live()) return;
@@ -1317,6 +1320,9 @@ struct TDebugger::TImpl {
     // --- memory and edits
 
     void SetMemoryRequests(const std::vector<TDebugMemoryRequest>& all) {
+        // The same again, as a view may say at every stop: read already, and
+        // a new refresh would be a new stop for it, without end.
+        if (all == MemoryRequests) return;
         MemoryRequests = all;
         if (State == TDebugState::Stopped && Outstanding > 0) {
             RefreshAgain = true;

@@ -237,6 +237,14 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
             if (const TChipRegister* r = chip->Register(name))
                 UsbRegisters.emplace_back(r->Address, r->Name);
     }
+    CounterRegisters.clear();
+    if (const TChip* chip = FindChip(mcu.Name))
+        for (uint16_t i = 0; i < chip->RegisterCount; ++i) {
+            const TChipRegister& r = chip->Registers[i];
+            if (std::string_view(r.Name).starts_with("TCNT"))
+                for (uint16_t b = 0; b < r.Size; ++b)
+                    CounterRegisters.push_back(static_cast<uint16_t>(r.Address + b));
+        }
     Avr->frequency = static_cast<uint32_t>(Clock);
     // The library's memory must be what the table says, or the checks
     // before each step would guard the wrong bounds.
@@ -477,6 +485,14 @@ bool TSimEngine::ReadMemory(TSpace s, uint32_t addr, std::size_t len, std::strin
             return true;
         case TSpace::Data:
             if (addr > Avr->ramend || len > Avr->ramend + 1u - addr) return false;
+            // A counter as the program would read it now, both its bytes.
+            // Only these go through the library's read: others (UDR) change
+            // as they are read.
+            for (const uint16_t c : CounterRegisters) {
+                if (c < addr || c >= addr + len || c < 32 || c >= 32 + MAX_IOs) continue;
+                const auto& io = Avr->io[AVR_DATA_TO_IO(c)];
+                if (io.r.c) Avr->data[c] = io.r.c(Avr, c, io.r.param);
+            }
             out.assign(reinterpret_cast<const char*>(Avr->data) + addr, len);
             // The status register lives in the library's flags.
             if (addr <= R_SREG && R_SREG < addr + len)

@@ -119,6 +119,9 @@ private:
     // the library's USB code ends the whole process on accesses it does not
     // model, so the program stops before one with its reason.
     std::vector<std::pair<uint16_t, const char*>> UsbRegisters;
+    // The timers' counters in data space: the library works their value
+    // out only when the program reads them, so a debugger's read does too.
+    std::vector<uint16_t> CounterRegisters;
     bool UsbAccess();
     void WidenDataSpace();
     void OnWatchdogReset();

@@ -299,11 +299,16 @@ TEST_F(DebuggerReal, RegistersCyclesAndMemoryAtEachStop) {
     EXPECT_EQ(at11.Pc, 0xB0u);
     EXPECT_EQ(*at11.Cycles - *at10.Cycles, 3u) << "ldi and two nops";
 
-    // Other requests while stopped: read at once, and said as a stop again.
+    // Other requests while stopped: read at once, and said as a stop again;
+    // the same ones again from that stop change nothing.
     const size_t stops = Observer.Stops.size();
+    Observer.OnStop = [&] { Debugger.SetMemoryRequests({{"&counter", 2}}); };
     Debugger.SetMemoryRequests({{"&counter", 2}});
     ASSERT_TRUE(NextStop());
+    Pump(
+        Debugger, [] { return false; }, 100);
     EXPECT_EQ(Observer.Stops.size(), stops + 1);
+    Observer.OnStop = nullptr;
     ASSERT_EQ(Debugger.Memory().size(), 1u);
     EXPECT_EQ(Debugger.Memory()[0].Address, 0x800108u);
     EXPECT_EQ(Debugger.Memory()[0].Bytes.size(), 2u);
@@ -347,6 +352,7 @@ TEST_F(DebuggerReal, RegisterAndMemoryEditsAndAPortBitOnThePins) {
     // PORTB (data 0x25) high on PB5, as DDRB made it an output: the
     // simulator's next pins line says so while the program stays stopped.
     Observer.SimLines.clear();
+    const size_t stops = Observer.Stops.size();
     Debugger.WriteMemory(0x800025, "\x20");
     const auto portB = [&]() -> std::string {
         for (const std::string& line : Observer.SimLines) {
@@ -359,9 +365,14 @@ TEST_F(DebuggerReal, RegisterAndMemoryEditsAndAPortBitOnThePins) {
         }
         return "";
     };
-    ASSERT_TRUE(Pump(Debugger, [&] { return portB() == "20 20 20" || Ended(); })) << portB();
+    // Both the pins and the views' refresh after the write, in either order.
+    ASSERT_TRUE(Pump(Debugger, [&] {
+        return (portB() == "20 20 20" && Observer.Stops.size() > stops) || Ended();
+    })) << portB();
     EXPECT_EQ(Debugger.State(), TDebugState::Stopped);
 
+    // Running on (the breakpoint gone, or it would stop again at once).
+    Debugger.SetBreakpoints({});
     Debugger.Continue();
     ASSERT_TRUE(
         Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running || Ended(); }));

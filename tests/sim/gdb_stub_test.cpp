@@ -209,6 +209,35 @@ TEST_F(GdbStub, AWriteToAPortRegisterMovesThePin) {
     EXPECT_EQ(portB().Pin & 0x21, 0x01);
 }
 
+// The timers' counters read as the program would read them: the library
+// works them out only on a read.
+TEST(GdbStubCounters, ATimerCounterReadsItsValueNow) {
+    // ldi r16, 1; out TCCR0B, r16 (timer 0 at the clock, no prescaler);
+    // sts TCCR1B, r16 (timer 1 too); rjmp .-2
+    TSimImage image;
+    image.Flash = {0x01, 0xE0, 0x05, 0xBD, 0x00, 0x93, 0x81, 0x00, 0xFF, 0xCF};
+    TSimEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.LoadImage(image, *FindSimController("atmega328p"), 16'000'000, error))
+        << error;
+    TGdbStub stub(engine);
+    stub.Attached();
+    const auto read = [&](const char* packet) {
+        const auto r = stub.Handle(packet);
+        EXPECT_EQ(r.Replies.size(), 1u);
+        return r.Replies.empty() ? "" : r.Replies[0];
+    };
+    engine.RunUntil(engine.Cycle() + 1000);
+    const std::string t0 = read("m800046,1"), t1 = read("m800084,2");
+    engine.RunUntil(engine.Cycle() + 300);
+    EXPECT_NE(read("m800046,1"), t0) << "TCNT0 counts";
+    EXPECT_NE(read("m800084,2"), t1) << "TCNT1 counts";
+    EXPECT_NE(t1, "0000");
+    // A longer read through the I/O space sees the same.
+    const std::string io = read("m800040,50");
+    EXPECT_EQ(io.substr(2 * 6, 2), read("m800046,1"));
+}
+
 TEST_F(GdbStub, AProgramThatStopsByItselfTellsWhyBeforeTheSignal) {
     // A jump into the empty flash after the program.
     EXPECT_EQ(One("P22=0c000000"), "OK");
