@@ -65,7 +65,7 @@ std::vector<TMenuItem> TTOLVE::DebugMenuItems() {
     items.emplace_back("~T~oggle breakpoint", cmToggleBreakpoint, kbCtrlF8, hcNoContext, "Ctrl+F8");
     items.emplace_back("~B~reakpoints...", cmBreakpoints, kbCtrlF6, hcNoContext, "Ctrl+F6");
     items.emplace_back("~W~atch expression...", cmAddWatch, kbShiftF4, hcNoContext, "Shift+F4");
-    items.emplace_back("~D~ata watchpoint...", cmDebugWatchpoint, kbNoKey, hcNoContext, "");
+    items.emplace_back("D~a~ta watchpoint...", cmDebugWatchpoint, kbNoKey, hcNoContext, "");
     items.emplace_back();
     items.emplace_back("Re~g~isters", cmDebugRegisters, kbAltF2, hcNoContext, "Alt+F2");
     items.emplace_back("I/O registers by ~n~ame", cmDebugIoRegisters, kbAltF6, hcNoContext,

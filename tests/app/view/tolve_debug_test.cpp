@@ -57,7 +57,7 @@ TEST_F(DebugAppTest, TheDebugMenuHasItsItemsAndKeysThatNoOtherItemUses) {
                        "Step o~u~t Shift+F7", "Run to ~c~ursor Ctrl+F4", "~P~ause Alt+F5",
                        "~R~eset program Ctrl+F3", "~E~nd debugging Ctrl+F2",
                        "~T~oggle breakpoint Ctrl+F8", "~B~reakpoints... Ctrl+F6",
-                       "~W~atch expression... Shift+F4", "~D~ata watchpoint... ",
+                       "~W~atch expression... Shift+F4", "D~a~ta watchpoint... ",
                        "Re~g~isters Alt+F2", "I/O registers by ~n~ame Alt+F6", "~M~emory Alt+F9"}));
     // No key does two things: in the menus, the status lines, the
     // framework's hidden keys and the keys the help and editor windows take.
