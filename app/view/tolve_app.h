@@ -366,6 +366,9 @@ public:
     // Where a window of that size goes: clear of the front editor's
     // cursor line where it can be, at the right.
     TRect ChipWindowPlace(TPoint size) const;
+    // A chip window that was in front before a stop showed its line stays
+    // in front (it was placed clear of that line).
+    void KeepChipWindowInFront(TView* front);
     TDebugUi Debug;
 
     // On-line help: the topic for what is in front (a dialog, a menu, the

@@ -252,9 +252,11 @@ void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reas
     Debug.Where = where;
     Debug.SelectedFrame = 0;
     Debug.Breakpoints.Hit(where.File, where.Line);
+    TView* front = DeskTop->Current;
     if (!where.File.empty() && where.Line > 0) ShowSourceLine(where.File, where.Line);
     ShowAllLineMarks();
     UpdateDebugWindows();
+    KeepChipWindowInFront(front);
     std::string at =
         where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
     // A watchpoint's reason names the line that made the access itself.

@@ -220,6 +220,13 @@ void TTOLVE::UpdateChipWindows() {
         Debug.MemoryWindow->Show(piece(Debug.MemoryRequest), regs, d->StaticDataEnd(), newStop);
 }
 
+void TTOLVE::KeepChipWindowInFront(TView* front) {
+    if (!front || DeskTop->Current == front || Debug.Where.File.empty()) return;
+    if (front != Debug.RegistersWindow && front != Debug.IoWindow && front != Debug.MemoryWindow)
+        return;
+    if (OnDesk(DeskTop, front)) front->Select();
+}
+
 void TTOLVE::AskWatchpoint(const std::string& expression) {
     TWatchpointDialog dialog({expression, TWatchpointSpec::TKind::Write, true});
     if (DeskTop->ExecView(&dialog) != cmOK) return;

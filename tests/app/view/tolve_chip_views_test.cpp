@@ -87,6 +87,11 @@ TEST_F(ChipViewsAppTest, TheWindowsOpenClearOfTheStoppedLineAndAskForTheirMemory
     EXPECT_EQ(TProgram::DeskTop->Current, App->Debug.MemoryWindow);
     EXPECT_EQ(App->Debug.RegistersWindow->Grid->Rows().at(0).Text,
               "(no registers read at this stop)");
+    // The next stop shows its line in the editor; the window in front stays there.
+    App->OnDebugRunning();
+    App->OnDebugStopped({Main(), 6, "main", 0x96}, "end of step");
+    EXPECT_EQ(editor->Editor->CurPos.Y, 5);
+    EXPECT_EQ(TProgram::DeskTop->Current, App->Debug.MemoryWindow);
     // One list of requests: the I/O space in one piece, then the memory.
     EXPECT_EQ(App->ChipMemoryRequests(),
               (std::vector<TDebugMemoryRequest>{{"0x800020", 0xE0}, {"0x800100", 256}}));
