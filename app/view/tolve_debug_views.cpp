@@ -42,6 +42,22 @@ bool CanEdit(const TDebugUi& debug) {
     return true;
 }
 
+// The desk row to keep in sight: the cursor's line in the editor of the
+// place the program stopped at, else in the frontmost editor; -1 for none.
+int LineToKeep(TDeskTop* desk, const std::string& stoppedIn) {
+    TEditWindow* editor = nullptr;
+    desk->FirstThat([&](TView* v) {
+        auto* w = dynamic_cast<TEditWindow*>(v);
+        if (!w || !w->Editor) return false;
+        if (!editor) editor = w;
+        if (w->Editor->FileName != stoppedIn) return false;
+        editor = w;
+        return true;
+    });
+    if (!editor) return -1;
+    return editor->Origin.Y + 1 + editor->Editor->CurPos.Y - editor->Editor->Delta.Y;
+}
+
 TChipWindowHooks Hooks() {
     TChipWindowHooks h;
     h.Ask = [](const std::string& title, const std::string& label, std::string& value) {
@@ -74,20 +90,7 @@ TRect TTOLVE::ChipWindowPlace(TPoint size) const {
     const int top = OutWindow ? OutWindow->Origin.Y : std::max(0, desk.Y - (OutHeight - 2));
     size.X = std::min(size.X, desk.X);
     size.Y = std::min(size.Y, desk.Y);
-    // The line to keep in sight: the cursor's in the editor of the place
-    // the program stopped at, else in the frontmost editor.
-    TEditWindow* editor = nullptr;
-    DeskTop->FirstThat([&](TView* v) {
-        auto* w = dynamic_cast<TEditWindow*>(v);
-        if (!w || !w->Editor) return false;
-        if (!editor) editor = w;
-        if (w->Editor->FileName != Debug.Where.File) return false;
-        editor = w;
-        return true;
-    });
-    int cursorRow = -1;
-    if (editor)
-        cursorRow = editor->Origin.Y + 1 + editor->Editor->CurPos.Y - editor->Editor->Delta.Y;
+    const int cursorRow = LineToKeep(DeskTop, Debug.Where.File);
     // Below the cursor's line when it is in the upper half, else above it.
     int y = cursorRow >= 0 && cursorRow < top / 2 ? std::max(0, top - size.Y) : 0;
     if (cursorRow >= y && cursorRow < y + size.Y) {
@@ -224,7 +227,12 @@ void TTOLVE::KeepChipWindowInFront(TView* front) {
     if (!front || DeskTop->Current == front || Debug.Where.File.empty()) return;
     if (front != Debug.RegistersWindow && front != Debug.IoWindow && front != Debug.MemoryWindow)
         return;
-    if (OnDesk(DeskTop, front)) front->Select();
+    if (!OnDesk(DeskTop, front)) return;
+    // Over the line the program now stands on: out of its way first.
+    const TRect now = front->GetBounds();
+    const int row = LineToKeep(DeskTop, Debug.Where.File);
+    if (row >= now.A.Y && row < now.B.Y) front->Locate(ChipWindowPlace(front->Size));
+    front->Select();
 }
 
 void TTOLVE::AskWatchpoint(const std::string& expression) {

@@ -92,6 +92,10 @@ TEST_F(ChipViewsAppTest, TheWindowsOpenClearOfTheStoppedLineAndAskForTheirMemory
     App->OnDebugStopped({Main(), 6, "main", 0x96}, "end of step");
     EXPECT_EQ(editor->Editor->CurPos.Y, 5);
     EXPECT_EQ(TProgram::DeskTop->Current, App->Debug.MemoryWindow);
+    // ... moved out of the way when it covered the new line.
+    const int row = editor->Origin.Y + 1 + editor->Editor->CurPos.Y - editor->Editor->Delta.Y;
+    const TRect moved = App->Debug.MemoryWindow->GetBounds();
+    EXPECT_FALSE(row >= moved.A.Y && row < moved.B.Y) << "covers the line at row " << row;
     // One list of requests: the I/O space in one piece, then the memory.
     EXPECT_EQ(App->ChipMemoryRequests(),
               (std::vector<TDebugMemoryRequest>{{"0x800020", 0xE0}, {"0x800100", 256}}));
