@@ -1,6 +1,7 @@
 // The debugger with the real avr-gdb and tolve-sim.
 // - A step over a line: the command to its stop handled, with the stack,
-//   locals and two watches fresh (goal: under 50 ms), next to a run round
+//   locals, two watches, the registers and three pieces of memory fresh
+//   (goal: under 50 ms), next to a run round
 //   the loop from its breakpoint back to it, the least any stop costs.
 // - A busy program's simulated speed with a breakpoint that is never hit,
 //   next to the same program without the debugger (goal: at least half).
@@ -108,6 +109,9 @@ void BM_StepOverNextToLoopRoundTrip(benchmark::State& state) {
     TDebugStart s = StartFor({});
     s.Breakpoints = {{Source(), LineLoop, "", 0, true}};
     s.Watches = {"counter", "buf[3]"};
+    // What the chip's views ask for at every stop besides the registers:
+    // the I/O space, a memory view and the stack.
+    s.Memory = {{"0x800020", 0x1E0}, {"&buf", 256}, {"$sp + 1", 32}};
     std::string error;
     if (!d.Start(s, error) ||
         !Pump(

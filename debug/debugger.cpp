@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "debug/mi_record.h"
 #include "toolchain/tool_spawn.h"
@@ -40,6 +42,14 @@ enum class TAsk : uint8_t {
     Select,       // -stack-select-frame Index
     Reset,        // monitor reset
     Console,      // a console command whose answer is only reported
+    Quiet,        // a command whose answer, even an error, says nothing
+    Registers,    // -data-list-register-values
+    Cycles,       // monitor cycles: only the simulator knows it
+    Memory,       // -data-read-memory-bytes for MemoryRequests[Index]
+    MemoryCheck,  // the last byte of a short read of MemoryRequests[Index], read alone
+    DataEnd,      // the end of the static data: Index 0 __heap_start, 1 _end
+    Watchpoint,   // -break-watch for WatchpointSpecs[Index]
+    WatchInfo,    // -break-info for WatchpointSpecs[Index]: hardware or not
 };
 
 struct TPending {
@@ -73,6 +83,62 @@ uint32_t ParseAddress(std::string_view text) {
 
 int ParseInt(std::string_view text) {
     return std::atoi(std::string(text).c_str());
+}
+
+// gdb's hex digits ("0a1b") as bytes; empty for anything else.
+std::optional<std::string> HexBytes(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(hex.size() / 2);
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>(hi << 4 | lo));
+    }
+    return out;
+}
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        out.push_back(Hex[static_cast<uint8_t>(c) >> 4]);
+        out.push_back(Hex[static_cast<uint8_t>(c) & 15]);
+    }
+    return out;
+}
+
+// What gdb says when the target cannot watch data for it.
+bool WatchpointRefusal(std::string_view message) {
+    for (const char* text : {"Could not insert hardware watchpoint",
+                             "Target does not support this type of hardware watchpoint",
+                             "Expression cannot be implemented with read/access watchpoint",
+                             "Hardware watchpoints used exceeds limit"})
+        if (message.find(text) != std::string_view::npos) return true;
+    return false;
+}
+
+std::string FirstLine(std::string_view text) {
+    return std::string(text.substr(0, text.find('\n')));
+}
+
+// Where a stop happened, short: "blink.c:17", else the function or the pc.
+std::string PlaceText(const TMiValue* frame) {
+    if (frame == nullptr) return "";
+    std::string file(frame->Str("file"));
+    const size_t slash = file.rfind('/');
+    if (slash != std::string::npos) file.erase(0, slash + 1);
+    if (!file.empty() && !frame->Str("line").empty())
+        return file + ":" + std::string(frame->Str("line"));
+    if (!frame->Str("func").empty()) return std::string(frame->Str("func"));
+    return NumberText(ParseAddress(frame->Str("addr")), 4);
 }
 
 TDebugLocation LocationOf(const TMiValue& frame) {
@@ -145,7 +211,18 @@ struct TDebugger::TImpl {
     std::vector<TDebugMemoryRequest> MemoryRequests;
     std::vector<TDebugMemory> MemoryRead;
     std::vector<TWatchpointSpec> WatchpointSpecs;
+    std::vector<int> WatchpointNumbers;  // gdb's, 0 for none
+    bool WatchpointsChanged = false;     // to be given to gdb at the next stop
+    bool WatchpointsRefused = false;     // the target said no: not asked again until changed
+    std::string LastExec;                // the last run command, tried again without them
+    // Watchpoints whose kind gdb has not told yet; a run waits for them,
+    // so that no software watchpoint ever steps the program.
+    int WatchpointsAnswering = 0;
+    std::string DeferredExec;
     std::optional<uint16_t> DataEnd;
+    enum class TSupport : uint8_t { Unknown, Yes, No } CyclesSupport = TSupport::Unknown;
+    std::string CyclesText;   // the monitor's answer, as it comes
+    std::string AccessPlace;  // where the instruction that hit a watchpoint is, when said
 
     explicit TImpl(TDebugObserver& observer) : Observer(observer) {}
     ~TImpl() { Shutdown(); }
@@ -272,11 +349,15 @@ struct TDebugger::TImpl {
 
     void Exec(const std::string& command) {
         ExecPending = true;
+        LastExec = command;
         Launched = true;
         // Stepping goes from where the program is, whatever frame is shown.
         if (SelectedLevel != 0) Send("-stack-select-frame 0", TAsk::Console);
         SelectedLevel = 0;
-        Send(command, TAsk::Exec);
+        if (WatchpointsAnswering > 0)
+            DeferredExec = command;
+        else
+            Send(command, TAsk::Exec);
     }
 
     // Stopped, its views refreshed, no run asked for yet.
@@ -309,6 +390,17 @@ struct TDebugger::TImpl {
         Pending.clear();
         ExecPending = Pausing = ResetAfterStop = ResumeAfterStop = BreakpointsChanged = false;
         BreakpointNumbers.clear();
+        WatchpointSpecs = start.Watchpoints;
+        WatchpointNumbers.clear();
+        WatchpointsChanged = WatchpointsRefused = false;
+        WatchpointsAnswering = 0;
+        DeferredExec.clear();
+        MemoryRequests = start.Memory;
+        MemoryRead.clear();
+        Regs = {};
+        DataEnd.reset();
+        CyclesSupport = TSupport::Unknown;
+        CyclesText.clear();
         RetryConnectAt.reset();
         AwaitingLink = false;
         Launched = false;
@@ -370,6 +462,7 @@ struct TDebugger::TImpl {
             Send("-interpreter-exec console \"maintenance flush register-cache\"", TAsk::Console);
         }
         InsertBreakpoints();
+        InsertWatchpoints();
         RunFromTheStart();
     }
 
@@ -495,9 +588,33 @@ struct TDebugger::TImpl {
     void ConsoleText(const std::string& text) {
         ConsoleLine += text;
         size_t start = 0;
-        for (size_t nl; (nl = ConsoleLine.find('\n', start)) != std::string::npos; start = nl + 1)
-            Observer.DebugOutput(ConsoleLine.substr(start, nl - start));
+        for (size_t nl; (nl = ConsoleLine.find('\n', start)) != std::string::npos; start = nl + 1) {
+            const std::string line = ConsoleLine.substr(start, nl - start);
+            if (!WatchedAccess(line)) Observer.DebugOutput(line);
+        }
         ConsoleLine.erase(0, start);
+    }
+
+    // tolve-sim says, before a watchpoint's stop, which instruction made
+    // the access: "tolve-sim: watched data at 0x0100 accessed by the
+    // instruction at 0x00B6 (blink.c:11)". Its line goes into the stop's
+    // reason; the stop's own reason says the rest.
+    bool WatchedAccess(const std::string& line) {
+        static constexpr std::string_view Head = "tolve-sim: watched data at ";
+        static constexpr std::string_view By = " accessed by the instruction at ";
+        const size_t by = line.find(By);
+        if (!line.starts_with(Head) || by == std::string::npos) return false;
+        // Only a source line: without one gdb's frame names the function
+        // better than a label of the start-up code would.
+        const size_t open = line.find(" (", by), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close <= open + 2)
+            return true;
+        const std::string place = line.substr(open + 2, close - open - 2);
+        const size_t colon = place.rfind(':');
+        if (colon != std::string::npos && colon + 1 < place.size() &&
+            place.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+            AccessPlace = place;
+        return true;
     }
 
     void HandleGdbLine(const std::string& line) {
@@ -516,9 +633,14 @@ struct TDebugger::TImpl {
                 // gdb answers in order: text while one of our own setup
                 // commands is the oldest one open is that command's, and
                 // says nothing to the user ("Register cache flushed.").
+                if (!Pending.empty() && Pending.begin()->second.Ask == TAsk::Cycles) {
+                    CyclesText += record->Stream;
+                    return;
+                }
                 if (!Pending.empty() && (Pending.begin()->second.Ask == TAsk::Console ||
                                          Pending.begin()->second.Ask == TAsk::Connect ||
-                                         Pending.begin()->second.Ask == TAsk::Setting))
+                                         Pending.begin()->second.Ask == TAsk::Setting ||
+                                         Pending.begin()->second.Ask == TAsk::Quiet))
                     return;
                 ConsoleText(record->Stream);
                 return;
@@ -547,8 +669,28 @@ struct TDebugger::TImpl {
             case TAsk::Delete:
                 if (failed) Observer.DebugOutput("gdb: " + message);
                 return;
+            case TAsk::Quiet:
+                return;
             case TAsk::Load:
-                if (failed) Finish("cannot load " + Config.Elf + ": " + message);
+                if (failed) {
+                    Finish("cannot load " + Config.Elf + ": " + message);
+                    return;
+                }
+                // Watchpoints go to the target's own data breakpoints:
+                // software ones would step the whole program.
+                Send("-gdb-set can-use-hw-watchpoints 1", TAsk::Setting);
+                Send("-data-evaluate-expression \"(unsigned)&__heap_start\"", TAsk::DataEnd, 0);
+                return;
+            case TAsk::DataEnd:
+                return DataEndAnswer(p.Index, failed, record.Results);
+            case TAsk::Watchpoint:
+                // Settled now, unless gdb was asked for its kind.
+                if (!WatchpointAnswer(p.Index, failed, record.Results, message))
+                    WatchpointSettled();
+                return;
+            case TAsk::WatchInfo:
+                WatchInfoAnswer(p.Index, failed, record.Results);
+                WatchpointSettled();
                 return;
             case TAsk::Connect:
                 if (failed)
@@ -563,6 +705,12 @@ struct TDebugger::TImpl {
                 return;
             case TAsk::Exec:
                 ExecPending = false;
+                if (failed && WatchpointRefusal(message) && !WatchpointsRefused) {
+                    // Inserted as the program goes: without them it goes on.
+                    Refused(message);
+                    Exec(LastExec);
+                    return;
+                }
                 if (failed) {
                     Observer.DebugOutput("gdb: " + message);
                     if (State == TDebugState::Starting)
@@ -620,6 +768,18 @@ struct TDebugger::TImpl {
             case TAsk::Disassemble:
                 DisassemblyAnswer(record.Results);
                 break;
+            case TAsk::Registers:
+                if (!failed) RegistersAnswer(record.Results);
+                break;
+            case TAsk::Cycles:
+                CyclesAnswer(failed);
+                break;
+            case TAsk::Memory:
+                MemoryAnswer(p.Index, failed, record.Results, message);
+                break;
+            case TAsk::MemoryCheck:
+                MemoryCheckAnswer(p.Index, failed, record.Results);
+                break;
             default:
                 break;
         }
@@ -673,16 +833,20 @@ struct TDebugger::TImpl {
             ResetAfterStop = false;
             ResumeAfterStop = false;
             if (BreakpointsChanged) ReplaceBreakpoints();
+            if (WatchpointsChanged) ReplaceWatchpoints();
             ExecPending = true;
             Send("-interpreter-exec console \"monitor reset\"", TAsk::Reset);
             return;
         }
         if (BreakpointsChanged) ReplaceBreakpoints();
+        if (WatchpointsChanged) ReplaceWatchpoints();
+        const bool watchHit = why == "watchpoint-trigger" || why == "read-watchpoint-trigger" ||
+                              why == "access-watchpoint-trigger" || why == "watchpoint-scope";
         if (ResumeAfterStop) {
             ResumeAfterStop = false;
             // Stopped only to change the breakpoints: on it goes, unless it
             // stopped at one of its own at the same moment.
-            if (wasPausing && why != "breakpoint-hit") {
+            if (wasPausing && why != "breakpoint-hit" && !watchHit) {
                 Exec("-exec-continue");
                 return;
             }
@@ -701,6 +865,8 @@ struct TDebugger::TImpl {
             if (!value.empty()) reason += " " + std::string(value);
         } else if (why == "location-reached") {
             reason = "reached";
+        } else if (watchHit) {
+            reason = WatchpointReason(r);
         } else if (why == "signal-received") {
             const std::string_view name = r.Str("signal-name");
             if (wasPausing && (name == "SIGINT" || name == "SIGTRAP" || name == "0"))
@@ -718,6 +884,7 @@ struct TDebugger::TImpl {
         }
         const TMiValue* frame = r.Get("frame");
         SimStopReason.clear();
+        AccessPlace.clear();
         SelectedLevel = 0;  // gdb selects the innermost frame at a stop
         RefreshAgain = false;
         Where = frame ? LocationOf(*frame) : TDebugLocation{};
@@ -754,6 +921,25 @@ struct TDebugger::TImpl {
         }
         Send("-stack-list-variables --simple-values", TAsk::Locals);
         ++Outstanding;
+        // The controller's own registers, whatever frame is shown.
+        Regs.Valid = false;
+        Send("-data-list-register-values --thread 1 --frame 0 x", TAsk::Registers);
+        ++Outstanding;
+        Regs.Cycles.reset();
+        Regs.LowestSp.reset();
+        if (CyclesSupport != TSupport::No) {
+            CyclesText.clear();
+            Send("-interpreter-exec console \"monitor cycles\"", TAsk::Cycles);
+            ++Outstanding;
+        }
+        MemoryRead.assign(MemoryRequests.size(), TDebugMemory{});
+        for (size_t i = 0; i < MemoryRequests.size(); ++i) {
+            if (MemoryRequests[i].Length == 0) continue;
+            Send("-data-read-memory-bytes " + MiQuote(MemoryRequests[i].Address) + " " +
+                     std::to_string(MemoryRequests[i].Length),
+                 TAsk::Memory, i);
+            ++Outstanding;
+        }
         Watches.clear();
         for (size_t i = 0; i < WatchExpressions.size(); ++i) {
             Watches.push_back(TDebugVariable{WatchExpressions[i], "", false, false});
@@ -796,6 +982,117 @@ struct TDebugger::TImpl {
         w.Value = failed ? message : std::string(r.Str("value"));
         const auto last = LastWatches.find(w.Name);
         w.Changed = !failed && last != LastWatches.end() && last->second != w.Value;
+    }
+
+    void RegistersAnswer(const TMiValue& r) {
+        const TMiValue* values = r.Get("register-values");
+        if (values == nullptr) return;
+        TDebugRegisters regs = Regs;
+        int seen = 0;
+        for (const auto& [unused, v] : values->Items) {
+            const int n = ParseInt(v.Str("number"));
+            const uint32_t value = ParseAddress(v.Str("value"));
+            if (n >= 0 && n < 32) {
+                regs.R[static_cast<size_t>(n)] = static_cast<uint8_t>(value);
+            } else if (n == 32) {
+                regs.Sreg = static_cast<uint8_t>(value);
+            } else if (n == 33) {
+                // gdb shows it without the data space's 0x800000.
+                regs.Sp = static_cast<uint16_t>(value);
+            } else if (n == 34) {
+                regs.Pc = value;  // in bytes (register 35, "pc", counts words)
+            } else {
+                continue;
+            }
+            ++seen;
+        }
+        regs.Valid = seen == 35;
+        Regs = regs;
+    }
+
+    void CyclesAnswer(bool failed) {
+        unsigned long long cycles = 0;
+        unsigned sp = 0;
+        if (!failed &&
+            std::sscanf(CyclesText.c_str(), "cycles %llu lowest-sp 0x%x", &cycles, &sp) == 2 &&
+            sp <= 0xFFFF) {
+            CyclesSupport = TSupport::Yes;
+            Regs.Cycles = cycles;
+            Regs.LowestSp = static_cast<uint16_t>(sp);
+        } else {
+            // A target without it (a board's gdb server): not asked again.
+            CyclesSupport = TSupport::No;
+        }
+        CyclesText.clear();
+    }
+
+    void MemoryAnswer(size_t index, bool failed, const TMiValue& r, const std::string& message) {
+        if (index >= MemoryRead.size()) return;
+        TDebugMemory& m = MemoryRead[index];
+        m = {};
+        const TMiValue* blocks = r.Get("memory");
+        if (failed || blocks == nullptr || blocks->Items.empty()) {
+            m.Error = failed && !message.empty() ? message : "Unable to read memory.";
+            return;
+        }
+        // What could be read: the first block and the ones that follow it
+        // without a gap.
+        bool first = true;
+        uint32_t next = 0;
+        for (const auto& [unused, block] : blocks->Items) {
+            const uint32_t begin = ParseAddress(block.Str("begin"));
+            const std::optional<std::string> bytes = HexBytes(block.Str("contents"));
+            if (!bytes || (!first && begin != next)) break;
+            if (first) m.Address = begin;
+            first = false;
+            m.Bytes += *bytes;
+            next = begin + static_cast<uint32_t>(bytes->size());
+        }
+        if (first) {
+            m.Error = "Unable to read memory.";
+            return;
+        }
+        // A read that runs off the end of a space comes back from avr-gdb
+        // with one byte more than the target gave, whose value is anything:
+        // that byte is read again alone, and dropped when it cannot be.
+        if (index < MemoryRequests.size() && m.Bytes.size() < MemoryRequests[index].Length) {
+            Send("-data-read-memory-bytes " + NumberText(next - 1, 8) + " 1", TAsk::MemoryCheck,
+                 index);
+            ++Outstanding;
+        }
+    }
+
+    void MemoryCheckAnswer(size_t index, bool failed, const TMiValue& r) {
+        if (index >= MemoryRead.size() || MemoryRead[index].Bytes.empty()) return;
+        std::string& bytes = MemoryRead[index].Bytes;
+        const TMiValue* blocks = r.Get("memory");
+        const TMiValue* block =
+            blocks && !blocks->Items.empty() ? &blocks->Items.front().second : nullptr;
+        const std::optional<std::string> one =
+            block ? HexBytes(block->Str("contents")) : std::nullopt;
+        if (failed || !one || one->size() != 1)
+            bytes.pop_back();
+        else
+            bytes.back() = (*one)[0];
+    }
+
+    void DataEndAnswer(size_t index, bool failed, const TMiValue& r) {
+        if (failed) {
+            // avr-libc's linker scripts provide __heap_start only when
+            // something uses it; _end marks the same place and is always there.
+            if (index == 0) Send("-data-evaluate-expression \"(unsigned)&_end\"", TAsk::DataEnd, 1);
+            // gdb knows no _end where the linker left it a debugging symbol
+            // (a program with .bss and no .data); __bss_end is the same place.
+            if (index == 1)
+                Send("-data-evaluate-expression \"(unsigned)&__bss_end\"", TAsk::DataEnd, 2);
+            return;
+        }
+        const std::string value(r.Str("value"));
+        char* end = nullptr;
+        unsigned long address = std::strtoul(value.c_str(), &end, 0);
+        if (end == value.c_str()) return;
+        if (address >= 0x800000 && address < 0x810000) address -= 0x800000;
+        if (address <= 0xFFFF) DataEnd = static_cast<uint16_t>(address);
     }
 
     void DisassemblyAnswer(const TMiValue& r) {
@@ -857,6 +1154,193 @@ struct TDebugger::TImpl {
             if (n > 0) numbers += " " + std::to_string(n);
         if (!numbers.empty()) Send("-break-delete" + numbers, TAsk::Delete);
         InsertBreakpoints();
+    }
+
+    // --- data watchpoints
+
+    std::string WatchInsert(const TWatchpointSpec& w) const {
+        std::string cmd = "-break-watch";
+        if (w.Kind == TWatchpointSpec::TKind::Read) cmd += " -r";
+        if (w.Kind == TWatchpointSpec::TKind::Access) cmd += " -a";
+        return cmd + " " + MiQuote(w.Expression);
+    }
+
+    void InsertWatchpoints() {
+        WatchpointNumbers.assign(WatchpointSpecs.size(), 0);
+        if (WatchpointsRefused) return;
+        for (size_t i = 0; i < WatchpointSpecs.size(); ++i) {
+            Send(WatchInsert(WatchpointSpecs[i]), TAsk::Watchpoint, i);
+            ++WatchpointsAnswering;
+        }
+    }
+
+    // One watchpoint is settled: placed in hardware, or not at all.
+    void WatchpointSettled() {
+        if (WatchpointsAnswering > 0 && --WatchpointsAnswering == 0 && !DeferredExec.empty()) {
+            std::string command;
+            command.swap(DeferredExec);
+            Send(command, TAsk::Exec);
+        }
+    }
+
+    void DeleteWatchpoints() {
+        std::string numbers;
+        for (int& n : WatchpointNumbers) {
+            if (n > 0) numbers += " " + std::to_string(n);
+            n = 0;
+        }
+        // One that went out of scope is gone already: its error says nothing.
+        if (!numbers.empty()) Send("-break-delete" + numbers, TAsk::Quiet);
+    }
+
+    void ReplaceWatchpoints() {
+        WatchpointsChanged = false;
+        DeleteWatchpoints();
+        InsertWatchpoints();
+    }
+
+    // The target cannot watch data: said once, and the watchpoints go, so
+    // that the program can run without them.
+    void Refused(const std::string& message) {
+        DeleteWatchpoints();
+        if (WatchpointsRefused) return;
+        WatchpointsRefused = true;
+        const std::string text = "the target refuses data watchpoints: " + FirstLine(message);
+        Observer.DebugOutput(text);
+        for (const TWatchpointSpec& w : WatchpointSpecs) Observer.DebugWatchpointPlaced(w, text);
+    }
+
+    // True when gdb is asked for the watchpoint's kind.
+    bool WatchpointAnswer(size_t index, bool failed, const TMiValue& r,
+                          const std::string& message) {
+        if (index >= WatchpointSpecs.size() || index >= WatchpointNumbers.size()) return false;
+        const TWatchpointSpec& asked = WatchpointSpecs[index];
+        if (failed && WatchpointRefusal(message)) {
+            Refused(message);
+            return false;
+        }
+        if (failed) {
+            const std::string text = "no watchpoint on " + asked.Expression + ": " + message;
+            Observer.DebugOutput(text);
+            Observer.DebugWatchpointPlaced(asked, text);
+            return false;
+        }
+        const TMiValue* wpt = r.Get("wpt");
+        if (wpt == nullptr) wpt = r.Get("hw-rwpt");
+        if (wpt == nullptr) wpt = r.Get("hw-awpt");
+        if (wpt == nullptr) return false;
+        const int number = ParseInt(wpt->Str("number"));
+        WatchpointNumbers[index] = number;
+        if (!asked.Enabled) Send("-break-disable " + std::to_string(number), TAsk::Console);
+        // A write watchpoint gdb cannot give the target would be a software
+        // one, checked at every single instruction: asked for its kind.
+        Send("-break-info " + std::to_string(number), TAsk::WatchInfo, index);
+        return true;
+    }
+
+    void WatchInfoAnswer(size_t index, bool failed, const TMiValue& r) {
+        if (failed || index >= WatchpointSpecs.size() || index >= WatchpointNumbers.size()) return;
+        const TMiValue* table = r.Get("BreakpointTable");
+        const TMiValue* body = table ? table->Get("body") : nullptr;
+        const TMiValue* bkpt = body ? body->Get("bkpt") : nullptr;
+        if (bkpt == nullptr) return;
+        const TWatchpointSpec& asked = WatchpointSpecs[index];
+        if (bkpt->Str("type") == "watchpoint") {
+            Send("-break-delete " + std::to_string(WatchpointNumbers[index]), TAsk::Quiet);
+            WatchpointNumbers[index] = 0;
+            const std::string text = "no watchpoint on " + asked.Expression +
+                                     ": the target cannot watch it (a value kept in a register, "
+                                     "or too large), and stepping the program to watch it would "
+                                     "make it crawl";
+            Observer.DebugOutput(text);
+            Observer.DebugWatchpointPlaced(asked, text);
+            return;
+        }
+        Observer.DebugWatchpointPlaced(asked, "");
+    }
+
+    std::string WatchpointExpression(const TMiValue& r) const {
+        for (const char* name : {"wpt", "hw-rwpt", "hw-awpt"})
+            if (const TMiValue* w = r.Get(name)) return std::string(w->Str("exp"));
+        // Out of scope: only its number.
+        const int number = ParseInt(r.Str("wpnum"));
+        for (size_t i = 0; i < WatchpointNumbers.size() && i < WatchpointSpecs.size(); ++i)
+            if (number > 0 && WatchpointNumbers[i] == number) return WatchpointSpecs[i].Expression;
+        return "watchpoint " + std::string(r.Str("wpnum"));
+    }
+
+    // "watchpoint on counter: 4 -> 5 at blink.c:17", "counter read: 5 at blink.c:20".
+    std::string WatchpointReason(const TMiValue& r) {
+        const std::string expression = WatchpointExpression(r);
+        const std::string place = PlaceText(r.Get("frame"));
+        // The line of the instruction that made the access, when the
+        // simulator told it; else where gdb stopped, just after it.
+        const std::string at = !AccessPlace.empty() ? " at " + AccessPlace
+                               : place.empty()      ? ""
+                                                    : " at " + place;
+        if (r.Str("reason") == "watchpoint-scope") {
+            // gdb deleted it: its function returned.
+            const std::string text = "the watchpoint on " + expression +
+                                     " went out of scope and was deleted" +
+                                     (place.empty() ? "" : ", at " + place);
+            const int number = ParseInt(r.Str("wpnum"));
+            for (size_t i = 0; i < WatchpointNumbers.size(); ++i) {
+                if (number <= 0 || WatchpointNumbers[i] != number) continue;
+                WatchpointNumbers[i] = 0;
+                if (i < WatchpointSpecs.size())
+                    Observer.DebugWatchpointPlaced(WatchpointSpecs[i], text);
+            }
+            return text;
+        }
+        const TMiValue* value = r.Get("value");
+        if (value && value->Get("new"))
+            return "watchpoint on " + expression + ": " + std::string(value->Str("old")) + " -> " +
+                   std::string(value->Str("new")) + at;
+        if (value && value->Get("value"))
+            return expression + " read: " + std::string(value->Str("value")) + at;
+        return "watchpoint on " + expression + at;
+    }
+
+    void SetWatchpoints(const std::vector<TWatchpointSpec>& all) {
+        // The same ones again (a view that says what it shows at each stop):
+        // nothing changes, nor is the target asked again.
+        if (Live() && all == WatchpointSpecs) return;
+        WatchpointSpecs = all;
+        WatchpointsRefused = false;  // asked again: the target is asked again
+        if (!Live()) return;
+        WatchpointsChanged = true;
+        if (State == TDebugState::Running) {
+            if (!ResetAfterStop) ResumeAfterStop = true;
+            Pause();
+            return;
+        }
+        if (State == TDebugState::Stopped && !ExecPending) ReplaceWatchpoints();
+    }
+
+    // --- memory and edits
+
+    void SetMemoryRequests(const std::vector<TDebugMemoryRequest>& all) {
+        // The same again, as a view may say at every stop: read already, and
+        // a new refresh would be a new stop for it, without end.
+        if (all == MemoryRequests) return;
+        MemoryRequests = all;
+        if (State == TDebugState::Stopped && Outstanding > 0) {
+            RefreshAgain = true;
+        } else if (State == TDebugState::Stopped && !ExecPending) {
+            Refresh(false, static_cast<size_t>(SelectedLevel));
+        } else {
+            MemoryRead.assign(all.size(), TDebugMemory{});  // read at the next stop
+        }
+    }
+
+    // An edit: the views are read again when gdb has done it.
+    bool Edit(const std::string& command) {
+        if (State != TDebugState::Stopped) {
+            if (Live()) Observer.DebugOutput("Pause the program to change a value");
+            return false;
+        }
+        Send(command, TAsk::Assign);
+        return true;
     }
 
     void SetWatches(const std::vector<std::string>& expressions) {
@@ -971,16 +1455,26 @@ std::optional<uint16_t> TDebugger::StaticDataEnd() const {
     return Impl->DataEnd;
 }
 void TDebugger::SetWatchpoints(const std::vector<TWatchpointSpec>& all) {
-    Impl->WatchpointSpecs = all;
+    Impl->SetWatchpoints(all);
 }
 void TDebugger::SetMemoryRequests(const std::vector<TDebugMemoryRequest>& all) {
-    Impl->MemoryRequests = all;
+    Impl->SetMemoryRequests(all);
 }
 void TDebugger::SetRegister(int n, uint32_t value) {
-    (void)n;
-    (void)value;
+    if (n < 0 || n > 34) return;
+    // avr-gdb's names: r0..r31, SREG, SP, and pc (in bytes, as PC is shown).
+    const std::string name = n < 32    ? "r" + std::to_string(n)
+                             : n == 32 ? "SREG"
+                             : n == 33 ? "SP"
+                                       : "pc";
+    const uint32_t v = n <= 32 ? value & 0xFF : n == 33 ? value & 0xFFFF : value;
+    // Frame 0: the controller's registers, not what an outer frame saved.
+    Impl->Edit("-data-evaluate-expression --thread 1 --frame 0 " +
+               MiQuote("$" + name + " = " + std::to_string(v)));
 }
 void TDebugger::WriteMemory(uint32_t address, const std::string& bytes) {
-    (void)address;
-    (void)bytes;
+    if (bytes.empty()) return;
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%x", address);
+    Impl->Edit(std::string("-data-write-memory-bytes ") + at + " " + HexOf(bytes));
 }

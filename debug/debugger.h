@@ -115,6 +115,13 @@ public:
     // A line the simulator wrote on its standard output (its line
     // protocol: pins, UART), for the Board window and the monitor.
     virtual void DebugSimulatorLine(const std::string& line) { (void)line; }
+    // A data watchpoint was set (message empty) or could not be (message
+    // says why: "the target refuses data watchpoints: ..."). The reason for
+    // a refusal also goes once to DebugOutput.
+    virtual void DebugWatchpointPlaced(const TWatchpointSpec& asked, const std::string& message) {
+        (void)asked;
+        (void)message;
+    }
 };
 
 struct TDebugStart {
@@ -177,7 +184,7 @@ public:
     void SelectFrame(int level);
     // Data watchpoints, as SetBreakpoints: replaces them all, now or (while
     // running) at the next stop. A target that refuses them says so once
-    // through DebugOutput and DebugBreakpointPlaced's message.
+    // through DebugOutput and DebugWatchpointPlaced's message.
     void SetWatchpoints(const std::vector<TWatchpointSpec>& all);
     // The memory the views show, read after every stop (and at once when
     // stopped); Memory()[i] answers all[i].

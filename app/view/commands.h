@@ -58,4 +58,9 @@ enum : uint16_t {
     cmToggleBreakpoint = 1308,  // on the front editor's cursor line
     cmBreakpoints = 1309,       // the Breakpoints dialog
     cmAddWatch = 1310,          // asks for an expression for the Watches window
+    // Inside the chip.
+    cmDebugRegisters = 1101,    // the Registers window of the debugged program
+    cmDebugIoRegisters = 1102,  // its I/O registers by name
+    cmDebugMemory = 1103,       // its memory as hex and characters
+    cmDebugWatchpoint = 1104,   // asks for a data watchpoint
 };

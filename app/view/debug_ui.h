@@ -12,6 +12,7 @@
 
 #include "debug/debugger.h"
 #include "debug/model/breakpoint_list.h"
+#include "debug/model/watchpoint_list.h"
 #include "sim/board_state.h"
 #include "tui/app/menu.h"
 #include "tui/app/status_line.h"
@@ -22,6 +23,9 @@ inline constexpr uint16_t hcDebugging = 0xF000;
 
 class TDebugListWindow;
 class TBoardWindow;
+class TRegistersWindow;
+class TIoWindow;
+class TMemoryWindow;
 
 struct TDebugUi {
     TBreakpointList Breakpoints;
@@ -39,6 +43,7 @@ struct TDebugUi {
     // The debugging run: its state and where the program stopped.
     TDebugState State = TDebugState::Idle;
     TDebugLocation Where;
+    std::string Reason;  // why it stopped there
     int SelectedFrame = 0;
     std::vector<std::string> Watches;  // the expressions, kept between runs
     // The session and the observer it reports to (made before it, gone
@@ -57,4 +62,23 @@ struct TDebugUi {
     TBoardState Board;
     TBoardWindow* BoardWindow = nullptr;
     bool BoardStale = false;
+    // Inside the chip: the data watchpoints (kept between runs, not in a
+    // file), the session's controller and clock, and the windows that show
+    // them (on the desktop or null) with the index of their memory request.
+    TWatchpointList Watchpoints;
+    std::string Mcu;
+    uint64_t ClockHz = 0;
+    TRegistersWindow* RegistersWindow = nullptr;
+    TIoWindow* IoWindow = nullptr;
+    TMemoryWindow* MemoryWindow = nullptr;
+    int IoRequest = -1, MemoryRequest = -1;
+    // What the windows showed last: a stop at another place or cycle is a
+    // new one, against which changes are marked.
+    struct TShownStop {
+        uint32_t Pc = 0;
+        uint64_t Cycles = 0;
+        int Line = 0;
+        friend bool operator==(const TShownStop&, const TShownStop&) = default;
+    };
+    TShownStop ChipStop;
 };

@@ -351,6 +351,27 @@ public:
     void UpdateDebugWindows(bool makeMissing = true);
     void AddWatch();
     void ShowAllLineMarks();
+    // --- Inside the chip (tolve_debug_views.cpp): the Registers, I/O
+    // registers and Memory windows, and the data watchpoints.
+    // Their commands; false for any other.
+    bool ChipViewCommand(uint16_t command);
+    void OpenChipWindow(uint16_t command);
+    // Fills the open ones from the session (after a stop and its refreshes).
+    void UpdateChipWindows();
+    // What the open windows read after every stop, in one list (and the
+    // index of each window's piece in Debug).
+    std::vector<TDebugMemoryRequest> ChipMemoryRequests();
+    void GiveMemoryRequests();
+    // Asks for a data watchpoint (the expression filled in) and hands the
+    // list to the session.
+    void AskWatchpoint(const std::string& expression);
+    void OnDebugWatchpointPlaced(const TWatchpointSpec& asked, const std::string& message);
+    // Where a window of that size goes: clear of the front editor's
+    // cursor line where it can be, at the right.
+    TRect ChipWindowPlace(TPoint size) const;
+    // A chip window that was in front before a stop showed its line stays
+    // in front (it was placed clear of that line).
+    void KeepChipWindowInFront(TView* front);
     TDebugUi Debug;
 
     // On-line help: the topic for what is in front (a dialog, a menu, the

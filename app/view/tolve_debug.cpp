@@ -9,6 +9,7 @@
 #include "app/view/message_status_line.h"
 #include "app/view/tolve_app.h"
 #include "debug/view/breakpoints_dialog.h"
+#include "debug/view/watchpoint_dialog.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
 #include "project/project_file.h"
@@ -64,6 +65,12 @@ std::vector<TMenuItem> TTOLVE::DebugMenuItems() {
     items.emplace_back("~T~oggle breakpoint", cmToggleBreakpoint, kbCtrlF8, hcNoContext, "Ctrl+F8");
     items.emplace_back("~B~reakpoints...", cmBreakpoints, kbCtrlF6, hcNoContext, "Ctrl+F6");
     items.emplace_back("~W~atch expression...", cmAddWatch, kbShiftF4, hcNoContext, "Shift+F4");
+    items.emplace_back("D~a~ta watchpoint...", cmDebugWatchpoint, kbNoKey, hcNoContext, "");
+    items.emplace_back();
+    items.emplace_back("Re~g~isters", cmDebugRegisters, kbAltF2, hcNoContext, "Alt+F2");
+    items.emplace_back("I/O registers by ~n~ame", cmDebugIoRegisters, kbAltF6, hcNoContext,
+                       "Alt+F6");
+    items.emplace_back("~M~emory", cmDebugMemory, kbAltF9, hcNoContext, "Alt+F9");
     return items;
 }
 
@@ -84,6 +91,7 @@ uint16_t TTOLVE::GetHelpCtx() {
 }
 
 bool TTOLVE::DebugCommand(uint16_t command) {
+    if (ChipViewCommand(command)) return true;
     switch (command) {
         case cmToggleBreakpoint:
         case cmMarginClick:
@@ -228,8 +236,16 @@ void TTOLVE::BreakpointsDialog() {
     DebugIdle();  // the lines as the texts have them now
     const std::vector<std::string> files = Debug.Breakpoints.Files();
     auto d = std::make_unique<TBreakpointsDialog>(
-        Debug.Breakpoints, [](const std::string& title, std::string& value) {
+        Debug.Breakpoints,
+        [](const std::string& title, std::string& value) {
             return InputBox("Breakpoint", title, value, 120) == cmOK;
+        },
+        &Debug.Watchpoints,
+        [](TWatchpointSpec& spec) {
+            TWatchpointDialog ask(spec);
+            if (DeskTop->ExecView(&ask) != cmOK) return false;
+            spec = ask.Spec();
+            return true;
         });
     TBreakpointsDialog* dialog = d.get();
     const uint16_t end = DeskTop->ExecView(dialog);
@@ -240,6 +256,8 @@ void TTOLVE::BreakpointsDialog() {
         if (Debug.Debugger) Debug.Debugger->SetBreakpoints(Debug.Breakpoints.Specs());
         SaveBreakpoints();
     }
+    if (dialog->WatchpointsChanged && Debug.Debugger)
+        Debug.Debugger->SetWatchpoints(Debug.Watchpoints.Specs());
     if (end == cmBreakpointGoTo && chosen >= 0 &&
         chosen < static_cast<int>(Debug.Breakpoints.All().size())) {
         const TBreakpoint b = Debug.Breakpoints.All()[static_cast<size_t>(chosen)];
@@ -261,7 +279,9 @@ void TTOLVE::UpdateDebugCommands() {
     set(cmDebugPause, s == TDebugState::Running);
     set(cmDebugReset, session);
     set(cmDebugEnd, session);
-    set(cmBreakpoints, !Debug.Breakpoints.All().empty());
+    // Open with none too: data watchpoints are added there.
+    set(cmBreakpoints, true);
+    for (uint16_t c : {cmDebugRegisters, cmDebugIoRegisters, cmDebugMemory}) set(c, session);
 }
 
 void TTOLVE::LoadBreakpointsFor(const std::string& file) {

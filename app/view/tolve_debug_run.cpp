@@ -66,6 +66,9 @@ public:
     }
     void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
     void DebugSimulatorLine(const std::string& line) override { App.OnDebugSimulatorLine(line); }
+    void DebugWatchpointPlaced(const TWatchpointSpec& asked, const std::string& message) override {
+        App.OnDebugWatchpointPlaced(asked, message);
+    }
 
 private:
     TTOLVE& App;
@@ -94,6 +97,17 @@ void MakeDebugPlan(TBuildPlan& plan) {
 }
 
 constexpr const char* DebugFlags = "-g -Og";
+
+// "... at blink.c:12": the reason ends with a place of its own.
+bool NamesAPlace(const std::string& reason) {
+    const size_t at = reason.rfind(" at ");
+    if (at == std::string::npos) return false;
+    const std::string place = reason.substr(at + 4);
+    const size_t colon = place.rfind(':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < place.size() &&
+           place.find(' ') == std::string::npos &&
+           place.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+}
 
 }  // namespace
 
@@ -194,6 +208,10 @@ void TTOLVE::StartDebugging() {
     start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
     start.Breakpoints = Debug.Breakpoints.Specs();
     start.Watches = Debug.Watches;
+    start.Watchpoints = Debug.Watchpoints.Specs();
+    Debug.Mcu = mcu;
+    Debug.ClockHz = clockHz;
+    start.Memory = ChipMemoryRequests();
     Debug.Breakpoints.ResetHits();
     Debug.Relay = std::make_unique<TDebugRelay>(*this);
     Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
@@ -223,15 +241,26 @@ void TTOLVE::EndDebugging() {
 }
 
 void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reason) {
+    // Said again after a refresh (a watch added, a value set): the same
+    // stop, so no hit is counted again and the windows keep their places.
+    if (Debug.State == TDebugState::Stopped && where == Debug.Where && reason == Debug.Reason) {
+        UpdateDebugWindows(false);
+        return;
+    }
+    Debug.Reason = reason;
     Debug.State = TDebugState::Stopped;
     Debug.Where = where;
     Debug.SelectedFrame = 0;
     Debug.Breakpoints.Hit(where.File, where.Line);
+    TView* front = DeskTop->Current;
     if (!where.File.empty() && where.Line > 0) ShowSourceLine(where.File, where.Line);
     ShowAllLineMarks();
     UpdateDebugWindows();
+    KeepChipWindowInFront(front);
     std::string at =
         where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
+    // A watchpoint's reason names the line that made the access itself.
+    if (NamesAPlace(reason)) at.clear();
     Say("Stopped" + (reason.empty() ? std::string() : ": " + reason) +
         (at.empty() ? std::string() : " at " + at));
     UpdateDebugCommands();
@@ -334,6 +363,7 @@ void TTOLVE::UpdateDebugWindows(bool makeMissing) {
             Debug.LocalsWindow->List->SetRows(VariableRows(d->Locals()));
         if (OnDesk(DeskTop, Debug.StackWindow))
             Debug.StackWindow->List->SetRows(FrameRows(d->Stack(), Debug.SelectedFrame));
+        UpdateChipWindows();
         return;
     }
     // Side by side over the Output window's right part, clear of the
@@ -361,6 +391,14 @@ void TTOLVE::UpdateDebugWindows(bool makeMissing) {
         std::string value = Debug.Debugger->Watches()[static_cast<size_t>(i)].Value;
         if (InputBox("Set value", "~V~alue of " + name, value, 60) == cmOK)
             Debug.Debugger->Assign(name, value);
+    };
+    // W on a watch: a data watchpoint on it.
+    Debug.WatchesWindow->List->Typed = [this](int i, const TEvent& key) {
+        const uint8_t c = key.KeyDown.CharCode();
+        if ((c != 'w' && c != 'W') || key.KeyDown.KeyCode != c) return false;
+        if (i >= 0 && i < static_cast<int>(Debug.Watches.size()))
+            AskWatchpoint(Debug.Watches[static_cast<size_t>(i)]);
+        return true;
     };
     Debug.WatchesWindow->List->Removed = [this](int i) {
         if (i < 0 || i >= static_cast<int>(Debug.Watches.size())) return;
@@ -399,6 +437,7 @@ void TTOLVE::UpdateDebugWindows(bool makeMissing) {
     } else if (front && OnDesk(DeskTop, const_cast<TView*>(front)) && DeskTop->Current != front) {
         const_cast<TView*>(front)->Select();
     }
+    UpdateChipWindows();
 }
 
 void TTOLVE::AddWatch() {

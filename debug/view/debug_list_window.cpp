@@ -78,6 +78,11 @@ void TDebugListView::HandleEvent(TEvent& event) {
         ClearEvent(event);
         return;
     }
+    if (event.What == evKeyDown && Typed && Focused >= 0 &&
+        Focused < static_cast<int>(Items.size()) && Typed(Focused, event)) {
+        ClearEvent(event);
+        return;
+    }
     if (event.What == evKeyDown && event.KeyDown.KeyCode == kbDel && Removed) {
         if (Focused >= 0 && Focused < static_cast<int>(Items.size())) Removed(Focused);
         ClearEvent(event);

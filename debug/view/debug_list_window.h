@@ -46,6 +46,8 @@ public:
     std::function<void(int)> Chosen;
     // Del on a row (a watch taken away); none: Del does nothing here.
     std::function<void(int)> Removed;
+    // Any other key on a row; true when it was taken.
+    std::function<bool(int, const TEvent&)> Typed;
 
 private:
     std::vector<TDebugRow> Items;

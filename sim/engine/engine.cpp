@@ -239,6 +239,14 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
             if (const TChipRegister* r = chip->Register(name))
                 UsbRegisters.emplace_back(r->Address, r->Name);
     }
+    CounterRegisters.clear();
+    if (const TChip* chip = FindChip(mcu.Name))
+        for (uint16_t i = 0; i < chip->RegisterCount; ++i) {
+            const TChipRegister& r = chip->Registers[i];
+            if (std::string_view(r.Name).starts_with("TCNT"))
+                for (uint16_t b = 0; b < r.Size; ++b)
+                    CounterRegisters.push_back(static_cast<uint16_t>(r.Address + b));
+        }
     Avr->frequency = static_cast<uint32_t>(Clock);
     // The library's memory must be what the table says, or the checks
     // before each step would guard the wrong bounds.
@@ -271,6 +279,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     FindAdc();
     FindUart();
     UartNumber = Mcu.Uart && Mcu.Uart->Number > 0 ? static_cast<uint8_t>(Mcu.Uart->Number) : 0;
+    LowestStack = StackPointer();
     return true;
 }
 
@@ -417,6 +426,9 @@ bool TSimEngine::RunOne() {
         StopPc = pc;
     }
     LastPc = pc;
+    // One load and a compare for each instruction: the deepest the stack
+    // went, interrupts included (the library pushes inside avr_run).
+    if (const uint16_t sp = StackPointer(); sp < LowestStack) LowestStack = sp;
     for (int i = 0; i < accesses; ++i) {
         const TDataAccess& a = access[i];
         for (const TWatch& w : Watches) {
@@ -425,11 +437,30 @@ bool TSimEngine::RunOne() {
             LastHit.Kind = THit::TKind::Watch;
             LastHit.Watch = w;
             LastHit.Addr = std::max(a.Addr, w.Addr);
+            LastHit.Pc = pc;
             break;
         }
         if (LastHit.Kind != THit::TKind::None) break;
     }
     return StopReason.empty();
+}
+
+uint16_t TSimEngine::StackPointer() const {
+    return static_cast<uint16_t>(Avr->data[R_SPL] | Avr->data[R_SPH] << 8);
+}
+
+void TSimEngine::WriteIo(uint16_t addr, uint8_t v) {
+    const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
+    if (Avr->io[io].w.c)
+        Avr->io[io].w.c(Avr, addr, v, Avr->io[io].w.param);
+    else
+        Avr->data[addr] = v;
+    if (avr_irq_t* irq = Avr->io[io].irq) {
+        // As the library's own store: the whole byte on the last irq, each
+        // bit on its own.
+        avr_raise_irq(irq + AVR_IOMEM_IRQ_ALL, v);
+        for (int bit = 0; bit < 8; ++bit) avr_raise_irq(irq + bit, v >> bit & 1);
+    }
 }
 
 uint32_t TSimEngine::Pc() const {
@@ -467,6 +498,14 @@ bool TSimEngine::ReadMemory(TSpace s, uint32_t addr, std::size_t len, std::strin
             return true;
         case TSpace::Data:
             if (addr > Avr->ramend || len > Avr->ramend + 1u - addr) return false;
+            // A counter as the program would read it now, both its bytes.
+            // Only these go through the library's read: others (UDR) change
+            // as they are read.
+            for (const uint16_t c : CounterRegisters) {
+                if (c < addr || c >= addr + len || c < 32 || c >= 32 + MAX_IOs) continue;
+                const auto& io = Avr->io[AVR_DATA_TO_IO(c)];
+                if (io.r.c) Avr->data[c] = io.r.c(Avr, c, io.r.param);
+            }
             out.assign(reinterpret_cast<const char*>(Avr->data) + addr, len);
             // The status register lives in the library's flags.
             if (addr <= R_SREG && R_SREG < addr + len)
@@ -500,10 +539,18 @@ bool TSimEngine::WriteMemory(TSpace s, uint32_t addr, std::string_view bytes) {
             return true;
         case TSpace::Data:
             if (addr > Avr->ramend || len > Avr->ramend + 1u - addr) return false;
-            std::memcpy(Avr->data + addr, bytes.data(), len);
-            if (addr <= R_SREG && R_SREG < addr + len)
-                SetSreg(static_cast<uint8_t>(bytes[R_SREG - addr]));
+            for (std::size_t i = 0; i < len; ++i) {
+                const auto at = static_cast<uint16_t>(addr + i);
+                const auto v = static_cast<uint8_t>(bytes[i]);
+                if (at == R_SREG)
+                    SetSreg(v);
+                else if (at >= 32 && at < 32 + MAX_IOs)
+                    WriteIo(at, v);
+                else
+                    Avr->data[at] = v;
+            }
             if (Tracing) RecordAllLevels();
+            if (const uint16_t sp = StackPointer(); sp < LowestStack) LowestStack = sp;
             return true;
         case TSpace::Eeprom: {
             if (addr > Avr->e2end || len > Avr->e2end + 1u - addr) return false;
@@ -613,6 +660,7 @@ bool TSimEngine::UsbAccess() {
 
 void TSimEngine::OnWatchdogReset() {
     UbrrhValue = 0;
+    LowestStack = StackPointer();
     // Resets close together, over and over: the program never gets far
     // enough to feed or stop the watchdog.
     const uint64_t close = Clock / 10;  // 100 ms
@@ -632,6 +680,7 @@ void TSimEngine::OnWatchdogReset() {
 
 void TSimEngine::Reset() {
     avr_reset(Avr);
+    LowestStack = StackPointer();
     UbrrhValue = 0;
     UartAtReset = UartSetup();
     StopReason.clear();

@@ -51,6 +51,9 @@ public:
     int UartFd() const { return Master; }
 
     uint64_t Cycle() const;
+    // The lowest the stack pointer has been since the last reset: how deep
+    // the stack went.
+    uint16_t LowestSp() const { return LowestStack; }
     // Runs until the cycle count reaches target or the program stops.
     void RunUntil(uint64_t target);
     // Why the program stopped; empty while it can run.
@@ -115,6 +118,7 @@ public:
         enum class TKind { None, Breakpoint, Watch } Kind = TKind::None;
         TWatch Watch;       // Watch: the one that fired
         uint16_t Addr = 0;  // Watch: the byte accessed
+        uint32_t Pc = 0;    // Watch: the instruction that accessed it
     };
     const THit& Hit() const { return LastHit; }
     // The next run goes on from a stop: a breakpoint where the program
@@ -136,6 +140,9 @@ private:
     // the library's USB code ends the whole process on accesses it does not
     // model, so the program stops before one with its reason.
     std::vector<std::pair<uint16_t, const char*>> UsbRegisters;
+    // The timers' counters in data space: the library works their value
+    // out only when the program reads them, so a debugger's read does too.
+    std::vector<uint16_t> CounterRegisters;
     bool UsbAccess();
     void WidenDataSpace();
     void OnWatchdogReset();
@@ -183,6 +190,7 @@ private:
     std::vector<TWatch> Watches;
     THit LastHit;
     bool SkipBreak = false;
+    uint16_t LowestStack = 0xFFFF;
     // Runs one instruction under the guard; false when the program stopped.
     bool RunOne();
     bool WatchFired(uint32_t pc);
@@ -211,4 +219,8 @@ private:
     void KeepFrameTime();
     struct avr_irq_t* AdcIrqs = nullptr;
     int AdcInputs = 0;
+    // A byte stored into the I/O space as the program's own store does it:
+    // through the module that owns the register, so that its pins follow.
+    void WriteIo(uint16_t addr, uint8_t v);
+    uint16_t StackPointer() const;
 };

@@ -183,7 +183,16 @@ std::vector<std::string> TGdbStub::Monitor(std::string_view hex) {
         LastStop = "S05";
         return {"O" + GdbHex("The program was reset.\n"), "OK"};
     }
-    return {"O" + GdbHex("monitor commands of tolve-sim: reset (the program starts again)\n"),
+    if (command == "cycles") {
+        // For the debugger's register view: one line it reads back.
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "cycles %llu lowest-sp 0x%04X\n",
+                      static_cast<unsigned long long>(Engine.Cycle()), Engine.LowestSp());
+        return {"O" + GdbHex(buf), "OK"};
+    }
+    return {"O" + GdbHex("monitor commands of tolve-sim: reset (the program starts again), "
+                         "cycles (the cycle count and the lowest stack pointer since the "
+                         "reset)\n"),
             "OK"};
 }
 
@@ -226,6 +235,19 @@ std::vector<std::string> TGdbStub::StopPackets(bool interrupted) {
     const std::string reason = Reason();
     if (!reason.empty())
         out.push_back("O" + GdbHex("tolve-sim: the program stopped: " + reason + "\n"));
+    const auto& hit = Engine.Hit();
+    if (reason.empty() && hit.Kind == TSimEngine::THit::TKind::Watch) {
+        // gdb shows the stop after the instruction, often on the next
+        // line: which one made the access is said first.
+        char buf[96];
+        std::snprintf(buf, sizeof buf,
+                      "tolve-sim: watched data at 0x%04X accessed by the instruction at 0x%04X",
+                      hit.Addr, hit.Pc);
+        std::string text = buf;
+        const std::string line = SourceLine(Engine.File(), hit.Pc);
+        if (!line.empty()) text += " (" + line + ")";
+        out.push_back("O" + GdbHex(text + "\n"));
+    }
     out.push_back(StopReply(interrupted));
     return out;
 }

@@ -23,6 +23,7 @@ struct TRecordingObserver : TDebugObserver {
     std::vector<TStop> Stops;
     int Runs = 0;
     std::vector<std::string> Output, SimLines, Placed;
+    std::vector<std::string> WatchpointsPlaced;  // "counter" or "counter: why not"
     std::vector<std::string> Ends;
     std::function<void()> OnStop;
 
@@ -41,6 +42,9 @@ struct TRecordingObserver : TDebugObserver {
                                const std::string& message) override {
         Placed.push_back(std::to_string(asked.Line) + "->" + std::to_string(actualLine) +
                          (message.empty() ? "" : " " + message));
+    }
+    void DebugWatchpointPlaced(const TWatchpointSpec& asked, const std::string& message) override {
+        WatchpointsPlaced.push_back(asked.Expression + (message.empty() ? "" : ": " + message));
     }
     void DebugOutput(const std::string& line) override { Output.push_back(line); }
     void DebugEnded(const std::string& why) override { Ends.push_back(why); }

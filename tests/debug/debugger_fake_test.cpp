@@ -458,4 +458,146 @@ TEST_F(DebuggerFake, EndStopsEverythingEvenFromACallback) {
     EXPECT_TRUE(Observer.Ends.empty());
 }
 
+// The registers as avr-gdb 13 answers -data-list-register-values x
+// (captured from a session on tolve-sim), on a target without "monitor
+// cycles" (a board's gdb server): no cycle count, nothing said about it,
+// and not asked again. Memory comes in the blocks gdb could read.
+TEST_F(DebuggerFake, RegistersMemoryBlocksAndATargetWithoutCycles) {
+    std::string registers;
+    for (int n = 0; n < 32; ++n)
+        registers += std::string(n ? "," : "") + "{number=\"" + std::to_string(n) + "\",value=\"" +
+                     (n == 24   ? "0x2a"
+                      : n == 29 ? "0x8"
+                                : "0x0") +
+                     "\"}";
+    registers +=
+        R"(,{number="32",value="0x2"},{number="33",value="0x8fd"},{number="34",value="0xaa"},{number="35",value="0x55"})";
+    Script(std::string(GdbReady) + R"(> -break-insert -t main
+^done,bkpt={number="1",line="5"}
+>1 -exec-continue
+^running
+*stopped,reason="breakpoint-hit",disp="del",bkptno="1",)" +
+           Frame8 + R"(
+> -exec-next
+^running
+*stopped,reason="end-stepping-range",)" +
+           Frame8 + R"(
+> -data-list-register-values
+^done,register-values=[)" +
+           registers + R"(]
+> -interpreter-exec console "monitor cycles"
+&"\"monitor\" command not supported by this target.\n"
+^error,msg="\"monitor\" command not supported by this target."
+> -data-read-memory-bytes "&buffer" 4
+^done,memory=[{begin="0x00800100",offset="0x00000000",end="0x00800102",contents="0102"},{begin="0x00800102",offset="0x00000000",end="0x00800104",contents="0304"}]
+> -data-read-memory-bytes "0x810000" 8
+^done,memory=[{begin="0x00810000",offset="0x00000000",end="0x00810002",contents="a1b2"},{begin="0x00810006",offset="0x00000000",end="0x00810008",contents="ffff"}]
+> -data-read-memory-bytes 0x00810001 1
+^done,memory=[{begin="0x00810001",offset="0x00000000",end="0x00810002",contents="b3"}]
+> -data-read-memory-bytes "0x900000" 2
+^error,msg="Unable to read memory."
+> -stack-list-frames
+^done,stack=[]
+> -stack-list-variables
+^done,variables=[]
+)");
+    Start.Memory = {{"&buffer", 4}, {"0x810000", 8}, {"0x900000", 2}};
+    ASSERT_TRUE(Begin());
+    ASSERT_TRUE(Pump(Debugger, [&] { return !Observer.Stops.empty() || Ended(); }));
+    ASSERT_TRUE(Observer.Ends.empty()) << Observer.Ends[0];
+    const TDebugRegisters& r = Debugger.Registers();
+    ASSERT_TRUE(r.Valid);
+    EXPECT_EQ(r.R[24], 0x2A);
+    EXPECT_EQ(r.R[29], 0x08);
+    EXPECT_EQ(r.Sreg, 0x02);
+    EXPECT_EQ(r.Sp, 0x08FD);
+    EXPECT_EQ(r.Pc, 0xAAu) << "register 34 in bytes, not the pseudo register 35 in words";
+    EXPECT_FALSE(r.Cycles);
+    EXPECT_FALSE(r.LowestSp);
+    const auto& m = Debugger.Memory();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].Address, 0x800100u);
+    EXPECT_EQ(m[0].Bytes, std::string("\x01\x02\x03\x04"));
+    EXPECT_EQ(m[1].Bytes, "\xA1\xB3") << "up to the first gap, its last byte read again";
+    EXPECT_EQ(m[2].Error, "Unable to read memory.");
+    EXPECT_TRUE(m[2].Bytes.empty());
+    Debugger.StepOver();
+    ASSERT_TRUE(Pump(Debugger, [&] { return Observer.Stops.size() == 2 || Ended(); }));
+    EXPECT_TRUE(Debugger.Registers().Valid);
+    const auto sent = Sent();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& l) {
+                                return l.find("monitor cycles") != std::string::npos;
+                            }),
+              1);
+    for (const std::string& line : Observer.Output)
+        EXPECT_EQ(line.find("monitor"), std::string::npos) << line;
+}
+
+// A target that refuses data watchpoints, when they are set or when the
+// program is let go with them: one message, and the program runs without
+// them.
+TEST_F(DebuggerFake, ATargetThatRefusesWatchpointsSaysSoOnce) {
+    struct TCase {
+        const char* Name;
+        const char* Watch;  // the answers to -break-watch and what follows
+        const char* Refusal;
+        bool PlacedFirst;
+    };
+    const TCase cases[] = {
+        {"when set", R"(> -break-watch
+^error,msg="Target does not support this type of hardware watchpoint."
+> -exec-continue
+^running
+)",
+         "Target does not support this type of hardware watchpoint.", false},
+        {"when the program goes", R"(>1 -break-watch
+^done,wpt={number="2",exp="counter"}
+>1 -break-watch
+^done,hw-rwpt={number="3",exp="seen"}
+> -break-info
+^done,BreakpointTable={nr_rows="1",body=[bkpt={number="2",type="hw watchpoint"}]}
+> -break-delete 2 3
+^done
+>1 -exec-continue
+^error,msg="Could not insert hardware watchpoint 2.\nCould not insert hardware breakpoints:\nYou may have requested too many hardware breakpoints/watchpoints.\n"
+> -exec-continue
+^running
+)",
+         "Could not insert hardware watchpoint 2.", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Observer = {};
+        Observer.Debugger = &Debugger;
+        std::filesystem::remove(Dir.Path / "log");
+        Script(std::string(GdbReady) + R"(> -break-insert -t main
+^done,bkpt={number="1",line="5"}
+)" + c.Watch + R"(*stopped,reason="breakpoint-hit",disp="del",bkptno="1",)" +
+               Frame8 + R"(
+> -stack-list-frames
+^done,stack=[]
+> -stack-list-variables
+^done,variables=[]
+)");
+        Start.Watchpoints = {{"counter", TWatchpointSpec::TKind::Write, true},
+                             {"seen", TWatchpointSpec::TKind::Read, true}};
+        ASSERT_TRUE(Begin());
+        ASSERT_TRUE(Pump(Debugger, [&] { return !Observer.Stops.empty() || Ended(); }));
+        ASSERT_TRUE(Observer.Ends.empty()) << Observer.Ends[0];
+        EXPECT_EQ(Observer.Stops[0].Reason, "start of main");
+        const std::string said = std::string("the target refuses data watchpoints: ") + c.Refusal;
+        EXPECT_EQ(std::count(Observer.Output.begin(), Observer.Output.end(), said), 1);
+        // Placed first when gdb took them, then refused by the target.
+        std::vector<std::string> placed;
+        if (c.PlacedFirst) placed = {"counter", "seen"};
+        placed.push_back("counter: " + said);
+        placed.push_back("seen: " + said);
+        EXPECT_EQ(Observer.WatchpointsPlaced, placed);
+        for (const std::string& line : Observer.Output)
+            EXPECT_EQ(line.find("gdb: "), std::string::npos) << line;
+        Debugger.End();
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "sim/controllers.h"
@@ -111,10 +112,12 @@ TEST_F(GdbStub, WatchpointsFireOnTheAccessWithItsAddress) {
     const struct {
         const char* Set;
         const char* Reply;  // the stop
+        const char* By;     // what is said first: the byte and the instruction
     } cases[] = {
-        {"Z2,800100,1", "T05watch:800100;"},
-        {"Z3,800101,1", "T05rwatch:800101;"},
-        {"Z4,8000ff,2", "T05awatch:800100;"},  // two bytes, the write hits the second
+        {"Z2,800100,1", "T05watch:800100;", "0x0100 accessed by the instruction at 0x0002"},
+        {"Z3,800101,1", "T05rwatch:800101;", "0x0101 accessed by the instruction at 0x0006"},
+        // two bytes, the write hits the second
+        {"Z4,8000ff,2", "T05awatch:800100;", "0x0100 accessed by the instruction at 0x0002"},
     };
     for (const auto& c : cases) {
         Engine.Reset();
@@ -123,7 +126,9 @@ TEST_F(GdbStub, WatchpointsFireOnTheAccessWithItsAddress) {
         Stub.Handle("c");
         Engine.RunUntil(Engine.Cycle() + 1000);
         ASSERT_EQ(Engine.Hit().Kind, TSimEngine::THit::TKind::Watch) << c.Set;
-        EXPECT_EQ(Stub.StopPackets(), std::vector<std::string>{c.Reply}) << c.Set;
+        const std::string said = "tolve-sim: watched data at " + std::string(c.By) + "\n";
+        EXPECT_EQ(Stub.StopPackets(), (std::vector<std::string>{"O" + GdbHex(said), c.Reply}))
+            << c.Set;
     }
     // A write watch does not fire on a read of the same byte.
     Engine.Reset();
@@ -157,6 +162,80 @@ TEST_F(GdbStub, MonitorResetAndTheRest) {
     Engine.RunUntil(Engine.Cycle() + 1000);
     EXPECT_EQ(Engine.Hit().Kind, TSimEngine::THit::TKind::None);
     EXPECT_EQ(Stub.Handle("k").Action, TGdbStub::TAction::Kill);
+}
+
+// "monitor cycles": the count moves by what the instructions take, and the
+// lowest stack pointer is kept until the next reset.
+TEST_F(GdbStub, MonitorCyclesCountsAndKeepsTheLowestStackPointer) {
+    const auto ask = [&] {
+        const auto r = Stub.Handle("qRcmd," + GdbHex("cycles"));
+        EXPECT_EQ(r.Replies.size(), 2u);
+        EXPECT_EQ(r.Replies.back(), "OK");
+        unsigned long long cycles = 0;
+        unsigned sp = 0;
+        const std::string text = r.Replies.empty() ? "" : *GdbUnhex(r.Replies[0].substr(1));
+        EXPECT_EQ(std::sscanf(text.c_str(), "cycles %llu lowest-sp 0x%x", &cycles, &sp), 2) << text;
+        return std::pair<unsigned long long, unsigned>(cycles, sp);
+    };
+    const auto [start, sp0] = ask();
+    EXPECT_EQ(sp0, 0x08FFu) << "RAMEND after the reset";
+    One("s");  // ldi: 1 cycle
+    One("s");  // sts: 2 cycles
+    EXPECT_EQ(ask().first, start + 3);
+    // The stack pointer moved down and back up: its lowest stays.
+    EXPECT_EQ(One("P21=0008"), "OK");
+    EXPECT_EQ(One("P21=f008"), "OK");
+    EXPECT_EQ(ask().second, 0x0800u);
+    Stub.Handle("qRcmd," + GdbHex("reset"));
+    EXPECT_EQ(ask().second, 0x08FFu);
+}
+
+// A debugger's write into PORTB is a store to the port: the pin follows,
+// as the Board window shows it.
+TEST_F(GdbStub, AWriteToAPortRegisterMovesThePin) {
+    const auto portB = [&] {
+        for (const TSimPort& p : Engine.Ports())
+            if (p.Name == 'B') return p;
+        return TSimPort{};
+    };
+    EXPECT_EQ(One("M800024,1:20"), "OK");  // DDRB: PB5 an output
+    EXPECT_EQ(One("M800025,1:20"), "OK");  // PORTB: PB5 high
+    EXPECT_EQ(portB().Ddr, 0x20);
+    EXPECT_EQ(portB().Port, 0x20);
+    EXPECT_EQ(portB().Pin & 0x20, 0x20);
+    // Read back as written, and several registers in one write.
+    EXPECT_EQ(One("m800024,2"), "2020");
+    EXPECT_EQ(One("X800024,2:\x21\x01"), "OK");
+    EXPECT_EQ(portB().Pin & 0x21, 0x01);
+}
+
+// The timers' counters read as the program would read them: the library
+// works them out only on a read.
+TEST(GdbStubCounters, ATimerCounterReadsItsValueNow) {
+    // ldi r16, 1; out TCCR0B, r16 (timer 0 at the clock, no prescaler);
+    // sts TCCR1B, r16 (timer 1 too); rjmp .-2
+    TSimImage image;
+    image.Flash = {0x01, 0xE0, 0x05, 0xBD, 0x00, 0x93, 0x81, 0x00, 0xFF, 0xCF};
+    TSimEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.LoadImage(image, *FindSimController("atmega328p"), 16'000'000, error))
+        << error;
+    TGdbStub stub(engine);
+    stub.Attached();
+    const auto read = [&](const char* packet) {
+        const auto r = stub.Handle(packet);
+        EXPECT_EQ(r.Replies.size(), 1u);
+        return r.Replies.empty() ? "" : r.Replies[0];
+    };
+    engine.RunUntil(engine.Cycle() + 1000);
+    const std::string t0 = read("m800046,1"), t1 = read("m800084,2");
+    engine.RunUntil(engine.Cycle() + 300);
+    EXPECT_NE(read("m800046,1"), t0) << "TCNT0 counts";
+    EXPECT_NE(read("m800084,2"), t1) << "TCNT1 counts";
+    EXPECT_NE(t1, "0000");
+    // A longer read through the I/O space sees the same.
+    const std::string io = read("m800040,50");
+    EXPECT_EQ(io.substr(2 * 6, 2), read("m800046,1"));
 }
 
 TEST_F(GdbStub, AProgramThatStopsByItselfTellsWhyBeforeTheSignal) {

@@ -52,11 +52,13 @@ TEST_F(DebugAppTest, TheDebugMenuHasItsItemsAndKeysThatNoOtherItemUses) {
     std::vector<std::string> names;
     for (const TMenuItem& item : debug->SubMenu->Items)
         if (!item.IsSeparator()) names.push_back(item.Name + " " + item.Param);
-    EXPECT_EQ(names, (Strings{"~S~tart / continue Ctrl+F7", "Step ~o~ver Shift+F8",
-                              "Step ~i~nto F7", "Step o~u~t Shift+F7", "Run to ~c~ursor Ctrl+F4",
-                              "~P~ause Alt+F5", "~R~eset program Ctrl+F3",
-                              "~E~nd debugging Ctrl+F2", "~T~oggle breakpoint Ctrl+F8",
-                              "~B~reakpoints... Ctrl+F6", "~W~atch expression... Shift+F4"}));
+    EXPECT_EQ(names,
+              (Strings{"~S~tart / continue Ctrl+F7", "Step ~o~ver Shift+F8", "Step ~i~nto F7",
+                       "Step o~u~t Shift+F7", "Run to ~c~ursor Ctrl+F4", "~P~ause Alt+F5",
+                       "~R~eset program Ctrl+F3", "~E~nd debugging Ctrl+F2",
+                       "~T~oggle breakpoint Ctrl+F8", "~B~reakpoints... Ctrl+F6",
+                       "~W~atch expression... Shift+F4", "D~a~ta watchpoint... ",
+                       "Re~g~isters Alt+F2", "I/O registers by ~n~ame Alt+F6", "~M~emory Alt+F9"}));
     // No key does two things: in the menus, the status lines, the
     // framework's hidden keys and the keys the help and editor windows take.
     std::multimap<uint16_t, uint16_t> keys;

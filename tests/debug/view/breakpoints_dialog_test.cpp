@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/view/watchpoint_dialog.h"
 #include "tui/widgets/view_test_util.h"
 
 namespace {
@@ -64,6 +65,75 @@ TEST(BreakpointsDialog, TheConditionAndCountStayWhenTheQuestionIsCancelled) {
     EXPECT_FALSE(d.Changed);
     EXPECT_EQ(list.All()[0].Condition, "i == 2");
     EXPECT_EQ(list.All()[0].IgnoreCount, 0);
+}
+
+TEST(BreakpointsDialog, WatchpointsAreAddedListedUnderTheBreakpointsSwitchedAndDeleted) {
+    vt::TTestRoot root(80, 25);
+    TBreakpointList list;
+    list.Toggle("/p/a.c", 3);
+    TWatchpointList watch;
+    watch.Add("counter", TWatchpointSpec::TKind::Write);
+    std::vector<TWatchpointSpec> answers{{"buf[2]", TWatchpointSpec::TKind::Read, true},
+                                         {"counter", TWatchpointSpec::TKind::Write, true}};
+    size_t asked = 0;
+    TBreakpointsDialog d(
+        list, [](const std::string&, std::string&) { return false; }, &watch,
+        [&](TWatchpointSpec& spec) {
+            spec = answers.at(asked++);
+            return true;
+        });
+    // Add buf[2]; add counter again (already there: nothing changes); on the
+    // second row (counter) switch it off; on the third (buf[2]) delete it.
+    for (uint16_t k : {kbAltW, kbAltW, kbDown, kbAltE, kbAltC, kbDown, kbAltD})
+        root.Queue.push_back(vt::Key(k));
+    root.Queue.push_back(vt::Key(kbEnter));  // Enter on a watchpoint goes nowhere
+    root.Queue.push_back(vt::Key(kbEsc));
+    vt::Redraw();
+    EXPECT_EQ(root.ExecView(&d), cmCancel);
+    EXPECT_EQ(asked, 2u);
+    EXPECT_TRUE(d.WatchpointsChanged);
+    EXPECT_FALSE(d.Changed);
+    ASSERT_EQ(watch.All().size(), 1u);
+    EXPECT_EQ(watch.All()[0], (TWatchpointSpec{"counter", TWatchpointSpec::TKind::Write, false}));
+    EXPECT_EQ(list.All().size(), 1u);
+    EXPECT_EQ(d.Chosen(), -1);  // the focus is on a watchpoint
+}
+
+TEST(BreakpointsDialog, RowsOfWatchpointsNameTheirKindAndState) {
+    vt::TTestRoot root(80, 25);
+    TBreakpointList list;
+    list.Toggle("/p/a.c", 3);
+    TWatchpointList watch;
+    watch.Add("counter", TWatchpointSpec::TKind::Access);
+    watch.Add("flags", TWatchpointSpec::TKind::Write);
+    watch.Toggle(1);
+    root.Insert(std::make_unique<TBreakpointsDialog>(
+        list, [](const std::string&, std::string&) { return false; }, &watch,
+        TBreakpointsDialog::TAskWatchpoint{}));
+    vt::Redraw();
+    std::string screen;
+    for (int y = 0; y < 25; ++y) screen += vt::Row(y) + "\n";
+    EXPECT_NE(screen.find("a.c:3"), std::string::npos);
+    EXPECT_NE(screen.find("watch counter  when read or written"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("watch flags  when written, off"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Watchpoint..."), std::string::npos);
+}
+
+TEST(WatchpointDialog, TakesTheExpressionAndWhenToStop) {
+    vt::TTestRoot root(80, 25);
+    TWatchpointDialog d({"counter", TWatchpointSpec::TKind::Write, true});
+    vt::Redraw();
+    // The expression comes filled in (from the Watches window); the kind
+    // is chosen by arrow or by its letter.
+    for (uint16_t k :
+         {uint16_t(kbEnd), uint16_t('2'), uint16_t(kbTab), uint16_t(kbDown), uint16_t(kbEnter)})
+        root.Queue.push_back(vt::Key(k));
+    EXPECT_EQ(root.ExecView(&d), cmOK);
+    EXPECT_EQ(d.Spec(), (TWatchpointSpec{"counter2", TWatchpointSpec::TKind::Read, true}));
+    TWatchpointDialog e({"x", TWatchpointSpec::TKind::Read, true});
+    for (uint16_t k : {uint16_t(kbAltO), uint16_t(kbEnter)}) root.Queue.push_back(vt::Key(k));
+    EXPECT_EQ(root.ExecView(&e), cmOK);
+    EXPECT_EQ(e.Spec().Kind, TWatchpointSpec::TKind::Access);
 }
 
 }  // namespace

@@ -70,6 +70,21 @@ TEST_F(DebugListWindowTest, ChangedValuesAreHighlightedAndEnterChoosesARow) {
     Root.Run();
     EXPECT_EQ(removed, (std::vector<int>{2}));
 
+    // Other keys go to Typed first (W on a watch sets a watchpoint); what
+    // it leaves is the list's own.
+    std::vector<std::string> typed;
+    W->List->Typed = [&](int i, const TEvent& key) {
+        if (key.KeyDown.KeyCode != 'w') return false;
+        typed.push_back("w on " + std::to_string(i));
+        return true;
+    };
+    Root.Queue.push_back(vt::Key('w'));
+    Root.Queue.push_back(vt::Key(kbUp));
+    Root.Queue.push_back(vt::Key('w'));
+    Root.Run();
+    EXPECT_EQ(typed, (std::vector<std::string>{"w on 2", "w on 1"}));
+    W->List->Typed = nullptr;
+
     // New rows after a stop: the focus stays in range.
     W->List->SetRows({{"a = 3", true, false}});
     EXPECT_EQ(W->List->Focused, 0);
