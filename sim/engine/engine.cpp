@@ -450,6 +450,12 @@ uint16_t TSimEngine::StackPointer() const {
 }
 
 void TSimEngine::WriteIo(uint16_t addr, uint8_t v) {
+    // The library's USB code would end the process: the byte is only stored.
+    for (const auto& [usb, name] : UsbRegisters)
+        if (usb == addr) {
+            Avr->data[addr] = v;
+            return;
+        }
     const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
     if (Avr->io[io].w.c)
         Avr->io[io].w.c(Avr, addr, v, Avr->io[io].w.param);

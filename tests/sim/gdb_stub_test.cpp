@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "project/chips/chips.h"
 #include "sim/controllers.h"
 #include "sim/engine/data_access.h"
 #include "sim/engine/gdb_packet.h"
@@ -236,6 +237,31 @@ TEST(GdbStubCounters, ATimerCounterReadsItsValueNow) {
     // A longer read through the I/O space sees the same.
     const std::string io = read("m800040,50");
     EXPECT_EQ(io.substr(2 * 6, 2), read("m800046,1"));
+}
+
+// The USB registers of a chip that has them are stored only: the library's
+// USB code would end the whole simulator on what it does not model.
+TEST(GdbStubUsb, WritesToUsbRegistersAreStoredOnly) {
+    TSimImage image;
+    image.Flash = {0xFF, 0xCF};  // rjmp .-2
+    TSimEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.LoadImage(image, *FindSimController("atmega32u4"), 16'000'000, error))
+        << error;
+    TGdbStub stub(engine);
+    stub.Attached();
+    const TChip* chip = FindChip("atmega32u4");
+    ASSERT_NE(chip, nullptr);
+    for (const char* name : {"USBCON", "UHWCON", "UDCON", "UENUM", "UEDATX", "UEINTX"}) {
+        SCOPED_TRACE(name);
+        const TChipRegister* r = chip->Register(name);
+        ASSERT_NE(r, nullptr);
+        char packet[32];
+        std::snprintf(packet, sizeof packet, "M%x,1:ff", 0x800000 + r->Address);
+        EXPECT_EQ(stub.Handle(packet).Replies, std::vector<std::string>{"OK"});
+        std::snprintf(packet, sizeof packet, "m%x,1", 0x800000 + r->Address);
+        EXPECT_EQ(stub.Handle(packet).Replies, std::vector<std::string>{"ff"});
+    }
 }
 
 TEST_F(GdbStub, AProgramThatStopsByItselfTellsWhyBeforeTheSignal) {
