@@ -58,4 +58,7 @@ enum : uint16_t {
     cmToggleBreakpoint = 1308,  // on the front editor's cursor line
     cmBreakpoints = 1309,       // the Breakpoints dialog
     cmAddWatch = 1310,          // asks for an expression for the Watches window
+
+    // Where programs are debugged: the simulator or a gdb server.
+    cmDebugTarget = 1140,
 };

@@ -22,6 +22,7 @@ inline constexpr uint16_t hcDebugging = 0xF000;
 
 class TDebugListWindow;
 class TBoardWindow;
+class TPortHandOver;
 
 struct TDebugUi {
     TBreakpointList Breakpoints;
@@ -57,4 +58,9 @@ struct TDebugUi {
     TBoardState Board;
     TBoardWindow* BoardWindow = nullptr;
     bool BoardStale = false;
+    // A session on real hardware: the target in words for the status line
+    // ("the gdb server at localhost:4242"; empty on the simulator), and the
+    // monitor's hold on its serial port, let go for the whole session.
+    std::string Target;
+    std::shared_ptr<TPortHandOver> PortHandOver;
 };

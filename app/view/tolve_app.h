@@ -347,6 +347,8 @@ public:
     // the session; with makeMissing, those missing are made first.
     void UpdateDebugWindows(bool makeMissing = true);
     void AddWatch();
+    // "Debug target...": the simulator or a gdb server (debug_target_dialog.h).
+    void DebugTargetDialog();
     void ShowAllLineMarks();
     TDebugUi Debug;
 

@@ -64,6 +64,8 @@ std::vector<TMenuItem> TTOLVE::DebugMenuItems() {
     items.emplace_back("~T~oggle breakpoint", cmToggleBreakpoint, kbCtrlF8, hcNoContext, "Ctrl+F8");
     items.emplace_back("~B~reakpoints...", cmBreakpoints, kbCtrlF6, hcNoContext, "Ctrl+F6");
     items.emplace_back("~W~atch expression...", cmAddWatch, kbShiftF4, hcNoContext, "Shift+F4");
+    items.emplace_back();
+    items.emplace_back("~D~ebug target...", cmDebugTarget, kbShiftF3, hcNoContext, "Shift+F3");
     return items;
 }
 
@@ -100,6 +102,9 @@ bool TTOLVE::DebugCommand(uint16_t command) {
             return true;
         case cmBreakpoints:
             BreakpointsDialog();
+            return true;
+        case cmDebugTarget:
+            DebugTargetDialog();
             return true;
         default:
             break;
@@ -262,6 +267,7 @@ void TTOLVE::UpdateDebugCommands() {
     set(cmDebugReset, session);
     set(cmDebugEnd, session);
     set(cmBreakpoints, !Debug.Breakpoints.All().empty());
+    set(cmDebugTarget, !session);
 }
 
 void TTOLVE::LoadBreakpointsFor(const std::string& file) {

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/debug_target_dialog.h"
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
+#include "app/view/port_hand_over.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
+#include "debug/debug_target.h"
 #include "debug/view/debug_list_window.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
@@ -153,6 +156,15 @@ void TTOLVE::StartDebugging() {
         program.Flags = DebugFlags;
         elf = ElfOf(front);
     }
+    // Where it runs: the simulator, or a board through a gdb server.
+    TDebugStart start;
+    if (const std::string problem =
+            ChooseDebugTarget(SettingsExt, inProject ? &project : nullptr, start);
+        !problem.empty()) {
+        MessageBox(problem, mfError | mfOKButton);
+        return;
+    }
+    const bool hardware = start.Kind != TDebugTargetKind::Simulator;
     if (!SaveModifiedEditors()) return;
     if (const std::string why = WhyNotCurrent(program, elf); !why.empty()) {
         TToolRun run(*this);
@@ -185,13 +197,14 @@ void TTOLVE::StartDebugging() {
         Kill_Lines();
         LineCount = 0;
     }
-    // The debugged program has a simulator of its own.
-    EndSimulation();
-    TDebugStart start;
     start.Elf = elf;
-    start.SimPath = FindSimProgram();
-    const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
-    start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
+    if (!hardware) {
+        // The debugged program has a simulator of its own.
+        EndSimulation();
+        start.SimPath = FindSimProgram();
+        const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
+        start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
+    }
     start.Breakpoints = Debug.Breakpoints.Specs();
     start.Watches = Debug.Watches;
     Debug.Breakpoints.ResetHits();
@@ -200,17 +213,29 @@ void TTOLVE::StartDebugging() {
     Debug.Over = false;
     Debug.SelectedFrame = 0;
     Debug.Board = {};
-    AddOutputLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
+    // The status line names the target, short: "gdb server on ttyACM0".
+    Debug.Target = !hardware ? ""
+                   : start.Kind == TDebugTargetKind::SerialServer
+                       ? "gdb server on " + NameOf(start.Port)
+                       : "gdb server at " + start.Port;
+    // The serial port is the session's: a monitor that holds it lets go.
+    if (start.Kind == TDebugTargetKind::SerialServer)
+        Debug.PortHandOver = std::make_shared<TPortHandOver>(start.Port);
+    AddOutputLine(*this, "Debugger: " + NameOf(elf) +
+                             (hardware ? " on the " + mcu + " at " + TargetName(start)
+                                       : " on a simulated " + mcu));
     std::string error;
     if (!Debug.Debugger->Start(start, error)) {
         AddOutputLine(*this, "Debugger: " + error);
         Say("Debugger: " + error);
         Debug.Debugger.reset();
         Debug.Relay.reset();
+        Debug.PortHandOver.reset();
+        Debug.Target.clear();
         return;
     }
     Debug.State = TDebugState::Starting;
-    Say("Debugging: starting " + NameOf(elf) + "...");
+    Say("Debugging: starting " + NameOf(elf) + (hardware ? " on " + Debug.Target : "") + "...");
     UpdateDebugCommands();
 }
 
@@ -233,14 +258,16 @@ void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reas
     std::string at =
         where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
     Say("Stopped" + (reason.empty() ? std::string() : ": " + reason) +
-        (at.empty() ? std::string() : " at " + at));
+        (at.empty() ? std::string() : " at " + at) +
+        (Debug.Target.empty() ? std::string() : " (" + Debug.Target + ")"));
     UpdateDebugCommands();
 }
 
 void TTOLVE::OnDebugRunning() {
     Debug.State = TDebugState::Running;
     ShowAllLineMarks();
-    Say("Running... (Alt+F5 pauses, Ctrl+F2 ends)");
+    Say((Debug.Target.empty() ? std::string("Running") : "Running on " + Debug.Target) +
+        "... (Alt+F5 pauses, Ctrl+F2 ends)");
     UpdateDebugCommands();
 }
 
@@ -269,6 +296,9 @@ void TTOLVE::OnDebugEnded(const std::string& why) {
     }
     Debug.BoardWindow = nullptr;
     Debug.Board.UartPath.clear();
+    // The monitor has its port again.
+    Debug.PortHandOver.reset();
+    Debug.Target.clear();
     Debug.Where = {};
     Debug.Over = true;
     ShowAllLineMarks();

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <optional>
 
 #include "debug/debugger.h"
 #include "debug_session.h"
@@ -76,8 +76,9 @@ public:
             waitpid(Pid, nullptr, 0);
         }
     }
-    // The next line it writes that starts with prefix (the rest of it).
-    std::string LineAfter(const std::string& prefix) {
+    // The next line it writes that starts with prefix (the rest of it);
+    // none when it wrote none in a while.
+    std::optional<std::string> LineAfter(const std::string& prefix) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             for (size_t nl; (nl = Buffer.find('\n')) != std::string::npos;) {
@@ -89,18 +90,10 @@ public:
             if (poll(&p, 1, 100) <= 0) continue;
             char buf[512];
             const ssize_t n = read(Out, buf, sizeof buf);
-            if (n <= 0) return {};
+            if (n <= 0) return std::nullopt;
             Buffer.append(buf, static_cast<size_t>(n));
         }
-        return {};
-    }
-    // Whether it ended by itself within a while.
-    bool EndsSoon() {
-        for (int i = 0; i < 300; ++i) {
-            if (waitpid(Pid, nullptr, WNOHANG) == Pid) return Reaped = true;
-            usleep(10000);
-        }
-        return false;
+        return std::nullopt;
     }
     void Kill() {
         kill(-Pid, SIGKILL);
@@ -168,7 +161,7 @@ protected:
         argv.insert(argv.end(), options.begin(), options.end());
         auto peer = std::make_unique<TPeer>(argv);
         Start.Kind = TDebugTargetKind::SerialServer;
-        Start.Port = peer->LineAfter("tty ");
+        Start.Port = peer->LineAfter("tty ").value_or("");
         Start.Baud = 115200;
         return peer;
     }
@@ -225,7 +218,7 @@ TEST_F(DebuggerHardware, SerialBoardTakesTheProgramStopsStepsResetsAndIsLetGo) {
     Debugger.End();
     EXPECT_EQ(Observer.Ends, std::vector<std::string>{""});
     // gdb detached before it ended: the board's server heard it and let go.
-    EXPECT_TRUE(board->EndsSoon());
+    EXPECT_TRUE(board->LineAfter("detached"));
 }
 
 TEST_F(DebuggerHardware, BreakpointsPastWhatTheBoardTakesAreOneClearMessage) {
@@ -297,7 +290,7 @@ TEST_F(DebuggerHardware, ServerStartedFirstIsReachedRetriedAndStoppedWithItsGrou
     const std::string socket = (Dir.Path / "link").string();
     TPeer sim({TOLVE_SIM_PATH, "--gdb-socket", socket, "--mcu", "atmega328p", "--clock", "16000000",
                Elf});
-    ASSERT_EQ(sim.LineAfter("gdb "), socket);
+    ASSERT_EQ(sim.LineAfter("gdb "), std::optional<std::string>(socket));
     const int port = FreePort();
     const std::string pids = (Dir.Path / "pids").string();
     Start.Kind = TDebugTargetKind::NetworkServer;
@@ -330,7 +323,7 @@ TEST_F(DebuggerHardware, AServerThatGoesAwayEndsTheSessionSayingWhich) {
     const std::string socket = (Dir.Path / "link").string();
     TPeer sim({TOLVE_SIM_PATH, "--gdb-socket", socket, "--mcu", "atmega328p", "--clock", "16000000",
                Elf});
-    ASSERT_EQ(sim.LineAfter("gdb "), socket);
+    ASSERT_EQ(sim.LineAfter("gdb "), std::optional<std::string>(socket));
     const int port = FreePort();
     Start.Kind = TDebugTargetKind::NetworkServer;
     Start.Port = "127.0.0.1:" + std::to_string(port);

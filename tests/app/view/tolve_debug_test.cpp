@@ -56,7 +56,8 @@ TEST_F(DebugAppTest, TheDebugMenuHasItsItemsAndKeysThatNoOtherItemUses) {
                               "Step ~i~nto F7", "Step o~u~t Shift+F7", "Run to ~c~ursor Ctrl+F4",
                               "~P~ause Alt+F5", "~R~eset program Ctrl+F3",
                               "~E~nd debugging Ctrl+F2", "~T~oggle breakpoint Ctrl+F8",
-                              "~B~reakpoints... Ctrl+F6", "~W~atch expression... Shift+F4"}));
+                              "~B~reakpoints... Ctrl+F6", "~W~atch expression... Shift+F4",
+                              "~D~ebug target... Shift+F3"}));
     // No key does two things: in the menus, the status lines, the
     // framework's hidden keys and the keys the help and editor windows take.
     std::multimap<uint16_t, uint16_t> keys;
