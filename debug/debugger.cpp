@@ -164,7 +164,10 @@ struct TDebugger::TImpl {
     std::optional<uint16_t> DataEnd;
 
     explicit TImpl(TDebugObserver& observer) : Observer(observer) {}
-    ~TImpl() { Shutdown(); }
+    ~TImpl() {
+        if (Live()) Detach();  // a board is let go even when the IDE just quits
+        Shutdown();
+    }
 
     bool Live() const { return State != TDebugState::Idle && State != TDebugState::Ended; }
 

@@ -221,6 +221,22 @@ TEST_F(DebuggerHardware, SerialBoardTakesTheProgramStopsStepsResetsAndIsLetGo) {
     EXPECT_TRUE(board->LineAfter("detached"));
 }
 
+TEST_F(DebuggerHardware, ADebuggerThatGoesWithoutEndLetsTheBoardGoToo) {
+    auto board = Board();
+    Start.Breakpoints = {{Source, LineIncrement, "", 0, true}};
+    auto debugger = std::make_unique<TDebugger>(Observer);
+    Observer.Debugger = debugger.get();
+    std::string error;
+    ASSERT_TRUE(debugger->Start(Start, error)) << error;
+    const size_t before = Observer.Stops.size();
+    ASSERT_TRUE(Pump(*debugger, [&] { return Observer.Stops.size() > before; }));
+    debugger->Continue();  // and it is running when the IDE quits
+    ASSERT_TRUE(Pump(*debugger, [&] { return debugger->State() == TDebugState::Running; }));
+    Observer.Debugger = nullptr;
+    debugger.reset();
+    EXPECT_TRUE(board->LineAfter("detached"));
+}
+
 TEST_F(DebuggerHardware, BreakpointsPastWhatTheBoardTakesAreOneClearMessage) {
     auto board = Board({"--breakpoints", "2"});
     Start.Breakpoints = {{Source, LineIncrement, "", 0, true}, {Source, LineCall, "", 0, true}};
