@@ -124,16 +124,17 @@ struct TDebugger::TImpl {
     std::optional<TClock::time_point> RetryConnectAt;
     bool AwaitingLink = false;  // for the simulator to open it
     bool Launched = false;      // the program has been run once
-    bool EverStopped = false;   // a stop has been shown in this session
-    bool Linked = false;        // gdb is connected to the target
+    int SelectedLevel = 0;      // the frame the views show
+    bool RefreshAgain = false;  // the watches changed during a refresh
+
+    bool EverStopped = false;  // a stop has been shown in this session
+    bool Linked = false;       // gdb is connected to the target
     // The last run asked for, whose ^error may still follow its ^running
     // (a target that refuses a breakpoint), and gdb's log since then.
     uint32_t ExecToken = 0;
     std::string RunLog;
     std::optional<TMiValue> ResetStop;  // the stop a reset was to follow
     int DownloadShown = -1;             // the last quarter of the download reported
-    int SelectedLevel = 0;              // the frame the views show
-    bool RefreshAgain = false;          // the watches changed during a refresh
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -396,9 +397,9 @@ struct TDebugger::TImpl {
             // temporary folder.
             const char* runtime = std::getenv("XDG_RUNTIME_DIR");
             std::error_code ec;
-            const std::filesystem::path base = runtime && runtime[0] == '/'
-                                                   ? std::filesystem::path(runtime)
-                                                   : std::filesystem::temp_directory_path(ec);
+            const std::filesystem::path base =
+                runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
+                                             : std::filesystem::temp_directory_path(ec);
             std::string pattern = (base / "tolve-debug-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {
                 error = std::string("cannot make the debug link's folder: ") + std::strerror(errno);
