@@ -63,4 +63,8 @@ struct TDebugUi {
     // monitor's hold on its serial port, let go for the whole session.
     std::string Target;
     std::shared_ptr<TPortHandOver> PortHandOver;
+    // The commands a project's tolve.project starts before its server that
+    // the user has let run in this run of TOLVE (a project from elsewhere
+    // runs nothing unasked).
+    std::set<std::string> AllowedStarts;
 };

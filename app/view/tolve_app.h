@@ -349,6 +349,9 @@ public:
     void AddWatch();
     // "Debug target...": the simulator or a gdb server (debug_target_dialog.h).
     void DebugTargetDialog();
+    // Whether the command a project's tolve.project starts before its gdb
+    // server may run: asked once per project and command.
+    bool AllowProjectStart(const TProject& project, bool inProject, const TDebugStart& start);
     void ShowAllLineMarks();
     TDebugUi Debug;
 

@@ -100,6 +100,31 @@ constexpr const char* DebugFlags = "-g -Og";
 
 }  // namespace
 
+// A command that a project file (rather than the user's own settings)
+// starts is shown and run only when the user says so, once per project and
+// command in a run of TOLVE.
+bool TTOLVE::AllowProjectStart(const TProject& project, bool inProject, const TDebugStart& start) {
+    if (!inProject || !project.DebugStart || start.ServerCommand.empty()) return true;
+    const std::string command = JoinWords(start.ServerCommand);
+    const std::string key = project.Folder + "\n" + command;
+    if (Debug.AllowedStarts.count(key)) return true;
+    const std::string shown = command.size() > 120 ? command.substr(0, 120) + "..." : command;
+    const TPoint desk = DeskTop->Size;
+    const TPoint size{std::min(76, desk.X), 11};
+    const TRect r(TPoint{(desk.X - size.X) / 2, (desk.Y - size.Y) / 2},
+                  TPoint{(desk.X + size.X) / 2, (desk.Y + size.Y) / 2});
+    if (MessageBoxRect(r,
+                       "\x03" + project.Folder + "/" + ProjectFileName +
+                           "\r\x03starts a command before debugging:\r\x03" + shown +
+                           "\r\x03Run it?",
+                       mfConfirmation | mfYesButton | mfNoButton) != cmYes)
+        return false;
+    Debug.AllowedStarts.insert(key);
+    return true;
+}
+
+namespace {}  // namespace
+
 void TTOLVE::StartDebugging() {
     if (Debug.Debugger && Debug.State == TDebugState::Stopped) {
         Debug.Debugger->Continue();
@@ -165,6 +190,7 @@ void TTOLVE::StartDebugging() {
         return;
     }
     const bool hardware = start.Kind != TDebugTargetKind::Simulator;
+    if (!AllowProjectStart(project, inProject, start)) return;
     if (!SaveModifiedEditors()) return;
     if (const std::string why = WhyNotCurrent(program, elf); !why.empty()) {
         TToolRun run(*this);

@@ -172,4 +172,29 @@ TEST_F(DebugTargetAppTest, TheDialogSetsAServerAndRefusesOneThatIsNone) {
     EXPECT_EQ(SettingsExt.DebugTarget, DebugOnNetworkServer);
 }
 
+TEST_F(DebugTargetAppTest, AProjectsCommandRunsOnlyWhenTheUserSaysSo) {
+    const TProject project = ProjectWith(
+        "debugtarget = network\ndebugserver = localhost:4242\n"
+        "debugstart = avarice --jtag usb :4242\n");
+    TDebugStart start;
+    ASSERT_EQ(ChooseDebugTarget(SettingsExt, &project, start), "");
+    std::string asked;
+    Answer(kbEsc, asked);  // No
+    EXPECT_FALSE(App->AllowProjectStart(project, true, start));
+    EXPECT_NE(asked.find("avarice --jtag usb :4242"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("Run it?"), std::string::npos) << asked;
+    Term.Then([](TScriptedTerminal& t) { t.PushKey(kbAltY); });
+    EXPECT_TRUE(App->AllowProjectStart(project, true, start));
+    // Once said, not asked again; the user's own setting is never asked.
+    EXPECT_TRUE(App->AllowProjectStart(project, true, start));
+    TSettingsExt own;
+    own.DebugTarget = DebugOnNetworkServer;
+    own.DebugServer = "localhost:4242";
+    own.DebugServerStart = "avarice :4242";
+    TDebugStart mine;
+    ASSERT_EQ(ChooseDebugTarget(own, nullptr, mine), "");
+    EXPECT_TRUE(App->AllowProjectStart(TProject{}, false, mine));
+    EXPECT_TRUE(Term.Steps.empty());
+}
+
 }  // namespace
