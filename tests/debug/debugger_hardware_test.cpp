@@ -214,6 +214,13 @@ TEST_F(DebuggerHardware, SerialBoardTakesTheProgramStopsStepsResetsAndIsLetGo) {
     ASSERT_TRUE(NextStop());
     EXPECT_EQ(Last().Where.Line, LineIncrement);
     EXPECT_TRUE(Watch().starts_with("0 ")) << Watch();
+    // Without breakpoints it runs on until paused (an interrupt down the line).
+    Debugger.SetBreakpoints({});
+    Debugger.Continue();
+    ASSERT_TRUE(Pump(Debugger, [&] { return Debugger.State() == TDebugState::Running; }));
+    Debugger.Pause();
+    ASSERT_TRUE(NextStop());
+    EXPECT_EQ(Last().Reason, "paused");
 
     Debugger.End();
     EXPECT_EQ(Observer.Ends, std::vector<std::string>{""});
