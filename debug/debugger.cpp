@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 
+#include "debug/debug_target.h"
 #include "debug/mi_record.h"
 #include "toolchain/tool_spawn.h"
 
@@ -50,6 +51,7 @@ enum class TAsk : uint8_t {
     DataEnd,      // the end of the static data: Index 0 __heap_start, 1 _end
     Watchpoint,   // -break-watch for WatchpointSpecs[Index]
     WatchInfo,    // -break-info for WatchpointSpecs[Index]: hardware or not
+    Download,     // -target-download: the program into a hardware target's flash
 };
 
 struct TPending {
@@ -157,6 +159,11 @@ std::string ExitText(int status) {
     return "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool OpenChildStreams(TPipe& in, TPipe& out) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in.Fd) != 0) return false;
     return out.Open();
@@ -169,6 +176,7 @@ struct TDebugger::TImpl {
     TDebugState State = TDebugState::Idle;
     TDebugStart Config;
     TChild Gdb, Sim;
+    TChild Server;       // the command started before a hardware target's server is reached
     std::string Outbox;  // commands gdb has not taken yet
     uint32_t NextToken = 1;
     std::map<uint32_t, TPending> Pending;
@@ -184,6 +192,15 @@ struct TDebugger::TImpl {
     bool Launched = false;      // the program has been run once
     int SelectedLevel = 0;      // the frame the views show
     bool RefreshAgain = false;  // the watches changed during a refresh
+
+    bool EverStopped = false;  // a stop has been shown in this session
+    bool Linked = false;       // gdb is connected to the target
+    // The last run asked for, whose ^error may still follow its ^running
+    // (a target that refuses a breakpoint), and gdb's log since then.
+    uint32_t ExecToken = 0;
+    std::string RunLog;
+    std::optional<TMiValue> ResetStop;  // the stop a reset was to follow
+    int DownloadShown = -1;             // the last quarter of the download reported
 
     // Breakpoints as asked, and the numbers gdb gave them.
     std::vector<TBreakpointSpec> Breakpoints;
@@ -225,7 +242,10 @@ struct TDebugger::TImpl {
     std::string AccessPlace;  // where the instruction that hit a watchpoint is, when said
 
     explicit TImpl(TDebugObserver& observer) : Observer(observer) {}
-    ~TImpl() { Shutdown(); }
+    ~TImpl() {
+        if (Live()) Detach();  // a board is let go even when the IDE just quits
+        Shutdown();
+    }
 
     bool Live() const { return State != TDebugState::Idle && State != TDebugState::Ended; }
 
@@ -278,9 +298,46 @@ struct TDebugger::TImpl {
         return child.Reaped;
     }
 
+    // The server command is asked to end first (a probe's server puts its
+    // hardware back in order then), and made to a moment later; its whole
+    // group either way.
+    static void StopServer(TChild& child) {
+        if (child.Pid > 0 && !child.Reaped) {
+            kill(-child.Pid, SIGTERM);
+            kill(child.Pid, SIGTERM);
+            for (int i = 0; i < 50 && !Ended(child); ++i) usleep(10000);
+        }
+        const pid_t group = child.Pid;
+        StopChild(child);
+        if (group > 0) kill(-group, SIGKILL);  // what it left in its group
+    }
+
+    bool Hardware() const { return Config.Kind != TDebugTargetKind::Simulator; }
+
+    // On hardware gdb takes its breakpoints out and lets the program go
+    // before it ends: a probe must not be left holding a stopped chip
+    // with breakpoints in its flash.
+    void Detach() {
+        if (!Hardware() || !Linked || Gdb.Pid <= 0 || Gdb.Reaped) return;
+        Outbox.clear();
+        if (State == TDebugState::Running) Outbox += "-exec-interrupt\n";
+        Outbox += "-target-detach\n-gdb-exit\n";
+        Flush();
+        const auto until = TClock::now() + std::chrono::milliseconds(1500);
+        while (!Ended(Gdb) && TClock::now() < until) {
+            // Its output is read and dropped, so that it never blocks on a full pipe.
+            char buf[4096];
+            while (Gdb.Out >= 0 && read(Gdb.Out, buf, sizeof buf) > 0) {
+            }
+            usleep(10000);
+        }
+    }
+
     void Shutdown() {
         StopChild(Gdb);
         StopChild(Sim);
+        StopServer(Server);
+        Linked = false;
         Outbox.clear();
         Pending.clear();
         if (!LinkDir.empty()) {
@@ -293,6 +350,7 @@ struct TDebugger::TImpl {
     // Ends the session once: nothing left running, the owner told why.
     void Finish(const std::string& why) {
         if (!Live()) return;
+        Detach();
         Shutdown();
         State = TDebugState::Ended;
         ExecPending = Pausing = ResetAfterStop = ResumeAfterStop = BreakpointsChanged = false;
@@ -354,10 +412,11 @@ struct TDebugger::TImpl {
         // Stepping goes from where the program is, whatever frame is shown.
         if (SelectedLevel != 0) Send("-stack-select-frame 0", TAsk::Console);
         SelectedLevel = 0;
+        RunLog.clear();
         if (WatchpointsAnswering > 0)
             DeferredExec = command;
         else
-            Send(command, TAsk::Exec);
+            ExecToken = Send(command, TAsk::Exec);
     }
 
     // Stopped, its views refreshed, no run asked for yet.
@@ -403,21 +462,36 @@ struct TDebugger::TImpl {
         CyclesText.clear();
         RetryConnectAt.reset();
         AwaitingLink = false;
-        Launched = false;
+        Launched = EverStopped = Linked = false;
+        ExecToken = 0;
+        RunLog.clear();
+        ResetStop.reset();
+        DownloadShown = -1;
         Outstanding = 0;
         SelectedLevel = 0;
         RefreshAgain = false;
 
-        std::string target = start.Target;
+        std::string target = TargetSelect(start);
         int rc = 0;
-        if (!start.SimPath.empty()) {
+        if (Hardware()) {
+            if (const std::string why = CheckDebugTarget(start); !why.empty()) {
+                error = why;
+                return false;
+            }
+            if (start.Kind == TDebugTargetKind::NetworkServer && !start.ServerCommand.empty() &&
+                !SpawnChild(start.ServerCommand, Server, rc)) {
+                error = "cannot run " + start.ServerCommand[0] + ": " + std::strerror(rc);
+                Shutdown();
+                return false;
+            }
+        } else if (!start.SimPath.empty()) {
             // Where a user's sockets belong: $XDG_RUNTIME_DIR, else the
             // temporary folder.
             const char* runtime = std::getenv("XDG_RUNTIME_DIR");
             std::error_code ec;
-            const std::filesystem::path base =
-                runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
-                                             : std::filesystem::temp_directory_path(ec);
+            const std::filesystem::path base = runtime && runtime[0] == '/'
+                                                   ? std::filesystem::path(runtime)
+                                                   : std::filesystem::temp_directory_path(ec);
             std::string pattern = (base / "tolve-debug-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {
                 error = std::string("cannot make the debug link's folder: ") + std::strerror(errno);
@@ -445,9 +519,12 @@ struct TDebugger::TImpl {
         // Commands keep being read while the program runs, so Pause works.
         Send("-gdb-set mi-async on", TAsk::Setting);
         Send("-gdb-set confirm off", TAsk::Setting);
+        for (const std::string& setting : TargetSetup(start)) Send(setting, TAsk::Setting);
         Send("-file-exec-and-symbols " + MiQuote(start.Elf), TAsk::Load);
         Target = target;
-        ConnectBy = TClock::now() + std::chrono::milliseconds(start.AnswerTimeoutMs);
+        // A server started here, or a probe, may take a while to come up.
+        ConnectBy =
+            TClock::now() + std::chrono::milliseconds(start.AnswerTimeoutMs * (Hardware() ? 5 : 1));
         // The simulator says when its link is open ("gdb PATH").
         AwaitingLink = Sim.Pid > 0;
         if (!AwaitingLink) Send("-target-select " + Target, TAsk::Connect);
@@ -456,10 +533,17 @@ struct TDebugger::TImpl {
 
     // Connected: the breakpoints go in and the program runs.
     void Connected() {
+        Linked = true;
         if (Sim.Pid > 0) {
             // The simulator ran the program until gdb came: from the reset on.
             Send("-interpreter-exec console \"monitor reset\"", TAsk::Console);
             Send("-interpreter-exec console \"maintenance flush register-cache\"", TAsk::Console);
+        } else if (Hardware() && Config.Download) {
+            // Seconds on debugWIRE: the Output window shows it going.
+            Observer.DebugOutput("Writing " + NameOf(Config.Elf) + " into the flash of " +
+                                 TargetName(Config) + "...");
+            Send("-target-download", TAsk::Download);
+            return;  // the breakpoints go in once it is written
         }
         InsertBreakpoints();
         InsertWatchpoints();
@@ -469,12 +553,34 @@ struct TDebugger::TImpl {
     // The simulator we started may not have opened its link yet: gdb
     // tries again until the time for an answer is up.
     void ConnectFailed(const std::string& message) {
-        if (Sim.Pid > 0 && TClock::now() < ConnectBy) {
+        // A server started here may not listen yet either; a serial port
+        // that does not answer will not answer better later.
+        if ((Sim.Pid > 0 || (Server.Pid > 0 && !Server.Reaped)) && TClock::now() < ConnectBy) {
             RetryConnectAt = TClock::now() + std::chrono::milliseconds(50);
             return;
         }
-        Finish("cannot connect to the simulator: " + message);
+        Finish("cannot connect to " + TargetName(Config) + ": " + message);
     }
+
+    // gdb's download report: a line at each quarter.
+    void DownloadProgress(const TMiRecord& record) {
+        // "+download,{section=..,total-sent=..,total-size=..}": the tuple
+        // comes without a name.
+        const auto number = [&](std::string_view name) {
+            std::string_view text = record.Results.Str(name);
+            for (const auto& [unused, item] : record.Results.Items)
+                if (text.empty()) text = item.Str(name);
+            return std::atof(std::string(text).c_str());
+        };
+        const double total = number("total-size"), sent = number("total-sent");
+        if (total <= 0) return;
+        const int quarter = static_cast<int>(4 * sent / total);
+        if (quarter <= DownloadShown || quarter <= 0 || quarter >= 4) return;
+        DownloadShown = quarter;
+        Observer.DebugOutput("Writing: " + std::to_string(quarter * 25) + " %");
+    }
+
+    std::string LostText() const { return TargetName(Config) + " closed the link"; }
 
     // --- what gdb writes
 
@@ -487,6 +593,24 @@ struct TDebugger::TImpl {
         // before gdb's stop.
         if (Sim.Out >= 0) ReadLines(Sim, session, [this](const std::string& l) { SimLine(l); });
         if (!same()) return;
+        if (Server.Out >= 0) {
+            const std::string name = NameOf(Config.ServerCommand[0]);
+            ReadLines(Server, session,
+                      [&](const std::string& l) { Observer.DebugOutput(name + ": " + l); });
+            if (!same()) return;
+        }
+        if (Server.Pid > 0 && Ended(Server)) {
+            const std::string ended =
+                NameOf(Config.ServerCommand[0]) + " ended (" + ExitText(Server.Status) + ")";
+            StopServer(Server);
+            // Before the link: nothing will answer. After it, a server may
+            // well have left a child to serve; a lost link says so itself.
+            if (!Linked) {
+                Finish(ended + " before " + TargetName(Config) + " answered");
+                return;
+            }
+            Observer.DebugOutput(ended);
+        }
         ReadLines(Gdb, session, [this](const std::string& l) { HandleGdbLine(l); });
         if (!same()) return;
         if (Gdb.Eof || Ended(Gdb)) {
@@ -563,9 +687,10 @@ struct TDebugger::TImpl {
     void CheckTimeouts() {
         const auto now = TClock::now();
         const auto limit = std::chrono::milliseconds(Config.AnswerTimeoutMs);
-        const std::string seconds = Config.AnswerTimeoutMs % 1000 == 0
-                                        ? std::to_string(Config.AnswerTimeoutMs / 1000) + " s"
-                                        : std::to_string(Config.AnswerTimeoutMs) + " ms";
+        const auto inWords = [](int ms) {
+            return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+        };
+        const std::string seconds = inWords(Config.AnswerTimeoutMs);
         if (AwaitingLink && now >= ConnectBy) {
             Finish("the debug link did not answer in " + seconds);
             return;
@@ -576,9 +701,18 @@ struct TDebugger::TImpl {
         }
 
         for (const auto& [token, p] : Pending) {
-            if (now - p.Sent < limit) continue;
-            Finish(p.Ask == TAsk::Connect ? "the debug link did not answer in " + seconds
-                                          : "avr-gdb did not answer in " + seconds);
+            // Writing the flash over debugWIRE takes its time; so may a
+            // probe to answer at all.
+            const int times = p.Ask == TAsk::Download                ? 90
+                              : p.Ask == TAsk::Connect && Hardware() ? 5
+                                                                     : 1;
+            if (now - p.Sent < limit * times) continue;
+            const std::string waited = inWords(Config.AnswerTimeoutMs * times);
+            if (p.Ask == TAsk::Connect)
+                Finish((Hardware() ? TargetName(Config) : std::string("the debug link")) +
+                       " did not answer in " + waited);
+            else
+                Finish("avr-gdb did not answer in " + waited);
             return;
         }
         if (Pausing && now - PauseSent >= limit)
@@ -625,8 +759,18 @@ struct TDebugger::TImpl {
         }
         switch (record->Kind) {
             case TMiRecordKind::Prompt:
-            case TMiRecordKind::LogStream:  // echoes of our own commands
+                return;
+            case TMiRecordKind::LogStream:  // echoes of our own commands, and warnings
+                if (Hardware() && Linked && LinkLost(record->Stream)) {
+                    Linked = false;
+                    Finish(LostText());
+                    return;
+                }
+                // Why a run that gdb has said is running may still fail.
+                if (ExecToken != 0 && RunLog.size() < 4096) RunLog += record->Stream;
+                return;
             case TMiRecordKind::StatusAsync:
+                if (record->Class == "download") DownloadProgress(*record);
                 return;
             case TMiRecordKind::ConsoleStream:
             case TMiRecordKind::TargetStream:
@@ -645,6 +789,12 @@ struct TDebugger::TImpl {
                 ConsoleText(record->Stream);
                 return;
             case TMiRecordKind::NotifyAsync:
+                // On hardware the program never ends by itself: its
+                // group ends when the link does.
+                if (Hardware() && Linked && record->Class == "thread-group-exited") {
+                    Linked = false;
+                    Finish(LostText());
+                }
                 return;
             case TMiRecordKind::ExecAsync:
                 if (record->Class == "stopped") HandleStop(record->Results);
@@ -657,12 +807,21 @@ struct TDebugger::TImpl {
 
     void HandleResult(const TMiRecord& record) {
         if (!record.Token) return;
-        const auto it = Pending.find(*record.Token);
-        if (it == Pending.end()) return;
-        const TPending p = it->second;
-        Pending.erase(it);
         const bool failed = record.Class == "error";
         const std::string message(record.Results.Str("msg"));
+        const auto it = Pending.find(*record.Token);
+        if (it == Pending.end()) {
+            // gdb said the run began, then could not begin it.
+            if (failed && *record.Token == ExecToken) RunAborted(message);
+            return;
+        }
+        const TPending p = it->second;
+        Pending.erase(it);
+        if (failed && Hardware() && Linked && LinkLost(message)) {
+            Linked = false;
+            Finish(LostText());
+            return;
+        }
         switch (p.Ask) {
             case TAsk::Setting:
             case TAsk::Console:
@@ -705,10 +864,8 @@ struct TDebugger::TImpl {
                 return;
             case TAsk::Exec:
                 ExecPending = false;
-                if (failed && WatchpointRefusal(message) && !WatchpointsRefused) {
-                    // Inserted as the program goes: without them it goes on.
-                    Refused(message);
-                    Exec(LastExec);
+                if (failed && record.Token == ExecToken) {
+                    RunAborted(message);
                     return;
                 }
                 if (failed) {
@@ -728,11 +885,23 @@ struct TDebugger::TImpl {
                     Observer.DebugOutput("gdb: " + message);
                 }
                 return;
-            case TAsk::Reset:
+            case TAsk::Download:
                 if (failed) {
-                    Observer.DebugOutput("gdb: " + message);
+                    Finish("cannot write the program into the flash of " + TargetName(Config) +
+                           ": " + message);
                     return;
                 }
+                Observer.DebugOutput("Written: " + std::string(record.Results.Str("load-size")) +
+                                     " bytes");
+                InsertBreakpoints();
+                RunFromTheStart();
+                return;
+            case TAsk::Reset:
+                if (failed) {
+                    ResetRefused(message);
+                    return;
+                }
+                ResetStop.reset();
                 // gdb still holds the registers from before.
                 Send("-interpreter-exec console \"maintenance flush register-cache\"",
                      TAsk::Console);
@@ -793,6 +962,52 @@ struct TDebugger::TImpl {
         }
     }
 
+    // A run that gdb could not begin (its ^error, perhaps after its
+    // ^running): the program has not moved. What the target refused is
+    // said as one message, and the stop is shown again.
+    void RunAborted(const std::string& message) {
+        ExecToken = 0;
+        ExecPending = false;
+        std::string text = RunLog + message;
+        RunLog.clear();
+        if (WatchpointRefusal(text) && !WatchpointsRefused) {
+            // Inserted as the program goes: without them it goes on.
+            Refused(text);
+            Exec(LastExec);
+            return;
+        }
+        if (Hardware() && Linked && LinkLost(text)) {
+            Linked = false;
+            Finish(LostText());
+            return;
+        }
+        std::string say = RefusedMessage(text, Breakpoints, BreakpointNumbers);
+        if (!EverStopped) {
+            Finish(say.empty() ? "cannot run the program: " + message : say);
+            return;
+        }
+        if (say.empty()) say = "the program could not run: " + message;
+        Observer.DebugOutput("Debugger: " + say);
+        Pausing = ResumeAfterStop = false;
+        State = TDebugState::Stopped;
+        Reason = say;
+        Refresh(true);
+    }
+
+    // A target without "monitor reset": said so, and it stays where it is.
+    void ResetRefused(const std::string& message) {
+        ExecPending = false;
+        Observer.DebugOutput("Debugger: " + TargetName(Config) +
+                             " cannot reset the program (it has no \"monitor reset\"): " + message);
+        if (ResetStop) {
+            // It was running: the stop it made for the reset is the one shown.
+            TMiValue stop = std::move(*ResetStop);
+            ResetStop.reset();
+            Pausing = true;
+            HandleStop(stop);
+        }
+    }
+
     void BreakpointAnswer(size_t index, const TMiRecord& record, bool failed,
                           const std::string& message) {
         if (index >= Breakpoints.size()) return;
@@ -835,6 +1050,7 @@ struct TDebugger::TImpl {
             if (BreakpointsChanged) ReplaceBreakpoints();
             if (WatchpointsChanged) ReplaceWatchpoints();
             ExecPending = true;
+            ResetStop = r;
             Send("-interpreter-exec console \"monitor reset\"", TAsk::Reset);
             return;
         }
@@ -882,6 +1098,14 @@ struct TDebugger::TImpl {
         } else {
             reason = std::string(why);
         }
+        // A run from a breakpoint steps off it first, and stops there when
+        // the target then refuses one: that is the reason.
+        if (const std::string refused = RefusedMessage(RunLog, Breakpoints, BreakpointNumbers);
+            !refused.empty()) {
+            Observer.DebugOutput("Debugger: " + refused);
+            reason = refused;
+        }
+        RunLog.clear();
         const TMiValue* frame = r.Get("frame");
         SimStopReason.clear();
         AccessPlace.clear();
@@ -898,6 +1122,8 @@ struct TDebugger::TImpl {
         // It is stopped from now on, though the owner hears of it only
         // once the views are fresh.
         State = TDebugState::Stopped;
+        EverStopped = true;
+        ExecToken = 0;
         Refresh(true);
     }
 
@@ -1179,7 +1405,7 @@ struct TDebugger::TImpl {
         if (WatchpointsAnswering > 0 && --WatchpointsAnswering == 0 && !DeferredExec.empty()) {
             std::string command;
             command.swap(DeferredExec);
-            Send(command, TAsk::Exec);
+            ExecToken = Send(command, TAsk::Exec);
         }
     }
 
@@ -1205,7 +1431,18 @@ struct TDebugger::TImpl {
         DeleteWatchpoints();
         if (WatchpointsRefused) return;
         WatchpointsRefused = true;
-        const std::string text = "the target refuses data watchpoints: " + FirstLine(message);
+        // The line that says it, out of what gdb said about the run.
+        std::string_view why = message;
+        for (size_t at = 0; at < message.size();) {
+            const size_t end = std::min(message.find('\n', at), message.size());
+            const std::string_view line = std::string_view(message).substr(at, end - at);
+            if (WatchpointRefusal(line)) {
+                why = line;
+                break;
+            }
+            at = end + 1;
+        }
+        const std::string text = "the target refuses data watchpoints: " + FirstLine(why);
         Observer.DebugOutput(text);
         for (const TWatchpointSpec& w : WatchpointSpecs) Observer.DebugWatchpointPlaced(w, text);
     }

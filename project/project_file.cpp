@@ -239,6 +239,39 @@ bool TValueReader::Read(std::string_view key, std::string_view value, std::strin
         Words(key, value, Project.CFlags, problem);
     } else if (key == "ldflags") {
         Words(key, value, Project.LdFlags, problem);
+    } else if (key == "debugtarget") {
+        if (value == "simulator" || value == "serial" || value == "network")
+            Project.DebugTarget = std::string(value);
+        else
+            problem = "debugtarget must be one of simulator serial network, not " + Quoted(value);
+    } else if (key == "debugport") {
+        if (value.empty() || value.front() != '/' ||
+            std::any_of(value.begin(), value.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+            problem = "debugport must be a device path like /dev/ttyACM0, not " + Quoted(value);
+        else
+            Project.DebugPort = std::string(value);
+    } else if (key == "debugbaud") {
+        const auto baud = Number(value);
+        if (!baud || *baud < 50 || *baud > 4000000)
+            problem = "debugbaud must be a speed like 115200, not " + Quoted(value);
+        else
+            Project.DebugBaud = static_cast<uint32_t>(*baud);
+    } else if (key == "debugserver") {
+        const size_t colon = value.rfind(':');
+        if (colon == std::string_view::npos || colon == 0 || value.front() == '|' ||
+            value.find_first_of(" \t") != std::string_view::npos)
+            problem = "debugserver must be HOST:PORT like localhost:4242, not " + Quoted(value);
+        else
+            Project.DebugServer = std::string(value);
+    } else if (key == "debugstart") {
+        Project.DebugStart.emplace();
+        Words(key, value, *Project.DebugStart, problem);
+    } else if (key == "debugload") {
+        if (value == "yes" || value == "no")
+            Project.DebugLoad = value == "yes";
+        else
+            problem = "debugload must be yes or no, not " + std::string(value);
     } else {
         return false;
     }

@@ -31,6 +31,14 @@ struct TProject {
     TWarnings Warnings = TWarnings::All;
     bool Debug = true;
     std::vector<std::string> Defines, Include, Sources, Exclude, Libraries, CFlags, LdFlags;
+    // Where the program is debugged; each one left out is the setting's.
+    // debugtarget = simulator | serial | network, debugport = /dev/ttyACM0,
+    // debugbaud = 115200, debugserver = localhost:4242, debugstart = the
+    // words of the command started first, debugload = yes | no.
+    std::string DebugTarget, DebugPort, DebugServer;
+    uint32_t DebugBaud = 0;
+    std::optional<std::vector<std::string>> DebugStart;
+    std::optional<bool> DebugLoad;
 
     friend bool operator==(const TProject&, const TProject&) = default;
 };

@@ -63,4 +63,7 @@ enum : uint16_t {
     cmDebugIoRegisters = 1102,  // its I/O registers by name
     cmDebugMemory = 1103,       // its memory as hex and characters
     cmDebugWatchpoint = 1104,   // asks for a data watchpoint
+
+    // Where programs are debugged: the simulator or a gdb server.
+    cmDebugTarget = 1140,
 };

@@ -26,6 +26,7 @@ class TBoardWindow;
 class TRegistersWindow;
 class TIoWindow;
 class TMemoryWindow;
+class TPortHandOver;
 
 struct TDebugUi {
     TBreakpointList Breakpoints;
@@ -81,4 +82,13 @@ struct TDebugUi {
         friend bool operator==(const TShownStop&, const TShownStop&) = default;
     };
     TShownStop ChipStop;
+    // A session on real hardware: the target in words for the status line
+    // ("the gdb server at localhost:4242"; empty on the simulator), and the
+    // monitor's hold on its serial port, let go for the whole session.
+    std::string Target;
+    std::shared_ptr<TPortHandOver> PortHandOver;
+    // The commands a project's tolve.project starts before its server that
+    // the user has let run in this run of TOLVE (a project from elsewhere
+    // runs nothing unasked).
+    std::set<std::string> AllowedStarts;
 };

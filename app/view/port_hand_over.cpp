@@ -11,9 +11,11 @@ std::optional<std::string> ProgrammerDevice(const TToolCommand& command) {
     return *(p + 1);
 }
 
-TPortHandOver::TPortHandOver(const TToolCommand& command) {
-    const std::optional<std::string> device = ProgrammerDevice(command);
-    if (!device || !OutWinP || !OutWinP->Holds(*device)) return;
+TPortHandOver::TPortHandOver(const TToolCommand& command)
+    : TPortHandOver(ProgrammerDevice(command).value_or("")) {}
+
+TPortHandOver::TPortHandOver(const std::string& device) {
+    if (device.empty() || !OutWinP || !OutWinP->Holds(device)) return;
     Monitor = OutWinP;
     Monitor->HandOver();
 }

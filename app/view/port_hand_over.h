@@ -2,7 +2,8 @@
 // life of a TPortHandOver the monitor lets go of the port that the
 // programmer's command names after "-P" (whatever name either uses for it),
 // and takes it back, with its settings, when the object goes, however the
-// programmer ended.
+// programmer ended. A debugging session on a serial gdb server holds its
+// device the same way, for the whole session.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,8 @@ class TRS232Window;
 class TPortHandOver {
 public:
     explicit TPortHandOver(const TToolCommand& command);
+    // The same for a device named as it is.
+    explicit TPortHandOver(const std::string& device);
     ~TPortHandOver();
     TPortHandOver(const TPortHandOver&) = delete;
     TPortHandOver& operator=(const TPortHandOver&) = delete;

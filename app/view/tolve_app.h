@@ -350,6 +350,11 @@ public:
     // the session; with makeMissing, those missing are made first.
     void UpdateDebugWindows(bool makeMissing = true);
     void AddWatch();
+    // "Debug target...": the simulator or a gdb server (debug_target_dialog.h).
+    void DebugTargetDialog();
+    // Whether the command a project's tolve.project starts before its gdb
+    // server may run: asked once per project and command.
+    bool AllowProjectStart(const TProject& project, bool inProject, const TDebugStart& start);
     void ShowAllLineMarks();
     // --- Inside the chip (tolve_debug_views.cpp): the Registers, I/O
     // registers and Memory windows, and the data watchpoints.

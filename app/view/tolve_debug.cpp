@@ -71,6 +71,8 @@ std::vector<TMenuItem> TTOLVE::DebugMenuItems() {
     items.emplace_back("I/O registers by ~n~ame", cmDebugIoRegisters, kbAltF6, hcNoContext,
                        "Alt+F6");
     items.emplace_back("~M~emory", cmDebugMemory, kbAltF9, hcNoContext, "Alt+F9");
+    items.emplace_back();
+    items.emplace_back("~D~ebug target...", cmDebugTarget, kbShiftF3, hcNoContext, "Shift+F3");
     return items;
 }
 
@@ -108,6 +110,9 @@ bool TTOLVE::DebugCommand(uint16_t command) {
             return true;
         case cmBreakpoints:
             BreakpointsDialog();
+            return true;
+        case cmDebugTarget:
+            DebugTargetDialog();
             return true;
         default:
             break;
@@ -282,6 +287,7 @@ void TTOLVE::UpdateDebugCommands() {
     // Open with none too: data watchpoints are added there.
     set(cmBreakpoints, true);
     for (uint16_t c : {cmDebugRegisters, cmDebugIoRegisters, cmDebugMemory}) set(c, session);
+    set(cmDebugTarget, !session);
 }
 
 void TTOLVE::LoadBreakpointsFor(const std::string& file) {

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/debug_target_dialog.h"
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
+#include "app/view/port_hand_over.h"
 #include "app/view/tolve_app.h"
 #include "app/view/tool_run.h"
+#include "debug/debug_target.h"
 #include "debug/view/debug_list_window.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
@@ -111,6 +114,31 @@ bool NamesAPlace(const std::string& reason) {
 
 }  // namespace
 
+// A command that a project file (rather than the user's own settings)
+// starts is shown and run only when the user says so, once per project and
+// command in a run of TOLVE.
+bool TTOLVE::AllowProjectStart(const TProject& project, bool inProject, const TDebugStart& start) {
+    if (!inProject || !project.DebugStart || start.ServerCommand.empty()) return true;
+    const std::string command = JoinWords(start.ServerCommand);
+    const std::string key = project.Folder + "\n" + command;
+    if (Debug.AllowedStarts.count(key)) return true;
+    const std::string shown = command.size() > 120 ? command.substr(0, 120) + "..." : command;
+    const TPoint desk = DeskTop->Size;
+    const TPoint size{std::min(76, desk.X), 11};
+    const TRect r(TPoint{(desk.X - size.X) / 2, (desk.Y - size.Y) / 2},
+                  TPoint{(desk.X + size.X) / 2, (desk.Y + size.Y) / 2});
+    if (MessageBoxRect(r,
+                       "\x03" + project.Folder + "/" + ProjectFileName +
+                           "\r\x03starts a command before debugging:\r\x03" + shown +
+                           "\r\x03Run it?",
+                       mfConfirmation | mfYesButton | mfNoButton) != cmYes)
+        return false;
+    Debug.AllowedStarts.insert(key);
+    return true;
+}
+
+namespace {}  // namespace
+
 void TTOLVE::StartDebugging() {
     if (Debug.Debugger && Debug.State == TDebugState::Stopped) {
         Debug.Debugger->Continue();
@@ -167,6 +195,16 @@ void TTOLVE::StartDebugging() {
         program.Flags = DebugFlags;
         elf = ElfOf(front);
     }
+    // Where it runs: the simulator, or a board through a gdb server.
+    TDebugStart start;
+    if (const std::string problem =
+            ChooseDebugTarget(SettingsExt, inProject ? &project : nullptr, start);
+        !problem.empty()) {
+        MessageBox(problem, mfError | mfOKButton);
+        return;
+    }
+    const bool hardware = start.Kind != TDebugTargetKind::Simulator;
+    if (!AllowProjectStart(project, inProject, start)) return;
     if (!SaveModifiedEditors()) return;
     if (const std::string why = WhyNotCurrent(program, elf); !why.empty()) {
         TToolRun run(*this);
@@ -199,13 +237,14 @@ void TTOLVE::StartDebugging() {
         Kill_Lines();
         LineCount = 0;
     }
-    // The debugged program has a simulator of its own.
-    EndSimulation();
-    TDebugStart start;
     start.Elf = elf;
-    start.SimPath = FindSimProgram();
-    const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
-    start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
+    if (!hardware) {
+        // The debugged program has a simulator of its own.
+        EndSimulation();
+        start.SimPath = FindSimProgram();
+        const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
+        start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
+    }
     start.Breakpoints = Debug.Breakpoints.Specs();
     start.Watches = Debug.Watches;
     start.Watchpoints = Debug.Watchpoints.Specs();
@@ -218,17 +257,29 @@ void TTOLVE::StartDebugging() {
     Debug.Over = false;
     Debug.SelectedFrame = 0;
     Debug.Board = {};
-    AddOutputLine(*this, "Debugger: " + NameOf(elf) + " on a simulated " + mcu);
+    // The status line names the target, short: "gdb server on ttyACM0".
+    Debug.Target = !hardware ? ""
+                   : start.Kind == TDebugTargetKind::SerialServer
+                       ? "gdb server on " + NameOf(start.Port)
+                       : "gdb server at " + start.Port;
+    // The serial port is the session's: a monitor that holds it lets go.
+    if (start.Kind == TDebugTargetKind::SerialServer)
+        Debug.PortHandOver = std::make_shared<TPortHandOver>(start.Port);
+    AddOutputLine(*this, "Debugger: " + NameOf(elf) +
+                             (hardware ? " on the " + mcu + " at " + TargetName(start)
+                                       : " on a simulated " + mcu));
     std::string error;
     if (!Debug.Debugger->Start(start, error)) {
         AddOutputLine(*this, "Debugger: " + error);
         Say("Debugger: " + error);
         Debug.Debugger.reset();
         Debug.Relay.reset();
+        Debug.PortHandOver.reset();
+        Debug.Target.clear();
         return;
     }
     Debug.State = TDebugState::Starting;
-    Say("Debugging: starting " + NameOf(elf) + "...");
+    Say("Debugging: starting " + NameOf(elf) + (hardware ? " on " + Debug.Target : "") + "...");
     UpdateDebugCommands();
 }
 
@@ -262,14 +313,16 @@ void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reas
     // A watchpoint's reason names the line that made the access itself.
     if (NamesAPlace(reason)) at.clear();
     Say("Stopped" + (reason.empty() ? std::string() : ": " + reason) +
-        (at.empty() ? std::string() : " at " + at));
+        (at.empty() ? std::string() : " at " + at) +
+        (Debug.Target.empty() ? std::string() : " (" + Debug.Target + ")"));
     UpdateDebugCommands();
 }
 
 void TTOLVE::OnDebugRunning() {
     Debug.State = TDebugState::Running;
     ShowAllLineMarks();
-    Say("Running... (Alt+F5 pauses, Ctrl+F2 ends)");
+    Say((Debug.Target.empty() ? std::string("Running") : "Running on " + Debug.Target) +
+        "... (Alt+F5 pauses, Ctrl+F2 ends)");
     UpdateDebugCommands();
 }
 
@@ -298,6 +351,9 @@ void TTOLVE::OnDebugEnded(const std::string& why) {
     }
     Debug.BoardWindow = nullptr;
     Debug.Board.UartPath.clear();
+    // The monitor has its port again.
+    Debug.PortHandOver.reset();
+    Debug.Target.clear();
     Debug.Where = {};
     Debug.Over = true;
     ShowAllLineMarks();

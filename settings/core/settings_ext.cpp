@@ -99,6 +99,30 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
         case TExtField::Controller:
             ext.Controller = asString();
             return IsMcuName(ext.Controller);
+        case TExtField::DebugTarget:
+            if (value.size() != 1 || value[0] > DebugOnNetworkServer) return false;
+            ext.DebugTarget = value[0];
+            return true;
+        case TExtField::DebugPort:
+            ext.DebugPort = asString();
+            return isPath(ext.DebugPort);
+        case TExtField::DebugBaud: {
+            if (value.size() != 4) return false;
+            const uint32_t baud = GetLE(value, 0, 4);
+            if (baud < MinTypedBaud || baud > MaxTypedBaud) return false;
+            ext.DebugBaud = baud;
+            return true;
+        }
+        case TExtField::DebugServer:
+            ext.DebugServer = asString();
+            return isPath(ext.DebugServer);
+        case TExtField::DebugServerStart:
+            ext.DebugServerStart = asString();
+            return isPath(ext.DebugServerStart);
+        case TExtField::DebugDownload:
+            if (value.size() != 1 || value[0] > 1) return false;
+            ext.DebugDownload = value[0] == 1;
+            return true;
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -154,6 +178,19 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
     PutString(fields, TExtField::Controller, ext.Controller);
     if (ext.MonitorCodePage)
         PutField(fields, static_cast<uint16_t>(TExtField::MonitorCodePage), std::span(&on, 1));
+    if (ext.DebugTarget != DebugOnSimulator)
+        PutField(fields, static_cast<uint16_t>(TExtField::DebugTarget),
+                 std::span(&ext.DebugTarget, 1));
+    PutString(fields, TExtField::DebugPort, ext.DebugPort);
+    if (ext.DebugBaud != DefaultDebugBaud) {
+        std::vector<uint8_t> baud;
+        PutLE(baud, ext.DebugBaud, 4);
+        PutField(fields, static_cast<uint16_t>(TExtField::DebugBaud), baud);
+    }
+    PutString(fields, TExtField::DebugServer, ext.DebugServer);
+    PutString(fields, TExtField::DebugServerStart, ext.DebugServerStart);
+    if (!ext.DebugDownload)
+        PutField(fields, static_cast<uint16_t>(TExtField::DebugDownload), std::span(&off, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

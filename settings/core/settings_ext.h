@@ -41,7 +41,22 @@ enum class TExtField : uint16_t {
     MonitorBaud = 11,       // four bytes, little-endian: MinTypedBaud..MaxTypedBaud; absent is 0
     MonitorCodePage = 12,   // one byte: 1 the monitor speaks code page 437; absent is UTF-8
     Controller = 10,        // string: the controller's -mmcu name, when not one of the old four
+    // Where a debugged program runs (TDebugTargetSetting); each absent is its default.
+    DebugTarget = 13,       // one byte: 1 a gdb server on a serial port, 2 at host:port; absent 0
+    DebugPort = 14,         // string: the server's serial port, "/dev/ttyACM0"
+    DebugBaud = 15,         // four bytes, little-endian: MinTypedBaud..MaxTypedBaud; absent 115200
+    DebugServer = 16,       // string: the server's "host:port"
+    DebugServerStart = 17,  // string: the command line started before the server is reached
+    DebugDownload = 18,     // one byte: 0 the program is not written into flash; absent is on
 };
+
+// TSettingsExt::DebugTarget.
+enum TDebugTargetSetting : uint8_t {
+    DebugOnSimulator = 0,
+    DebugOnSerialServer = 1,
+    DebugOnNetworkServer = 2,
+};
+inline constexpr uint32_t DefaultDebugBaud = 115200;
 
 struct TRawExtField {
     uint16_t Id;
@@ -80,6 +95,17 @@ struct TSettingsExt {
     // The controller's -mmcu name ("atmega2560") when it is none of the
     // record's four (McuDataVal::McuTyp); empty: the record's number holds.
     std::string Controller;
+    // The debug target ("Debug" > "Debug target..."): the simulator, or a
+    // gdb server on a serial port (DebugPort at DebugBaud) or at
+    // DebugServer ("localhost:4242"), with the command line started first
+    // (empty: none; split into words as a shell does, never run by one);
+    // whether the program is written into the target's flash first.
+    uint8_t DebugTarget = DebugOnSimulator;
+    std::string DebugPort;
+    uint32_t DebugBaud = DefaultDebugBaud;
+    std::string DebugServer;
+    std::string DebugServerStart;
+    bool DebugDownload = true;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 

@@ -42,6 +42,11 @@ TEST(ProjectFile, DefaultsComeFromTheFolderAndTheList) {
     EXPECT_TRUE(p.Debug);
     EXPECT_TRUE(p.Controller.empty());
     EXPECT_TRUE(p.Sources.empty());
+    // The debug target is the setting's.
+    EXPECT_TRUE(p.DebugTarget.empty());
+    EXPECT_EQ(p.DebugBaud, 0u);
+    EXPECT_FALSE(p.DebugStart);
+    EXPECT_FALSE(p.DebugLoad);
 }
 
 TEST(ProjectFile, ReadsEveryKey) {
@@ -64,6 +69,12 @@ TEST(ProjectFile, ReadsEveryKey) {
         "libraries = m printf_flt\n"
         "cflags = -ffunction-sections \"-fstack-usage\"\n"
         "ldflags = -Wl,--gc-sections\n"
+        "debugtarget = network\n"
+        "debugport = /dev/ttyACM0\n"
+        "debugbaud = 38400\n"
+        "debugserver = localhost:4242\n"
+        "debugstart = avarice --debugwire --jtag usb ':4242'\n"
+        "debugload = no\n"
         "colour = blue\n");
     ASSERT_TRUE(load.Project) << load.Message;
     const TProject& p = *load.Project;
@@ -85,6 +96,13 @@ TEST(ProjectFile, ReadsEveryKey) {
     EXPECT_EQ(p.Libraries, (std::vector<std::string>{"m", "printf_flt"}));
     EXPECT_EQ(p.CFlags, (std::vector<std::string>{"-ffunction-sections", "-fstack-usage"}));
     EXPECT_EQ(p.LdFlags, (std::vector<std::string>{"-Wl,--gc-sections"}));
+    EXPECT_EQ(p.DebugTarget, "network");
+    EXPECT_EQ(p.DebugPort, "/dev/ttyACM0");
+    EXPECT_EQ(p.DebugBaud, 38400u);
+    EXPECT_EQ(p.DebugServer, "localhost:4242");
+    EXPECT_EQ(p.DebugStart,
+              (std::vector<std::string>{"avarice", "--debugwire", "--jtag", "usb", ":4242"}));
+    EXPECT_EQ(p.DebugLoad, false);
 }
 
 TEST(ProjectFile, AWrongLineIsOneMessageNamingIt) {
@@ -122,6 +140,18 @@ TEST(ProjectFile, AWrongLineIsOneMessageNamingIt) {
         {"just words", "tolve.project:2: expected key = value, not \"just words\""},
         {"= 5", "tolve.project:2: expected key = value, not \"= 5\""},
         {"cflags = -O1", "tolve.project:2: cflags is set twice (first on line 1)"},
+        {"debugtarget = board",
+         "tolve.project:2: debugtarget must be one of simulator serial network, not \"board\""},
+        {"debugport = |sh",
+         "tolve.project:2: debugport must be a device path like /dev/ttyACM0, "
+         "not \"|sh\""},
+        {"debugbaud = 0", "tolve.project:2: debugbaud must be a speed like 115200, not \"0\""},
+        {"debugserver = 4242",
+         "tolve.project:2: debugserver must be HOST:PORT like localhost:4242, not \"4242\""},
+        {"debugserver = |nc x:1",
+         "tolve.project:2: debugserver must be HOST:PORT like localhost:4242, not \"|nc x:1\""},
+        {"debugstart = avarice \"", "tolve.project:2: debugstart: a \" is not closed"},
+        {"debugload = 1", "tolve.project:2: debugload must be yes or no, not 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);

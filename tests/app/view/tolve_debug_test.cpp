@@ -58,7 +58,8 @@ TEST_F(DebugAppTest, TheDebugMenuHasItsItemsAndKeysThatNoOtherItemUses) {
                        "~R~eset program Ctrl+F3", "~E~nd debugging Ctrl+F2",
                        "~T~oggle breakpoint Ctrl+F8", "~B~reakpoints... Ctrl+F6",
                        "~W~atch expression... Shift+F4", "D~a~ta watchpoint... ",
-                       "Re~g~isters Alt+F2", "I/O registers by ~n~ame Alt+F6", "~M~emory Alt+F9"}));
+                       "Re~g~isters Alt+F2", "I/O registers by ~n~ame Alt+F6", "~M~emory Alt+F9",
+                       "~D~ebug target... Shift+F3"}));
     // No key does two things: in the menus, the status lines, the
     // framework's hidden keys and the keys the help and editor windows take.
     std::multimap<uint16_t, uint16_t> keys;

@@ -23,6 +23,12 @@ TSettingsExt Sample() {
     e.MonitorBaud = 250000;
     e.MonitorCodePage = true;
     e.Controller = "atmega2560";
+    e.DebugTarget = DebugOnNetworkServer;
+    e.DebugPort = "/dev/ttyACM0";
+    e.DebugBaud = 38400;
+    e.DebugServer = "localhost:4242";
+    e.DebugServerStart = "avarice --debugwire --jtag usb :4242";
+    e.DebugDownload = false;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -156,6 +162,29 @@ TEST(SettingsExt, AControllerFieldThatIsNoNameIsDamage) {
     }
 }
 
+TEST(SettingsExt, TheDebugTargetIsTheSimulatorWhenNothingSaysOtherwise) {
+    // The defaults write nothing: an older file reads as the simulator.
+    const std::vector<uint8_t> plain = EncodeSettingsExt(TSettingsExt{});
+    for (uint8_t id = 13; id <= 18; ++id) {
+        const std::vector<uint8_t> field{id, 0};
+        EXPECT_EQ(std::search(plain.begin() + 12, plain.end() - 4, field.begin(), field.end()),
+                  plain.end() - 4)
+            << int(id);
+    }
+    TSettingsExt e;
+    e.DebugTarget = DebugOnSerialServer;
+    e.DebugBaud = 250000;
+    const std::vector<uint8_t> b = EncodeSettingsExt(e);
+    for (const std::vector<uint8_t>& field : {std::vector<uint8_t>{13, 0, 1, 0, 1},
+                                              std::vector<uint8_t>{15, 0, 4, 0, 0x90, 0xD0, 3, 0}})
+        EXPECT_NE(std::search(b.begin(), b.end(), field.begin(), field.end()), b.end());
+    TSettingsExt back;
+    ASSERT_TRUE(DecodeSettingsExt(plain, back));
+    EXPECT_EQ(back.DebugTarget, DebugOnSimulator);
+    EXPECT_EQ(back.DebugBaud, DefaultDebugBaud);
+    EXPECT_TRUE(back.DebugDownload);
+}
+
 TEST(SettingsExt, Crc32IsTheCommonOne) {
     const std::string s = "123456789";
     EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size())), 0xCBF43926u);
@@ -213,6 +242,12 @@ TEST(SettingsExt, DamageOrAnotherVersionLeavesTheTargetAlone) {
     rebuilt("parallel jobs 65", {8, 0, 1, 0, 65});
     rebuilt("parallel jobs of two bytes", {8, 0, 2, 0, 4, 0});
     rebuilt("line ends 5", {9, 0, 1, 0, 5});
+    rebuilt("debug target 3", {13, 0, 1, 0, 3});
+    rebuilt("debug baud 49", {15, 0, 4, 0, 49, 0, 0, 0});
+    rebuilt("debug baud of two bytes", {15, 0, 2, 0, 0x96, 0});
+    rebuilt("NUL inside the debug port", {14, 0, 3, 0, '/', 0, 'x'});
+    rebuilt("NUL inside the server's command", {17, 0, 3, 0, 'a', 0, 'b'});
+    rebuilt("download value 2", {18, 0, 1, 0, 2});
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
