@@ -238,11 +238,12 @@ void TTOLVE::StartDebugging() {
         LineCount = 0;
     }
     start.Elf = elf;
+    // The program's clock: the simulator's, and the time the cycle count makes.
+    const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
     if (!hardware) {
         // The debugged program has a simulator of its own.
         EndSimulation();
         start.SimPath = FindSimProgram();
-        const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
         start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
     }
     start.Breakpoints = Debug.Breakpoints.Specs();
