@@ -48,6 +48,9 @@ bool TBoardState::Apply(const TSimMessage& m) {
             return true;
         case K::Hello:
         case K::Gdb:  // the debugger's business
+        case K::Analog:
+        case K::Trace:
+        case K::TraceSaved:
         case K::Unknown:
             return false;
     }

@@ -5,9 +5,11 @@
 // IDE reads that file back for its logic analyser and exports it as VCD.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TPinEvent {
@@ -48,28 +50,49 @@ public:
     std::size_t Capacity() const;
     // Events let go since the last Clear because the ring was full.
     uint64_t Dropped() const;
+    // A trace read back from a file counts the ones its writer let go.
+    void NoteDropped(uint64_t n) { DroppedCount = n; }
     // Oldest first: 0 .. Size() - 1.
     const TPinEvent& operator[](std::size_t i) const;
     // The first event at or after cycle (Size() when none): a binary search.
     std::size_t LowerBound(uint64_t cycle) const;
     // The levels and directions of a port just after event i was applied
     // (i == npos: at the start), found by walking back from i to the last
-    // Levels event of that port.
+    // Levels event of that port, but never further than the snapshot of
+    // all ports taken every SnapshotEvery events: a view asking for many
+    // points stays fast on a full ring.
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     uint8_t LevelsAfter(std::size_t i, uint8_t port, uint8_t* ddr = nullptr) const;
 
+    static constexpr std::size_t SnapshotEvery = 4096;
+    static constexpr std::size_t MaxPorts = 16;  // port indexes the snapshots follow
+
 private:
+    using TLevels = std::array<uint8_t, 2 * MaxPorts>;  // levels, then directions
     std::vector<TPinEvent> Ring;
     std::size_t Head = 0;  // index of the oldest event
     std::size_t Count = 0;
     uint64_t DroppedCount = 0;
+    // Events are numbered from the last Clear: Base is the oldest one kept.
+    uint64_t Base = 0;
+    // Every port's levels after the newest event, and before the first
+    // event of each block of SnapshotEvery (by block number, in a ring).
+    TLevels Current{};
+    std::vector<TLevels> Snapshots;
 };
 
 // The trace file tolve-sim writes on "trace save PATH": a short text
 // header, then the events in binary (little-endian), so that a million of
 // them are written and read back in milliseconds. False with a reason.
+// SaveTrace makes a new file (mode 0600) and refuses one that is there, or
+// a link; a file half written is taken away again. LoadTrace refuses a
+// file that is not one, more events than trace can hold, and anything
+// that does not add up; on failure trace is as it was.
 bool SaveTrace(const TPinTrace& trace, const std::string& path, std::string& error);
 bool LoadTrace(const std::string& path, TPinTrace& trace, std::string& error);
+// The file's contents, as SaveTrace writes them and LoadTrace reads them.
+std::string FormatTrace(const TPinTrace& trace);
+bool ParseTrace(std::string_view bytes, TPinTrace& trace, std::string& error);
 
 // The trace as a Value Change Dump that common waveform viewers open: one
 // wire per pin that was a pin of the ports ("PB5"), an 8-bit vector per

@@ -59,8 +59,42 @@ std::optional<TSimCommand> ParseSimCommand(std::string_view line, std::string& w
         why = "usage: pin <port><bit> high|low, for example: pin B0 low";
         return std::nullopt;
     }
+    if (w[0] == "trace") {
+        if (w.size() == 2 && w[1] == "on") return TSimCommand{TSimCommandKind::TraceOn};
+        if (w.size() == 2 && w[1] == "off") return TSimCommand{TSimCommandKind::TraceOff};
+        if (w.size() == 2 && w[1] == "clear") return TSimCommand{TSimCommandKind::TraceClear};
+        if (w.size() >= 3 && w[1] == "save") {
+            TSimCommand c{TSimCommandKind::TraceSave};
+            c.Path = Rest(line, w, 2);
+            return c;
+        }
+        why = "usage: trace on|off|clear, trace save <path>";
+        return std::nullopt;
+    }
+    if (w[0] == "adc") {
+        TSimCommand c{TSimCommandKind::SetAdc};
+        uint16_t mv = 0;
+        if (w.size() == 3 && Number(w[1], c.Bit) && c.Bit >= 0 && c.Bit <= 15 && Number(w[2], mv)) {
+            c.Millivolts = mv;
+            return c;
+        }
+        why = "usage: adc <input 0..15> <millivolts 0..65535>, for example: adc 0 2500";
+        return std::nullopt;
+    }
+    if (w[0] == "aref" || w[0] == "avcc") {
+        TSimCommand c{w[0] == "aref" ? TSimCommandKind::SetAref : TSimCommandKind::SetAvcc};
+        uint16_t mv = 0;
+        if (w.size() == 2 && Number(w[1], mv) && mv > 0) {
+            c.Millivolts = mv;
+            return c;
+        }
+        why = "usage: " + std::string(w[0]) +
+              " <millivolts 1..65535>, for example: " + std::string(w[0]) + " 5000";
+        return std::nullopt;
+    }
     why = "unknown command '" + std::string(w[0]) +
-          "' (pause, resume, reset, quit, pin <port><bit> high|low)";
+          "' (pause, resume, reset, quit, pin <port><bit> high|low, adc <input> <mV>, aref <mV>, "
+          "avcc <mV>, trace on|off|clear, trace save <path>)";
     return std::nullopt;
 }
 
@@ -77,8 +111,27 @@ std::string FormatSimCommand(const TSimCommand& c) {
         case TSimCommandKind::SetPin:
             return std::string("pin ") + c.Port + static_cast<char>('0' + c.Bit) +
                    (c.High ? " high" : " low");
+        case TSimCommandKind::TraceOn:
+            return "trace on";
+        case TSimCommandKind::TraceOff:
+            return "trace off";
+        case TSimCommandKind::TraceClear:
+            return "trace clear";
+        case TSimCommandKind::TraceSave:
+            return "trace save " + c.Path;
+        case TSimCommandKind::SetAdc:
+            return "adc " + std::to_string(c.Bit) + " " + std::to_string(c.Millivolts);
+        case TSimCommandKind::SetAref:
+            return "aref " + std::to_string(c.Millivolts);
+        case TSimCommandKind::SetAvcc:
+            return "avcc " + std::to_string(c.Millivolts);
     }
     return {};
+}
+
+std::string FormatTraceState(bool on, uint64_t count, uint64_t dropped) {
+    return std::string("trace ") + (on ? "on " : "off ") + std::to_string(count) + " " +
+           std::to_string(dropped);
 }
 
 std::string FormatPins(uint64_t timeUs, const std::vector<TSimPort>& ports) {
@@ -127,6 +180,29 @@ TSimMessage ParseSimMessage(std::string_view line) {
     } else if (kind == "error") {
         m.Kind = K::Error;
         m.Text = Rest(line, w, 1);
+    } else if (kind == "analog" && w.size() == 2 && Number(w[1], m.Number)) {
+        m.Kind = K::Analog;
+        m.Text = "count";
+    } else if (kind == "analog" && w.size() == 3 && Number(w[2], m.Millivolts)) {
+        if (w[1] == "aref" || w[1] == "avcc")
+            m.Text = std::string(w[1]);
+        else if (Number(w[1], m.Number))
+            m.Text = "adc";
+        else
+            return TSimMessage{};
+        m.Kind = K::Analog;
+    } else if (kind == "trace" && w.size() == 4 && (w[1] == "on" || w[1] == "off") &&
+               Number(w[2], m.Number) && Number(w[3], m.Dropped)) {
+        m.Kind = K::Trace;
+        m.Text = std::string(w[1]);
+    } else if (kind == "trace" && w.size() >= 4 && w[1] == "saved" && Number(w.back(), m.Number)) {
+        // The path is all between, blanks and all.
+        const auto from = static_cast<std::size_t>(w[2].data() - line.data());
+        const auto to = static_cast<std::size_t>(w.back().data() - line.data());
+        std::string_view path = line.substr(from, to - from);
+        while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
+        m.Kind = K::TraceSaved;
+        m.Text = std::string(path);
     } else if (kind == "pins" && w.size() >= 2 && (w.size() - 2) % 5 == 0 &&
                Number(w[1], m.Number)) {
         for (std::size_t i = 2; i < w.size(); i += 5) {

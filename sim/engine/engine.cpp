@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "project/chips/chip_extras.h"
 #include "project/chips/chips.h"
 #include "sim/engine/data_access.h"
 #include "sim/engine/elf_image.h"
@@ -20,6 +21,7 @@
 #include "sim/pacer.h"
 
 extern "C" {
+#include <avr_adc.h>
 #include <avr_eeprom.h>
 #include <avr_ioport.h>
 #include <avr_uart.h>
@@ -265,6 +267,9 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     UartAtReset = UartSetup();
     ChangedCycle.assign(Mcu.Ports.size(), 0);
     HookIrqs();
+    FindPortRegisters();
+    FindAdc();
+    UartNumber = Mcu.Uart && Mcu.Uart->Number > 0 ? static_cast<uint8_t>(Mcu.Uart->Number) : 0;
     return true;
 }
 
@@ -331,6 +336,7 @@ void TSimEngine::HookIrqs() {
 
 void TSimEngine::OnUartOutput(avr_irq_t*, uint32_t value, void* self) {
     auto* e = static_cast<TSimEngine*>(self);
+    if (e->Tracing) e->RecordUart(TPinEvent::UartOut, static_cast<uint8_t>(value));
     // Nobody reading for a long time: the oldest output goes, as it would
     // on a wire with nobody listening.
     if (e->Outbox.size() >= 64 * 1024) e->Outbox.pop_front();
@@ -352,6 +358,7 @@ void TSimEngine::OnPortChange(avr_irq_t* irq, uint32_t, void* self) {
         avr_irq_t* port = e->PortIrqs[i];
         if (port && irq >= port && irq < port + IOPORT_IRQ_COUNT) {
             e->ChangedCycle[i] = e->Avr->cycle;
+            if (e->Tracing) e->RecordLevels(i);
             return;
         }
     }
@@ -492,6 +499,7 @@ bool TSimEngine::WriteMemory(TSpace s, uint32_t addr, std::string_view bytes) {
             std::memcpy(Avr->data + addr, bytes.data(), len);
             if (addr <= R_SREG && R_SREG < addr + len)
                 SetSreg(static_cast<uint8_t>(bytes[R_SREG - addr]));
+            if (Tracing) RecordAllLevels();
             return true;
         case TSpace::Eeprom: {
             if (addr > Avr->e2end || len > Avr->e2end + 1u - addr) return false;
@@ -628,6 +636,7 @@ void TSimEngine::Reset() {
     WatchdogStreak = 0;
     UartReady = true;
     Inbox.clear();
+    if (Tracing) RecordAllLevels();
 }
 
 void TSimEngine::OnUbrrhWrite(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* self) {
@@ -652,6 +661,7 @@ void TSimEngine::SetPin(char port, int bit, bool high) {
     e.value = ext.Value;
     avr_ioctl(Avr, AVR_IOCTL_IOPORT_SET_EXTERNAL(port), &e);
     avr_raise_irq(irqs + IOPORT_IRQ_PIN0 + bit, high ? 1 : 0);
+    if (Tracing) RecordLevels(index);
 }
 
 uint8_t TSimEngine::Ubrrh() const {
@@ -703,6 +713,112 @@ void TSimEngine::PumpUart() {
     while (UartIrqs && UartReady && !Inbox.empty()) {
         const uint8_t b = Inbox.front();
         Inbox.pop_front();
+        if (Tracing) RecordUart(TPinEvent::UartIn, b);
         avr_raise_irq(UartIrqs + UART_IRQ_INPUT, b);
+    }
+}
+
+void TSimEngine::FindPortRegisters() {
+    PortRegisters.assign(Mcu.Ports.size(), TPortRegisters{});
+    const TChip* chip = FindChip(Mcu.Name);
+    if (!chip) return;
+    for (std::size_t i = 0; i < Mcu.Ports.size(); ++i)
+        if (const auto p = ChipPort(*chip, Mcu.Ports[i]))
+            PortRegisters[i] = {p->Port, p->Ddr, p->Pin};
+}
+
+void TSimEngine::FindAdc() {
+    AdcInputs = 0;
+    AdcIrqs = avr_io_getirq(Avr, AVR_IOCTL_ADC_GETIRQ, 0);
+    for (avr_io_t* io = Avr->io_port; io && AdcIrqs; io = io->next) {
+        if (!io->kind || std::strcmp(io->kind, "adc") != 0) continue;
+        // The inputs are the channels the multiplexer can pick one at a
+        // time; the library keeps a voltage for eight of them.
+        const auto* adc = reinterpret_cast<const avr_adc_t*>(io);
+        for (const avr_adc_mux_t& m : adc->muxmode)
+            if (m.kind == ADC_MUX_SINGLE && m.src < 8)
+                AdcInputs = std::max(AdcInputs, static_cast<int>(m.src) + 1);
+    }
+    if (AdcInputs == 0) AdcIrqs = nullptr;
+    // A board's usual supply until told otherwise: the library divides by
+    // the reference, so it is never 0.
+    if (Avr->vcc == 0) Avr->vcc = 5000;
+    if (Avr->avcc == 0) Avr->avcc = 5000;
+    if (Avr->aref == 0) Avr->aref = 5000;
+}
+
+bool TSimEngine::SetAnalog(int input, uint32_t millivolts) {
+    if (!AdcIrqs || input < 0 || input >= AdcInputs) return false;
+    avr_raise_irq(AdcIrqs + ADC_IRQ_ADC0 + input, millivolts);
+    return true;
+}
+
+void TSimEngine::SetAref(uint32_t millivolts) {
+    if (Avr && millivolts > 0) Avr->aref = millivolts;
+}
+
+void TSimEngine::SetAvcc(uint32_t millivolts) {
+    if (Avr && millivolts > 0) Avr->avcc = Avr->vcc = millivolts;
+}
+
+uint8_t TSimEngine::LevelsOf(std::size_t port, uint8_t& ddr) const {
+    const TPortRegisters& r = PortRegisters[port];
+    uint8_t out = 0, in = 0;
+    if (r.Port != 0) {
+        // Straight from data space: this runs on every change of a pin.
+        out = Avr->data[r.Port];
+        ddr = Avr->data[r.Ddr];
+        in = Avr->data[r.Pin];
+    } else {
+        avr_ioport_state_t s{};
+        avr_ioctl(Avr, AVR_IOCTL_IOPORT_GETSTATE(Mcu.Ports[port]), &s);
+        out = static_cast<uint8_t>(s.port);
+        ddr = static_cast<uint8_t>(s.ddr);
+        in = static_cast<uint8_t>(s.pin);
+    }
+    return static_cast<uint8_t>((out & ddr) | (in & ~ddr));
+}
+
+void TSimEngine::RecordLevels(std::size_t port) {
+    uint8_t ddr = 0;
+    const uint8_t levels = LevelsOf(port, ddr);
+    const auto both = static_cast<uint16_t>(levels | ddr << 8);
+    if (Recorded[port] == both) return;
+    Recorded[port] = both;
+    PinTrace->Add({Avr->cycle, TPinEvent::Levels, static_cast<uint8_t>(port), levels, ddr});
+}
+
+void TSimEngine::RecordAllLevels() {
+    for (std::size_t i = 0; i < Mcu.Ports.size(); ++i) RecordLevels(i);
+}
+
+void TSimEngine::RecordUart(uint8_t kind, uint8_t byte) {
+    PinTrace->Add({Avr->cycle, kind, UartNumber, byte, 0});
+}
+
+void TSimEngine::SetRecording(bool on) {
+    if (!Avr || on == Tracing) return;
+    if (on && !PinTrace) {
+        PinTrace = std::make_unique<TPinTrace>();
+        ClearTrace();
+    }
+    Tracing = on;
+    // What changed while it was off is where the record goes on from.
+    if (on) RecordAllLevels();
+}
+
+void TSimEngine::ClearTrace() {
+    if (!Avr || !PinTrace) return;
+    TPinTrace& t = *PinTrace;
+    t.Clear();
+    t.Ports = Mcu.Ports;
+    t.ClockHz = Clock;
+    t.StartCycle = Avr->cycle;
+    t.StartLevels.assign(Mcu.Ports.size(), 0);
+    t.StartDdr.assign(Mcu.Ports.size(), 0);
+    Recorded.assign(Mcu.Ports.size(), 0);
+    for (std::size_t i = 0; i < Mcu.Ports.size(); ++i) {
+        t.StartLevels[i] = LevelsOf(i, t.StartDdr[i]);
+        Recorded[i] = static_cast<uint16_t>(t.StartLevels[i] | t.StartDdr[i] << 8);
     }
 }

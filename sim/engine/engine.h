@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "sim/controllers.h"
 #include "sim/engine/elf_image.h"
+#include "sim/pin_trace.h"
 #include "sim/sim_protocol.h"
 
 struct avr_t;
@@ -65,6 +67,25 @@ public:
     // program sent goes out, what came in is fed as the UART can take it.
     void PumpUart();
     bool WantsToWrite() const { return !Outbox.empty(); }
+
+    // Recording the pins: every change of a port's levels (as the Board
+    // window shows them: outputs as driven, inputs as read) and every byte
+    // the UART sends or takes, with its cycle. The ring is made the first
+    // time recording starts; while it is off nothing is done per change.
+    void SetRecording(bool on);
+    bool Recording() const { return Tracing; }
+    // Forgets what was recorded; the levels of now are the new start.
+    void ClearTrace();
+    // Null before recording ever started.
+    const TPinTrace* Trace() const { return PinTrace.get(); }
+
+    // The analog side: the ADC inputs the simulator converts (0 without an
+    // ADC), the voltage fed to one (false for an input it lacks), and the
+    // reference and supply voltages, all in millivolts.
+    int AnalogInputs() const { return AdcInputs; }
+    bool SetAnalog(int input, uint32_t millivolts);
+    void SetAref(uint32_t millivolts);
+    void SetAvcc(uint32_t millivolts);
 
     // For a debugger: the controller's state, breakpoints and watchpoints.
     // Flash and data addresses as the program sees them (flash in bytes).
@@ -165,4 +186,23 @@ private:
     // Runs one instruction under the guard; false when the program stopped.
     bool RunOne();
     bool WatchFired(uint32_t pc);
+
+    // The pin trace.
+    void FindPortRegisters();
+    void FindAdc();
+    uint8_t LevelsOf(std::size_t port, uint8_t& ddr) const;
+    void RecordLevels(std::size_t port);
+    void RecordAllLevels();
+    void RecordUart(uint8_t kind, uint8_t byte);
+    bool Tracing = false;
+    std::unique_ptr<TPinTrace> PinTrace;
+    // Each port's PORT, DDR and PIN in data space, by port index (0: unknown).
+    struct TPortRegisters {
+        uint16_t Port = 0, Ddr = 0, Pin = 0;
+    };
+    std::vector<TPortRegisters> PortRegisters;
+    std::vector<uint16_t> Recorded;  // by port: levels | directions << 8 last recorded
+    uint8_t UartNumber = 0;
+    struct avr_irq_t* AdcIrqs = nullptr;
+    int AdcInputs = 0;
 };

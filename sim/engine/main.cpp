@@ -299,7 +299,69 @@ private:
                 }
                 Engine.SetPin(c->Port, c->Bit, c->High);
                 break;
+            case TSimCommandKind::TraceOn:
+            case TSimCommandKind::TraceOff:
+                Engine.SetRecording(c->Kind == TSimCommandKind::TraceOn);
+                SayTrace();
+                break;
+            case TSimCommandKind::TraceClear:
+                Engine.ClearTrace();
+                SayTrace();
+                break;
+            case TSimCommandKind::TraceSave:
+                SaveTrace(c->Path);
+                break;
+            case TSimCommandKind::SetAdc:
+                if (!Engine.SetAnalog(c->Bit, c->Millivolts)) {
+                    Say(NoAdcInput(c->Bit));
+                    break;
+                }
+                Say("analog " + std::to_string(c->Bit) + " " + std::to_string(c->Millivolts));
+                break;
+            case TSimCommandKind::SetAref:
+            case TSimCommandKind::SetAvcc:
+                if (Engine.AnalogInputs() == 0) {
+                    Say("error the " + Engine.Controller().Name + " has no ADC");
+                    break;
+                }
+                if (c->Kind == TSimCommandKind::SetAref)
+                    Engine.SetAref(c->Millivolts);
+                else
+                    Engine.SetAvcc(c->Millivolts);
+                Say(std::string("analog ") +
+                    (c->Kind == TSimCommandKind::SetAref ? "aref " : "avcc ") +
+                    std::to_string(c->Millivolts));
+                break;
         }
+    }
+
+    std::string NoAdcInput(int input) const {
+        const std::string& name = Engine.Controller().Name;
+        const int n = Engine.AnalogInputs();
+        if (n == 0) return "error the " + name + " has no ADC";
+        return "error the " + name + " has no ADC input " + std::to_string(input) +
+               " (ADC0 to ADC" + std::to_string(n - 1) + ")";
+    }
+
+    void SayTrace() {
+        const TPinTrace* t = Engine.Trace();
+        const uint64_t count = t ? t->Size() : 0, dropped = t ? t->Dropped() : 0;
+        LastTraceCount = count + dropped;
+        Say(FormatTraceState(Engine.Recording(), count, dropped));
+    }
+
+    void SaveTrace(const std::string& path) {
+        const TPinTrace* t = Engine.Trace();
+        if (!t) {
+            Say("error nothing recorded yet (trace on first)");
+            return;
+        }
+        std::string why;
+        if (!::SaveTrace(*t, path, why)) {
+            Say("error " + why);
+            return;
+        }
+        Say("trace saved " + path + " " + std::to_string(t->Size()));
     }
 
     void Step() {
@@ -448,6 +510,11 @@ private:
         if (State == TState::Running && now >= NextTime) {
             NextTime = now + TimeEveryNs;
             Say(FormatTime(Us(), Pacer.Factor(Engine.Cycle(), now)));
+            // A driver showing the record's size sees it grow.
+            const TPinTrace* t = Engine.Trace();
+            if (Engine.Recording() && t && t->Size() + t->Dropped() != LastTraceCount) {
+                SayTrace();
+            }
         }
     }
 
@@ -465,6 +532,7 @@ private:
     uint64_t NextPins = 0, NextTime = 0;
     std::vector<TSimPort> LastPorts;
     uint32_t LastBaud = 0;
+    uint64_t LastTraceCount = 0;  // events recorded when last told, dropped ones too
 };
 
 }  // namespace
@@ -511,6 +579,7 @@ int main(int argc, char** argv) {
     Say("mcu " + std::string(engine.Controller().Name) + " " + std::to_string(engine.ClockHz()) +
         (engine.ClockFromElf() ? " elf" : " option"));
     Say("uart " + (engine.Controller().Uart ? engine.UartPath() : std::string("none")));
+    Say("analog " + std::to_string(engine.AnalogInputs()));
     std::optional<TGdbLink> link;
     if (args->Gdb) {
         link.emplace();

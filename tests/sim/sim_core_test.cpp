@@ -17,6 +17,16 @@ TEST(SimProtocol, CommandsParseAndFormatBothWays) {
         {"quit", {TSimCommandKind::Quit}},
         {"pin B0 high", {TSimCommandKind::SetPin, 'B', 0, true}},
         {"pin D7 low", {TSimCommandKind::SetPin, 'D', 7, false}},
+        {"trace on", {TSimCommandKind::TraceOn}},
+        {"trace off", {TSimCommandKind::TraceOff}},
+        {"trace clear", {TSimCommandKind::TraceClear}},
+        {"trace save /run/user/1000/tolve x/2 b.trace",
+         {TSimCommandKind::TraceSave, 0, 0, false, 0, "/run/user/1000/tolve x/2 b.trace"}},
+        {"adc 0 2500", {TSimCommandKind::SetAdc, 0, 0, false, 2500}},
+        {"adc 15 65535", {TSimCommandKind::SetAdc, 0, 15, false, 65535}},
+        {"adc 3 0", {TSimCommandKind::SetAdc, 0, 3, false, 0}},
+        {"aref 3300", {TSimCommandKind::SetAref, 0, 0, false, 3300}},
+        {"avcc 5000", {TSimCommandKind::SetAvcc, 0, 0, false, 5000}},
     };
     for (const auto& [text, command] : cases) {
         SCOPED_TRACE(text);
@@ -30,7 +40,10 @@ TEST(SimProtocol, CommandsParseAndFormatBothWays) {
 
 TEST(SimProtocol, BadCommandsSayWhatIsWrong) {
     for (const std::string bad :
-         {"", "jump", "pin", "pin B8 high", "pin b0 high", "pin B0 on", "pin B0", "pause now"}) {
+         {"",          "jump",      "pin",        "pin B8 high", "pin b0 high",  "pin B0 on",
+          "pin B0",    "pause now", "trace",      "trace up",    "trace on now", "trace save",
+          "adc",       "adc 0",     "adc 16 100", "adc -1 100",  "adc 0 -5",     "adc 0 65536",
+          "adc 0 2.5", "aref 0",    "avcc",       "avcc 5 V"}) {
         SCOPED_TRACE(bad);
         std::string why;
         EXPECT_FALSE(ParseSimCommand(bad, why).has_value());
@@ -67,7 +80,37 @@ TEST(SimProtocol, MessagesReadBackAsWritten) {
     EXPECT_EQ(gdb.Text, "/run/user/1000/tolve-sim-x y/gdb");
     EXPECT_EQ(ParseSimMessage("baud 9615").Number, 9615u);
     EXPECT_EQ(ParseSimMessage("error no such port").Text, "no such port");
-    for (const char* garbage : {"", "pins 1 B 01", "pins 1 B zz 00 00 0", "mcu x", "what"})
+    const struct {
+        const char* Line;
+        TSimMessage::TKind Kind;
+        std::string Text;
+        uint64_t Number;
+        uint32_t Millivolts;
+        uint64_t Dropped;
+    } more[] = {
+        {"analog 8", TSimMessage::TKind::Analog, "count", 8, 0, 0},
+        {"analog 0", TSimMessage::TKind::Analog, "count", 0, 0, 0},
+        {"analog 3 2500", TSimMessage::TKind::Analog, "adc", 3, 2500, 0},
+        {"analog aref 3300", TSimMessage::TKind::Analog, "aref", 0, 3300, 0},
+        {"analog avcc 5000", TSimMessage::TKind::Analog, "avcc", 0, 5000, 0},
+        {"trace on 1048576 77", TSimMessage::TKind::Trace, "on", 1048576, 0, 77},
+        {"trace off 0 0", TSimMessage::TKind::Trace, "off", 0, 0, 0},
+        {"trace saved /tmp/a b/t.trace 42", TSimMessage::TKind::TraceSaved, "/tmp/a b/t.trace", 42,
+         0, 0},
+    };
+    for (const auto& c : more) {
+        SCOPED_TRACE(c.Line);
+        const TSimMessage m = ParseSimMessage(c.Line);
+        EXPECT_EQ(m.Kind, c.Kind);
+        EXPECT_EQ(m.Text, c.Text);
+        EXPECT_EQ(m.Number, c.Number);
+        EXPECT_EQ(m.Millivolts, c.Millivolts);
+        EXPECT_EQ(m.Dropped, c.Dropped);
+    }
+    EXPECT_EQ(FormatTraceState(true, 12, 3), "trace on 12 3");
+    for (const char* garbage :
+         {"", "pins 1 B 01", "pins 1 B zz 00 00 0", "mcu x", "what", "analog", "analog x 5",
+          "analog 1 2 3", "trace on 1", "trace maybe 1 2", "trace saved 12", "trace on x 0"})
         EXPECT_EQ(ParseSimMessage(garbage).Kind, TSimMessage::TKind::Unknown) << garbage;
 }
 
