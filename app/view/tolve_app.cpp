@@ -107,6 +107,9 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
             TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
             TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
             TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
+            TMenuItem("Record pin ~t~race", cmSimRecord, kbNoKey, hcNoContext) +
+            TMenuItem("Show pin trac~e~", cmSimShowTrace, kbNoKey, hcNoContext) +
+            TMenuItem("E~x~port trace as VCD...", cmSimExportVcd, kbNoKey, hcNoContext) +
             TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
             TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
             TMenuItem("Fuse ~b~its...", cmFuseBits, kbNoKey, hcNoContext) +
@@ -179,6 +182,9 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmFlash: FlashMCU(); break;
         case cmLinkOption: LinkerOptions(); break;
         case cmResetMCU: ResetMCU(); break;
+        case cmSimRecord: ToggleTraceRecording(); break;
+        case cmSimShowTrace: ShowTrace(); break;
+        case cmSimExportVcd: ExportTraceVcd(); break;
         case cmReadFuses: ReadFuses(); break;
         case cmFuseBits: ChosenChipFuseBits(); break;
         case cmBuildFlash: BuildAndFlash(); break;

@@ -189,6 +189,7 @@ void TTOLVE::StartDebugging() {
     EndSimulation();
     TDebugStart start;
     start.Elf = elf;
+    TracedElf = elf;
     start.SimPath = FindSimProgram();
     const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
     start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
@@ -230,6 +231,7 @@ void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reas
     if (!where.File.empty() && where.Line > 0) ShowSourceLine(where.File, where.Line);
     ShowAllLineMarks();
     UpdateDebugWindows();
+    RefreshTraceOnStop();
     std::string at =
         where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
     Say("Stopped" + (reason.empty() ? std::string() : ": " + reason) +
@@ -280,13 +282,23 @@ void TTOLVE::OnDebugEnded(const std::string& why) {
 void TTOLVE::OnDebugSimulatorLine(const std::string& line) {
     if (!Debug.Board.Apply(ParseSimMessage(line))) return;
     Debug.BoardStale = true;
-    if (OnDesk(DeskTop, Debug.BoardWindow) || Debug.Board.Mcu.empty()) return;
+    TraceArrived(Debug.Board);
+    if (OnDesk(DeskTop, Debug.BoardWindow)) {
+        FitBoardWindow(Debug.BoardWindow, Debug.Board);
+        return;
+    }
+    if (Debug.Board.Mcu.empty()) return;
     // Top right, as the Board window of a program flashed into the simulator.
-    const TPoint size = BoardWindowSize();
+    const TPoint size = BoardWindowSize(3, Debug.Board.AnalogInputs);
     const int left = std::max(0, DeskTop->Size.X - size.X);
     auto w = std::make_unique<TBoardWindow>(TRect(left, 0, left + size.X, size.Y), Debug.Board);
-    // The debugger owns the simulator's input: the pins are shown, not fed.
-    w->View->Command = nullptr;
+    // The debugger runs the program: the pins, the voltages and the record
+    // switch reach the simulator through it, pause and reset are its own.
+    w->View->Command = [this](const TSimCommand& c) {
+        if (Debug.Debugger) Debug.Debugger->SendToSimulator(FormatSimCommand(c));
+    };
+    w->View->RunKeys = false;
+    WireBoardTraceKeys(w.get());
     w->Closed = [this] { Debug.BoardWindow = nullptr; };
     const TView* front = DeskTop->Current;
     Debug.BoardWindow = DeskTop->Insert(std::move(w));

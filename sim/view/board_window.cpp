@@ -193,8 +193,8 @@ uint8_t TBoardView::PinsOf(int port) const {
 
 std::string TBoardView::FocusedPinText() const {
     Chip();
-    if (FocusAnalog >= 0 || !Package || FocusPort < 0 || FocusPort >= static_cast<int>(Board.Ports.size()) ||
-        !(PinsOf(FocusPort) >> FocusBit & 1))
+    if (FocusAnalog >= 0 || !Package || FocusPort < 0 ||
+        FocusPort >= static_cast<int>(Board.Ports.size()) || !(PinsOf(FocusPort) >> FocusBit & 1))
         return {};
     const std::string name = std::string("P") +
                              Board.Ports[static_cast<std::size_t>(FocusPort)].Name +
@@ -307,17 +307,13 @@ void TBoardView::Draw() {
         trace += "off";
     if (Board.TraceDropped > 0) trace += " (the oldest go)";
     line(y++, trace, Board.Recording ? LitAttr : normal);
-    line(y++, "", normal);
-    if (RunKeys) line(y++, "Space pause/resume  R reset", normal);
-    line(y++,
-         AnalogItems() > 0 ? "Enter/click: flip input, set voltage"
-                           : "Click or Enter flips an input",
-         normal);
+    std::vector<std::string> hints;
+    if (RunKeys) hints.push_back("Space pause/resume  R reset");
+    hints.push_back(AnalogItems() > 0 ? "Enter/click: flip input, set voltage"
+                                      : "Click or Enter flips an input");
     if (Command)
-        line(y++,
-             std::string("T record") + (ShowTrace ? "  L show trace" : "") +
-                 (ExportVcd ? "  V save VCD" : ""),
-             normal);
+        hints.push_back(std::string("T record") + (ShowTrace ? "  L show trace" : "") +
+                        (ExportVcd ? "  V save VCD" : ""));
     std::vector<std::string> notes;
     if (Board.Run == TBoardState::TRun::Stopped || Board.Run == TBoardState::TRun::Ended)
         notes = Wrap(Board.Reason, Size.X - 1);
@@ -330,6 +326,15 @@ void TBoardView::Draw() {
         for (const std::string& l : Wrap(Board.LastError, Size.X - 1)) notes.push_back(l);
     for (const std::string& l : Wrap(BaudMismatch(Board.ProgramBaud, MonitorBaud), Size.X - 1))
         notes.push_back(l);
+    // Where the desktop leaves too few rows, the notes (why the program
+    // stopped) go before the blank and then the keys: the keys are the
+    // same every time, the notes are news.
+    const int room = Size.Y - y;
+    const int spare = room - static_cast<int>(hints.size() + notes.size());
+    if (spare > 0) line(y++, "", normal);
+    const int drop = std::min(static_cast<int>(hints.size()), std::max(0, -spare));
+    for (std::size_t i = static_cast<std::size_t>(drop); i < hints.size(); ++i)
+        line(y++, hints[i], normal);
     for (const std::string& n : notes)
         if (y < Size.Y) line(y++, n, WarnAttr);
     while (y < Size.Y) line(y++, "", normal);

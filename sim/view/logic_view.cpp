@@ -81,14 +81,13 @@ void TLogicView::Draw() {
     const int traceX = NameWidth;
     const int width = Model.Width();
     TDrawBuffer b;
-    // The ruler, with the cursors' letters above their columns.
+    // The ruler, the cursors' columns in their colours.
     b.MoveChar(0, ' ', normal, Size.X);
     MoveUtf8(b, traceX, Model.Ruler(), normal, width);
     // The moving cursor last: it shows where both stand on one cell.
     for (int k : {Model.Moving ^ 1, Model.Moving}) {
         const int64_t col = Model.ColumnOf(Model.Cursor[k]);
         if (col >= 0 && col < width) {
-            b.PutChar(traceX + static_cast<int>(col), k == 0 ? 'A' : 'B');
             b.PutAttribute(traceX + static_cast<int>(col), CursorAttr[k]);
         }
     }
@@ -245,6 +244,10 @@ TLogicWindow::TLogicWindow(const TRect& bounds, TPinTrace trace, std::vector<uin
     TRect r = GetExtent();
     r.Grow(-1, -1);
     View = static_cast<TLogicView*>(Insert(std::make_unique<TLogicView>(r, *ModelData, bar)));
+}
+
+TLogicWindow::~TLogicWindow() {
+    if (Closed) Closed();
 }
 
 void TLogicWindow::Replace(TPinTrace trace, std::vector<uint8_t> pins) {

@@ -10,6 +10,7 @@
 // the other one), the wheel zooms, the scroll bar scrolls in time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,7 @@ class TLogicWindow : public TWindow {
 public:
     // pins[i]: the bits of the trace's port i that are pins of the chip.
     TLogicWindow(const TRect& bounds, TPinTrace trace, std::vector<uint8_t> pins);
+    ~TLogicWindow() override;
 
     // A new recording of the same program: shown at the same scale and
     // cursors where they still fall within it.
@@ -59,6 +61,7 @@ public:
     const TPinTrace& Trace() const { return *Data; }
     TLogicModel& Model() { return *ModelData; }
     TLogicView* View = nullptr;
+    std::function<void()> Closed;
 
 private:
     std::unique_ptr<TPinTrace> Data;

@@ -289,7 +289,8 @@ protected:
 };
 
 TEST_F(LogicWindowTest, KeysAndMouseMoveTheCursorsAndZoom) {
-    EXPECT_EQ(Row(0).substr(0, 14), "         A ms ") << "cursor A on the ruler's 0";
+    EXPECT_EQ(Row(0).substr(0, 14), "         0 ms ");
+    EXPECT_EQ(vt::AttrAt(1 + TLogicView::NameWidth, 1), 0x30) << "cursor A over the ruler's 0";
     EXPECT_EQ(Row(1).substr(0, 4), "PB5 ");
     EXPECT_EQ(vt::Text(1, 8, 31), " PB5 low for at least 1.000 ms ");
     // N: to PB5's first edge; Tab and N again: B on the next; the read-out.
