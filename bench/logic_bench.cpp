@@ -33,38 +33,50 @@ double Mean(const std::string& name) {
     return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
-const TPinTrace& BigTrace() {
-    static const TPinTrace trace = [] {
-        TPinTrace t;
-        t.Ports = "BCD";
-        t.ClockHz = 16000000;
-        t.StartLevels = {0, 0, 0};
-        t.StartDdr = {0xFF, 0xFF, 0xFF};
-        std::mt19937 rng(1);
-        uint64_t cycle = 0;
-        uint8_t levels[3] = {0, 0, 0};
-        while (t.Size() < t.Capacity()) {
-            cycle += rng() % 64 == 0 ? 20000 : 1 + rng() % 40;
-            if (rng() % 50 == 0) {
-                t.Add({cycle, TPinEvent::UartOut, 0, static_cast<uint8_t>(rng()), 0});
-                continue;
-            }
-            const uint8_t port = static_cast<uint8_t>(rng() % 3);
-            levels[port] ^= static_cast<uint8_t>(1u << (rng() % 8));
-            t.Add({cycle, TPinEvent::Levels, port, levels[port], 0xFF});
+// quiet: PB7 changes once, in the middle, so that no cell of the whole
+// trace is hatched in every row and the walk cannot skip.
+TPinTrace MakeTrace(bool quiet) {
+    TPinTrace t;
+    t.Ports = "BCD";
+    t.ClockHz = 16000000;
+    t.StartLevels = {0, 0, 0};
+    t.StartDdr = {0xFF, 0xFF, 0xFF};
+    std::mt19937 rng(1);
+    uint64_t cycle = 0;
+    uint8_t levels[3] = {0, 0, 0};
+    while (t.Size() < t.Capacity()) {
+        cycle += rng() % 64 == 0 ? 20000 : 1 + rng() % 40;
+        if (rng() % 50 == 0) {
+            t.Add({cycle, TPinEvent::UartOut, 0, static_cast<uint8_t>(rng()), 0});
+            continue;
         }
-        return t;
-    }();
+        const uint8_t port = static_cast<uint8_t>(rng() % 3);
+        levels[port] ^= static_cast<uint8_t>(1u << (rng() % (quiet ? 7 : 8)));
+        if (quiet && t.Size() == t.Capacity() / 2) levels[0] ^= 0x80;
+        t.Add({cycle, TPinEvent::Levels, port, levels[port], 0xFF});
+    }
+    return t;
+}
+
+const TPinTrace& BigTrace() {
+    static const TPinTrace trace = MakeTrace(false);
+    return trace;
+}
+
+const TPinTrace& QuietTrace() {
+    static const TPinTrace trace = MakeTrace(true);
     return trace;
 }
 
 // Scale 0: the whole trace.
-void DrawAt(benchmark::State& state, const char* name, uint64_t scale) {
+void DrawAt(benchmark::State& state, const char* name, uint64_t scale,
+            const TPinTrace& trace = BigTrace()) {
     vt::TTestRoot root(100, 30);
     auto* w = root.Insert(
-        std::make_unique<TLogicWindow>(TRect(0, 0, 100, 30), BigTrace(), std::vector<uint8_t>{}));
+        std::make_unique<TLogicWindow>(TRect(0, 0, 100, 30), trace, std::vector<uint8_t>{}));
     w->Select();
     TLogicModel& m = w->Model();
+    w->View->FocusRow = 7;
     if (scale) {
         m.SetScale(scale, 0);
         m.SetOffset(m.FirstCycle() + (m.LastCycle() - m.FirstCycle()) / 2);
@@ -97,6 +109,12 @@ void BM_DrawWholeTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawWholeTrace)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_DrawWholeTraceWithAQuietPin(benchmark::State& state) {
+    // The focus on PB7, whose read-out walks to its one edge.
+    DrawAt(state, "quiet", 0, QuietTrace());
+}
+BENCHMARK(BM_DrawWholeTraceWithAQuietPin)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_DrawCloser(benchmark::State& state) {
     DrawAt(state, "closer", 2000);
 }
@@ -117,6 +135,7 @@ int main(int argc, char** argv) {
     std::printf("\n%-48s %10s %10s %8s %s\n", "Figure", "TOLVE", "Baseline", "Ratio", "Goal");
     for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
              {"whole", "100x30 window, 1M changes, whole trace"},
+             {"quiet", "the same, one pin changing once"},
              {"closer", "the same, 2000 cycles a cell"},
              {"cycle", "the same, one cycle a cell"}}) {
         const double t = Mean(key);

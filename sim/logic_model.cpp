@@ -1,6 +1,7 @@
 #include "sim/logic_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -121,14 +122,21 @@ void TLogicModel::Reload() {
     const std::size_t n = Trace.Size();
     Checkpoints.reserve(n / CheckpointStep + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i % CheckpointStep == 0) Checkpoints.push_back(levels);
+        if (i % CheckpointStep == 0)
+            Checkpoints.push_back(
+                {levels, std::vector<uint8_t>(ports), std::vector<uint8_t>(ports)});
+        TBlock& block = Checkpoints.back();
         const TPinEvent& e = Trace[i];
         if (e.Kind == TPinEvent::Levels) {
             if (e.Port < ports) {
-                Changed[e.Port] |= static_cast<uint8_t>(levels[e.Port] ^ e.Value);
+                const uint8_t diff = static_cast<uint8_t>(levels[e.Port] ^ e.Value);
+                Changed[e.Port] |= diff;
+                block.Twice[e.Port] |= block.Once[e.Port] & diff;
+                block.Once[e.Port] |= diff;
                 levels[e.Port] = e.Value;
             }
         } else {
+            block.Bytes = true;
             std::vector<uint8_t>& seen = e.Kind == TPinEvent::UartOut ? UartTxSeen : UartRxSeen;
             if (seen.size() <= e.Port) seen.resize(e.Port + 1u, 0);
             seen[e.Port] = 1;
@@ -181,7 +189,7 @@ std::vector<uint8_t> TLogicModel::LevelsBefore(std::size_t i) const {
     std::size_t from = 0;
     if (!Checkpoints.empty()) {
         const std::size_t k = std::min(i / CheckpointStep, Checkpoints.size() - 1);
-        levels = Checkpoints[k];
+        levels = Checkpoints[k].Levels;
         from = k * CheckpointStep;
     } else {
         levels.assign(ports, 0);
@@ -301,18 +309,25 @@ std::vector<std::u32string> TLogicModel::AllRowCells() const {
     const std::size_t ports = Trace.Ports.size();
     // Per port, its rows' bits; per UART direction, its row.
     std::vector<std::vector<std::pair<std::size_t, uint8_t>>> pinRows(ports);
+    std::vector<uint8_t> shown(ports, 0);
     std::vector<int> txRow, rxRow;
     for (std::size_t r = 0; r < rows; ++r) {
         const TLogicRow& row = RowList[r];
         if (row.Kind == TLogicRow::Pin) {
-            if (row.Port < ports) pinRows[row.Port].push_back({r, row.Bit});
+            if (row.Port < ports) {
+                pinRows[row.Port].push_back({r, row.Bit});
+                shown[row.Port] |= static_cast<uint8_t>(1u << row.Bit);
+            }
             continue;
         }
         std::vector<int>& map = row.Kind == TLogicRow::UartTx ? txRow : rxRow;
         if (map.size() <= row.Port) map.resize(row.Port + 1u, -1);
         map[row.Port] = static_cast<int>(r);
     }
-    // Per row and column: how many edges (or bytes) the cell holds, up to 2.
+    // Per column, the bits of each port that changed once and those that
+    // changed twice or more (a cell's edges counted up to two, for every
+    // pin of the port at once); per UART row, its bytes up to two.
+    std::vector<uint8_t> once(ports), twice(ports);
     std::vector<uint8_t> count(rows);
     struct TByte {
         std::size_t Col;
@@ -320,6 +335,10 @@ std::vector<std::u32string> TLogicModel::AllRowCells() const {
         bool Many;
     };
     std::vector<std::vector<TByte>> bytes(rows);
+    const std::size_t uartRows = rows - static_cast<std::size_t>(std::count_if(
+                                            RowList.begin(), RowList.end(), [](const TLogicRow& r) {
+                                                return r.Kind == TLogicRow::Pin;
+                                            }));
 
     const std::size_t n = Trace.Size();
     std::size_t i = Trace.LowerBound(Left);
@@ -328,27 +347,54 @@ std::vector<std::u32string> TLogicModel::AllRowCells() const {
         const uint64_t t0 = CycleAtColumn(static_cast<int>(col));
         if (t0 > Last) break;  // past the end of what was recorded
         const uint64_t t1 = AddSat(t0, CyclesPerCell);
+        std::fill(once.begin(), once.end(), 0);
+        std::fill(twice.begin(), twice.end(), 0);
         std::fill(count.begin(), count.end(), 0);
-        std::size_t saturated = 0;
+        std::size_t saturated = 0, bytesSaturated = 0;
         for (; i < n; ++i) {
+            // A whole block of pin changes within the cell: its summary
+            // says what it changed, the next block's start its levels.
+            if (i % CheckpointStep == 0 && i / CheckpointStep + 1 < Checkpoints.size()) {
+                const TBlock& block = Checkpoints[i / CheckpointStep];
+                // Its bytes change nothing drawn once every UART row of
+                // the cell is hatched.
+                if ((!block.Bytes || bytesSaturated == uartRows) &&
+                    Trace[i + CheckpointStep - 1].Cycle < t1) {
+                    for (std::size_t p = 0; p < ports; ++p) {
+                        const uint8_t d1 = block.Once[p] & shown[p];
+                        const uint8_t d2 = static_cast<uint8_t>(
+                            ((block.Twice[p] & shown[p]) | (once[p] & d1)) & ~twice[p]);
+                        once[p] |= d1;
+                        twice[p] |= d2;
+                        saturated += static_cast<std::size_t>(std::popcount(d2));
+                    }
+                    levels = Checkpoints[i / CheckpointStep + 1].Levels;
+                    i += CheckpointStep - 1;
+                    continue;
+                }
+            }
             const TPinEvent& e = Trace[i];
             if (e.Cycle >= t1) break;
             if (e.Kind == TPinEvent::Levels) {
                 if (e.Port >= ports) continue;
-                const uint8_t diff = static_cast<uint8_t>(levels[e.Port] ^ e.Value);
+                const uint8_t diff =
+                    static_cast<uint8_t>((levels[e.Port] ^ e.Value) & shown[e.Port]);
                 levels[e.Port] = e.Value;
                 if (!diff) continue;
-                for (const auto& [r, bit] : pinRows[e.Port])
-                    if (diff >> bit & 1 && count[r] < 2 && ++count[r] == 2) ++saturated;
+                const uint8_t now = static_cast<uint8_t>(once[e.Port] & diff & ~twice[e.Port]);
+                once[e.Port] |= diff;
+                if (!now) continue;
+                twice[e.Port] |= now;
+                saturated += static_cast<std::size_t>(std::popcount(now));
             } else {
                 const std::vector<int>& map = e.Kind == TPinEvent::UartOut ? txRow : rxRow;
                 if (e.Port >= map.size() || map[e.Port] < 0) continue;
                 const std::size_t r = static_cast<std::size_t>(map[e.Port]);
                 if (count[r] == 0) bytes[r].push_back({col, e.Value, false});
-                if (count[r] < 2 && ++count[r] == 2) {
-                    bytes[r].back().Many = true;
-                    ++saturated;
-                }
+                if (count[r] >= 2 || ++count[r] < 2) continue;
+                bytes[r].back().Many = true;
+                ++saturated;
+                ++bytesSaturated;
             }
             // Every row of this cell is hatched already: the rest of the
             // cell's events change nothing drawn but the levels after it,
@@ -366,9 +412,9 @@ std::vector<std::u32string> TLogicModel::AllRowCells() const {
             for (const auto& [r, bit] : pinRows[p]) {
                 const bool high = levels[p] >> bit & 1;
                 char32_t c = high ? High : Low;
-                if (count[r] >= 2)
+                if (twice[p] >> bit & 1)
                     c = Busy;
-                else if (count[r] == 1)
+                else if (once[p] >> bit & 1)
                     c = high ? Rise : Fall;
                 out[r][col] = c;
             }
@@ -474,38 +520,53 @@ void TLogicModel::MoveCursorCells(int64_t cells) {
 
 bool TLogicModel::FindEdge(uint8_t port, uint8_t bit, uint64_t cycle, int dir, uint64_t& at) const {
     const std::size_t n = Trace.Size();
+    const uint8_t mask = static_cast<uint8_t>(1u << bit);
+    // Whether block k has an edge of the pin: the walk steps over those
+    // that do not.
+    auto blockChanges = [&](std::size_t k) {
+        return k >= Checkpoints.size() || port >= Checkpoints[k].Once.size() ||
+               (Checkpoints[k].Once[port] & mask);
+    };
     // Events up to and including the cycle make the level at it.
     const std::size_t from = Trace.LowerBound(AddSat(cycle, 1));
     if (dir > 0) {
-        bool level = PortLevelBefore(from, port) >> bit & 1;
+        bool level = PortLevelBefore(from, port) & mask;
         for (std::size_t i = from; i < n; ++i) {
+            if (i % CheckpointStep == 0 && !blockChanges(i / CheckpointStep)) {
+                i += CheckpointStep - 1;
+                continue;
+            }
             const TPinEvent& e = Trace[i];
             if (e.Kind != TPinEvent::Levels || e.Port != port) continue;
-            if ((e.Value >> bit & 1) != level) {
+            if (static_cast<bool>(e.Value & mask) != level) {
                 at = e.Cycle;
                 return true;
             }
         }
         return false;
     }
-    // Backwards: the latest event at or before the cycle that set the bit
-    // to something else than the one before it did.
-    std::size_t later = n;  // the last event of the port seen so far on the way back
-    for (std::size_t i = from; i-- > 0;) {
-        const TPinEvent& e = Trace[i];
-        if (e.Kind != TPinEvent::Levels || e.Port != port) continue;
-        if (later != n && (Trace[later].Value >> bit & 1) != (e.Value >> bit & 1)) {
-            at = Trace[later].Cycle;
-            return true;
+    // Backwards: the last edge before index from, found by walking forward
+    // through the latest block that has one, from its start.
+    if (from == 0 || Checkpoints.empty()) return false;
+    auto lastEdgeIn = [&](std::size_t k, std::size_t end, uint64_t& found) {
+        const TBlock& block = Checkpoints[k];
+        bool level = port < block.Levels.size() && (block.Levels[port] & mask);
+        bool any = false;
+        for (std::size_t i = k * CheckpointStep; i < end; ++i) {
+            const TPinEvent& e = Trace[i];
+            if (e.Kind != TPinEvent::Levels || e.Port != port) continue;
+            if (static_cast<bool>(e.Value & mask) != level) {
+                found = e.Cycle;
+                any = true;
+                level = !level;
+            }
         }
-        later = i;
-    }
-    if (later == n) return false;
-    const uint8_t start = port < Trace.StartLevels.size() ? Trace.StartLevels[port] : 0;
-    if ((start >> bit & 1) != (Trace[later].Value >> bit & 1)) {
-        at = Trace[later].Cycle;
-        return true;
-    }
+        return any;
+    };
+    std::size_t k = (from - 1) / CheckpointStep;
+    if (lastEdgeIn(k, from, at)) return true;
+    while (k-- > 0)
+        if (blockChanges(k) && lastEdgeIn(k, (k + 1) * CheckpointStep, at)) return true;
     return false;
 }
 

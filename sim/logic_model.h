@@ -133,9 +133,16 @@ private:
     // Which bits of each port changed; which UARTs sent or took bytes.
     std::vector<uint8_t> Changed;
     std::vector<uint8_t> UartTxSeen, UartRxSeen;
-    // Every CheckpointStep events, the levels of every port before that event.
+    // The events in blocks of CheckpointStep: for each, the levels of every
+    // port before its first event, the bits of each port that changed in
+    // it once or more and twice or more, and whether it holds UART bytes.
+    // Drawing and the edge search step over whole blocks with them.
     static constexpr std::size_t CheckpointStep = 4096;
-    std::vector<std::vector<uint8_t>> Checkpoints;
+    struct TBlock {
+        std::vector<uint8_t> Levels, Once, Twice;
+        bool Bytes = false;
+    };
+    std::vector<TBlock> Checkpoints;
     uint64_t First = 0, Last = 1;
     int Cells = 1;
     uint64_t CyclesPerCell = 1;

@@ -111,41 +111,61 @@ TEST(LogicModel, BytesTooCloseForTheirLabelsAreHatched) {
 // against the plain meaning of a cell: its level after it and the edges in it.
 TEST(LogicModel, CellsAgreeWithTheLevelsAtEveryScale) {
     TPinTrace t(60000);
-    t.Ports = "BC";
+    t.Ports = "BCD";
     t.ClockHz = 16000000;
-    t.StartLevels = {0, 0};
+    t.StartLevels = {0, 0, 0};
     std::mt19937 rng(7);
     uint64_t cycle = 100;
-    std::vector<uint8_t> level = {0, 0};
+    std::vector<uint8_t> level = {0, 0, 0};
     for (int i = 0; i < 50000; ++i) {
-        // Bursts of fast changes on PB1 between long quiet stretches of PC3.
+        // Bursts of fast changes on PB0 and PB1 between long quiet
+        // stretches, PC3 now and then, PD5 every 9000 events; UART bytes
+        // only in the second half, so that some blocks have none.
         cycle += rng() % 5 == 0 ? 3000 + rng() % 9000 : 1 + rng() % 4;
-        const uint8_t port = rng() % 7 == 0 ? 1 : 0;
-        level[port] ^= port ? 0x08 : static_cast<uint8_t>(0x02 | (rng() % 2));
+        if (i > 25000 && rng() % 40 == 0) {
+            t.Add({cycle, TPinEvent::UartOut, 0, static_cast<uint8_t>(rng()), 0});
+            continue;
+        }
+        const uint8_t port = i % 9000 == 4500 ? 2 : rng() % 7 == 0 ? 1 : 0;
+        level[port] ^= port == 2   ? 0x20
+                       : port == 1 ? 0x08
+                                   : static_cast<uint8_t>(0x02 | (rng() % 2));
         t.Add(Levels(cycle, port, level[port]));
     }
+    // The trace's own reading of a level, as the oracle.
+    auto levelBefore = [&](uint8_t port, uint8_t bit, uint64_t cycle) -> bool {
+        const std::size_t i = t.LowerBound(cycle);
+        return t.LevelsAfter(i == 0 ? TPinTrace::npos : i - 1, port) >> bit & 1;
+    };
     TLogicModel m(t);
+    // Wide, at many scales; then a few cells of the whole trace, each over
+    // whole blocks of events (PD5 changing in two of them).
+    std::vector<std::pair<int, uint64_t>> views;
     m.SetWidth(97);
-    const std::vector<uint64_t> scales = {m.FitScale(), m.FitScale() / 7, 4001, 13};
-    for (uint64_t scale : scales) {
+    for (uint64_t scale : {m.FitScale(), m.FitScale() / 7, uint64_t{4001}, uint64_t{13}})
+        views.push_back({97, scale});
+    for (int few : {5, 3, 2}) views.push_back({few, UINT64_MAX});
+    for (const auto& [width, scale] : views) {
+        m.SetWidth(width);
         m.SetScale(scale, 0);
-        m.SetOffset(m.FirstCycle() + (m.LastCycle() - m.FirstCycle()) / 3);
-        SCOPED_TRACE("scale " + std::to_string(m.Scale()));
+        if (width > 5) m.SetOffset(m.FirstCycle() + (m.LastCycle() - m.FirstCycle()) / 3);
+        SCOPED_TRACE("width " + std::to_string(width) + " scale " + std::to_string(m.Scale()));
+        ASSERT_EQ(m.Rows().size(), 5u) << "PB0, PB1, PC3, PD5, UART0 TX";
         const std::vector<std::u32string> cells = m.AllRowCells();
-        for (std::size_t r = 0; r < m.Rows().size(); ++r) {
+        for (std::size_t r = 0; r + 1 < m.Rows().size(); ++r) {
             const TLogicRow& row = m.Rows()[r];
             for (int col = 0; col < m.Width(); ++col) {
                 const uint64_t t0 = m.CycleAtColumn(col), t1 = m.CycleAtColumn(col + 1);
                 if (t0 > m.LastCycle()) break;
                 int edges = 0;
-                bool before = m.LevelAt(row.Port, row.Bit, t0);
+                bool before = levelBefore(row.Port, row.Bit, t0);
                 for (std::size_t i = t.LowerBound(t0); i < t.Size() && t[i].Cycle < t1; ++i) {
-                    if (t[i].Port != row.Port) continue;
+                    if (t[i].Kind != TPinEvent::Levels || t[i].Port != row.Port) continue;
                     const bool now = t[i].Value >> row.Bit & 1;
                     edges += now != before;
                     before = now;
                 }
-                const bool after = m.LevelAt(row.Port, row.Bit, t1);
+                const bool after = levelBefore(row.Port, row.Bit, t1);
                 const char32_t want = edges >= 2   ? TLogicModel::Busy
                                       : edges == 1 ? (after ? TLogicModel::Rise : TLogicModel::Fall)
                                       : after      ? TLogicModel::High
@@ -155,6 +175,23 @@ TEST(LogicModel, CellsAgreeWithTheLevelsAtEveryScale) {
             }
         }
     }
+    // The edge search over the same blocks: every edge of the quiet PD5,
+    // forwards from the start and backwards from the end.
+    std::vector<uint64_t> edges;
+    for (std::size_t i = 0; i < t.Size(); ++i)
+        if (t[i].Kind == TPinEvent::Levels && t[i].Port == 2) edges.push_back(t[i].Cycle);
+    ASSERT_EQ(m.Rows()[3].Name, "PD5");
+    m.SetCursor(m.FirstCycle());
+    for (uint64_t e : edges) {
+        ASSERT_TRUE(m.JumpToEdge(3, 1));
+        ASSERT_EQ(m.Cursor[0], e);
+    }
+    EXPECT_FALSE(m.JumpToEdge(3, 1));
+    for (std::size_t k = edges.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(m.JumpToEdge(3, -1));
+        ASSERT_EQ(m.Cursor[0], edges[k]);
+    }
+    EXPECT_FALSE(m.JumpToEdge(3, -1));
 }
 
 // PB5 at 16 MHz: an edge every 16,000 cycles (1 ms) for four edges.
