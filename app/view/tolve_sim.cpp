@@ -166,8 +166,8 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
 
 void TTOLVE::OpenBoardWindow() {
     const auto chip = FindSimController(Sim->State().Mcu);
-    const TPoint size = BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3,
-                                        Sim->State().AnalogInputs);
+    const TPoint size =
+        BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3, Sim->State().AnalogInputs);
     const int height = std::min(size.Y, std::max(DeskTop->Size.Y, 10));
     if (Board) {
         // As tall as this chip's ports want, where it stands; in front, so
