@@ -15,41 +15,28 @@ TPinTrace::TPinTrace(std::size_t capacity)
     : Ring(std::max<std::size_t>(capacity, 1)),
       Snapshots(std::max<std::size_t>(capacity, 1) / SnapshotEvery + 2) {}
 
-void TPinTrace::Add(const TPinEvent& e) {
-    const uint64_t number = Base + Count;
-    if (number == 0) {
-        // The first event since a Clear: the levels start where the caller
-        // said they were.
-        Current.fill(0);
-        for (std::size_t p = 0; p < MaxPorts; ++p) {
-            if (p < StartLevels.size()) Current[p] = StartLevels[p];
-            if (p < StartDdr.size()) Current[MaxPorts + p] = StartDdr[p];
-        }
+void TPinTrace::StartLevelsNow() {
+    // The first event since a Clear: the levels start where the caller
+    // said they were.
+    Current.fill(0);
+    for (std::size_t p = 0; p < MaxPorts; ++p) {
+        if (p < StartLevels.size()) Current[p] = StartLevels[p];
+        if (p < StartDdr.size()) Current[MaxPorts + p] = StartDdr[p];
     }
-    if (number % SnapshotEvery == 0)
-        Snapshots[(number / SnapshotEvery) % Snapshots.size()] = Current;
-    if (e.Kind == TPinEvent::Levels && e.Port < MaxPorts) {
-        Current[e.Port] = e.Value;
-        Current[MaxPorts + e.Port] = e.Ddr;
+}
+
+void TPinTrace::DropOldest(const TPinEvent& e) {
+    // The oldest goes; what it set becomes the start.
+    const TPinEvent& old = Ring[Head];
+    if (old.Kind == TPinEvent::Levels && old.Port < StartLevels.size()) {
+        StartLevels[old.Port] = old.Value;
+        if (old.Port < StartDdr.size()) StartDdr[old.Port] = old.Ddr;
     }
-    if (Count == Ring.size()) {
-        // The oldest goes; what it set becomes the start.
-        const TPinEvent& old = Ring[Head];
-        if (old.Kind == TPinEvent::Levels && old.Port < StartLevels.size()) {
-            StartLevels[old.Port] = old.Value;
-            if (old.Port < StartDdr.size()) StartDdr[old.Port] = old.Ddr;
-        }
-        StartCycle = old.Cycle;
-        Ring[Head] = e;
-        if (++Head == Ring.size()) Head = 0;
-        ++DroppedCount;
-        ++Base;
-        return;
-    }
-    std::size_t at = Head + Count;
-    if (at >= Ring.size()) at -= Ring.size();
-    Ring[at] = e;
-    ++Count;
+    StartCycle = old.Cycle;
+    Ring[Head] = e;
+    if (++Head == Ring.size()) Head = 0;
+    ++DroppedCount;
+    ++Base;
 }
 
 void TPinTrace::Clear() {
@@ -335,12 +322,21 @@ uint64_t Ns(uint64_t cycles, uint64_t hz) {
     return cycles / hz * 1'000'000'000u + cycles % hz * 1'000'000'000u / hz;
 }
 
-// "!", "\"", ... "~", then "!!", "\"!": identifiers of printable characters.
+// Identifiers of printable characters, one or more: none that could be
+// taken for a time ("#"), a keyword ("$"), a value (digits, x, z) or a
+// vector's or real's mark (b, r), whatever a reader makes of the rules.
 std::string VcdId(std::size_t n) {
+    static const std::string Chars = [] {
+        std::string c;
+        for (char ch = '!'; ch <= '~'; ++ch)
+            if (std::string_view("#$0123456789bBrRxXzZ").find(ch) == std::string_view::npos)
+                c += ch;
+        return c;
+    }();
     std::string id;
     do {
-        id += static_cast<char>('!' + n % 94);
-        n /= 94;
+        id += Chars[n % Chars.size()];
+        n /= Chars.size();
     } while (n > 0);
     return id;
 }
@@ -404,7 +400,8 @@ bool WriteVcd(const TPinTrace& trace, const std::vector<uint8_t>& pins, const st
     TVcdOut out;
     out.Text = "$comment pin trace of tolve-sim: " + std::to_string(trace.Size()) +
                " events from cycle " + std::to_string(trace.StartCycle) + " at " +
-               std::to_string(trace.ClockHz) + " Hz $end\n$timescale 1 ns $end\n" +
+               std::to_string(trace.ClockHz) +
+               " Hz $end\n$version tolve-sim $end\n$timescale 1 ns $end\n" +
                "$scope module board $end\n" + defs + "$upscope $end\n$enddefinitions $end\n";
     out.Change(0, "$dumpvars");
     std::vector<uint8_t> level(ports);
@@ -463,11 +460,25 @@ bool WriteVcd(const TPinTrace& trace, const std::vector<uint8_t>& pins, const st
         l = {true, at, e.Value};
     }
     flush(UINT64_MAX);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written beside it and put in its place whole: a file of that name
+    // is never left half overwritten.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Fail(error, "cannot make " + path + ": " + std::strerror(errno));
-    const bool written = WriteAll(fd, out.Text);
-    const int why = errno;
-    if (close(fd) != 0 || !written)
-        return Fail(error, "cannot write " + path + ": " + std::strerror(written ? errno : why));
+    fchmod(fd, 0644);
+    bool written = WriteAll(fd, out.Text);
+    int why = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        why = errno;
+    }
+    if (!written) {
+        unlink(temporary.c_str());
+        return Fail(error, "cannot write " + path + ": " + std::strerror(why));
+    }
     return true;
 }

@@ -79,7 +79,27 @@ private:
     // event of each block of SnapshotEvery (by block number, in a ring).
     TLevels Current{};
     std::vector<TLevels> Snapshots;
+    void StartLevelsNow();
+    void DropOldest(const TPinEvent& e);
 };
+
+// Inline: the simulator adds one on every change of a pin.
+inline void TPinTrace::Add(const TPinEvent& e) {
+    const uint64_t number = Base + Count;
+    if (number % SnapshotEvery == 0) {
+        if (number == 0) StartLevelsNow();
+        Snapshots[(number / SnapshotEvery) % Snapshots.size()] = Current;
+    }
+    if (e.Kind == TPinEvent::Levels && e.Port < MaxPorts) {
+        Current[e.Port] = e.Value;
+        Current[MaxPorts + e.Port] = e.Ddr;
+    }
+    if (Count == Ring.size()) return DropOldest(e);
+    std::size_t at = Head + Count;
+    if (at >= Ring.size()) at -= Ring.size();
+    Ring[at] = e;
+    ++Count;
+}
 
 // The trace file tolve-sim writes on "trace save PATH": a short text
 // header, then the events in binary (little-endian), so that a million of

@@ -269,6 +269,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     HookIrqs();
     FindPortRegisters();
     FindAdc();
+    FindUart();
     UartNumber = Mcu.Uart && Mcu.Uart->Number > 0 ? static_cast<uint8_t>(Mcu.Uart->Number) : 0;
     return true;
 }
@@ -336,6 +337,7 @@ void TSimEngine::HookIrqs() {
 
 void TSimEngine::OnUartOutput(avr_irq_t*, uint32_t value, void* self) {
     auto* e = static_cast<TSimEngine*>(self);
+    e->KeepFrameTime();
     if (e->Tracing) e->RecordUart(TPinEvent::UartOut, static_cast<uint8_t>(value));
     // Nobody reading for a long time: the oldest output goes, as it would
     // on a wire with nobody listening.
@@ -358,7 +360,9 @@ void TSimEngine::OnPortChange(avr_irq_t* irq, uint32_t, void* self) {
         avr_irq_t* port = e->PortIrqs[i];
         if (port && irq >= port && irq < port + IOPORT_IRQ_COUNT) {
             e->ChangedCycle[i] = e->Avr->cycle;
-            if (e->Tracing) e->RecordLevels(i);
+            // A write of PORT that moves a pin says so again on the pins;
+            // one that moves none changes no level.
+            if (e->Tracing && irq != port + IOPORT_IRQ_REG_PORT) e->RecordLevels(i);
             return;
         }
     }
@@ -697,6 +701,7 @@ uint32_t TSimEngine::UartBaud() const {
 
 void TSimEngine::PumpUart() {
     if (Master < 0) return;
+    KeepFrameTime();
     while (!Outbox.empty()) {
         std::array<uint8_t, 512> buf{};
         std::size_t n = 0;
@@ -821,4 +826,43 @@ void TSimEngine::ClearTrace() {
         t.StartLevels[i] = LevelsOf(i, t.StartDdr[i]);
         Recorded[i] = static_cast<uint16_t>(t.StartLevels[i] | t.StartDdr[i] << 8);
     }
+}
+
+void TSimEngine::FindUart() {
+    UartModule = nullptr;
+    ParityMask = 0;
+    // Where UBRRH and UCSRC share an address the frame's format is not in
+    // data space to read: the library's time stays.
+    if (!Mcu.Uart || Mcu.Uart->UbrrhShared) return;
+    for (avr_io_t* io = Avr->io_port; io && !UartModule; io = io->next) {
+        if (!io->kind || std::strncmp(io->kind, "uart", 4) != 0) continue;
+        auto* uart = reinterpret_cast<avr_uart_t*>(io);
+        if (uart->r_udr == Mcu.Uart->Udr && uart->r_ucsrc == Mcu.Uart->Ucsrc) UartModule = uart;
+    }
+    const TChip* chip = FindChip(Mcu.Name);
+    const TChipRegister* ucsrc = nullptr;
+    for (uint16_t i = 0; chip && i < chip->RegisterCount; ++i)
+        if (chip->Registers[i].Address == Mcu.Uart->Ucsrc) ucsrc = &chip->Registers[i];
+    if (!ucsrc || !ucsrc->Bits) return;
+    // Bit names from bit 7 down.
+    int bit = 7;
+    for (const char* at = ucsrc->Bits; *at && bit >= 0; --bit) {
+        if (std::strncmp(at, "UPM", 3) == 0)
+            ParityMask = static_cast<uint8_t>(ParityMask | 1u << bit);
+        at = std::strchr(at, ' ');
+        if (!at) break;
+        ++at;
+    }
+}
+
+void TSimEngine::KeepFrameTime() {
+    if (!UartModule) return;
+    const uint32_t baud = UartBaud();
+    if (baud == 0) return;
+    const uint8_t c = Avr->data[Mcu.Uart->Ucsrc];
+    const int data =
+        avr_regbit_get(Avr, UartModule->ucsz2) ? 9 : 5 + avr_regbit_get(Avr, UartModule->ucsz);
+    const int bits =
+        1 + data + ((c & ParityMask) ? 1 : 0) + 1 + avr_regbit_get(Avr, UartModule->usbs);
+    UartModule->cycles_per_byte = (bits * Clock + baud / 2) / baud;
 }

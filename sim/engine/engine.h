@@ -203,6 +203,12 @@ private:
     std::vector<TPortRegisters> PortRegisters;
     std::vector<uint16_t> Recorded;  // by port: levels | directions << 8 last recorded
     uint8_t UartNumber = 0;
+    // The library times a frame one bit longer than the chip does without
+    // parity; the UART's frame time is put right from its registers.
+    struct avr_uart_t* UartModule = nullptr;
+    uint8_t ParityMask = 0;  // the UPM bits in UCSRnC
+    void FindUart();
+    void KeepFrameTime();
     struct avr_irq_t* AdcIrqs = nullptr;
     int AdcInputs = 0;
 };

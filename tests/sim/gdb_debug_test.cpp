@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/pin_trace.h"
 #include "sim/sim_protocol.h"
 #include "sim_process.h"
 #include "toolchain/real_tools.h"
@@ -331,6 +332,31 @@ TEST_F(GdbLink, APrivateFolderAndOneDebuggerAtATime) {
     }
     struct stat gone {};
     EXPECT_NE(stat(link.substr(0, link.rfind('/')).c_str(), &gone), 0) << "the folder is removed";
+}
+
+TEST_F(GdbLink, TraceAndAnalogCommandsWorkWhileTheDebuggerHoldsTheProgram) {
+    TSimProcess sim({"--gdb", "--mcu", "atmega328p", "--clock", "1000000", Build()});
+    const auto line = sim.WaitForPrefix("gdb ");
+    ASSERT_TRUE(line);
+    const int gdb = Connect(ParseSimMessage(*line).Text);
+    ASSERT_GE(gdb, 0);
+    (void)!write(gdb, "$?#3f", 5);
+    EXPECT_EQ(Answer(gdb), "+$S05#b8");
+    ASSERT_TRUE(sim.WaitFor([](const std::string& l) { return l == "state paused"; }));
+    sim.Send("trace on");
+    EXPECT_TRUE(sim.WaitFor([](const std::string& l) { return l == "trace on 0 0"; }));
+    sim.Send("adc 1 3000");
+    EXPECT_TRUE(sim.WaitFor([](const std::string& l) { return l == "analog 1 3000"; }));
+    const std::string path = (Dir.Path / "held.trace").string();
+    sim.Send("trace save " + path);
+    EXPECT_TRUE(
+        sim.WaitFor([&](const std::string& l) { return l == "trace saved " + path + " 0"; }));
+    TPinTrace t;
+    std::string error;
+    EXPECT_TRUE(LoadTrace(path, t, error)) << error;
+    close(gdb);
+    sim.CloseInput();
+    EXPECT_EQ(sim.Wait(), 0);
 }
 
 TEST_F(GdbLink, ASocketIsMadeOnlyInAFolderClosedToOthers) {

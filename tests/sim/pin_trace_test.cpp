@@ -270,9 +270,32 @@ TEST_F(TraceFile, VcdReadsBackAsRecorded) {
     EXPECT_EQ(vcd.Named("UART0_RX")->Changes,
               (C{{0, "xxxxxxxx"}, {6'000, "01100001"}, {6'001, "01100010"}}));
 
-    // A folder cannot be written to, and says so.
-    EXPECT_FALSE(WriteVcd(t, {}, Dir.Path.string(), error));
-    EXPECT_FALSE(error.empty());
+    // The eleven ports of the ATmega2560: identifiers of two characters too.
+    TPinTrace big(10);
+    big.Ports = "ABCDEFGHJKL";
+    big.ClockHz = 16'000'000;
+    big.StartLevels.assign(11, 0);
+    big.StartDdr.assign(11, 0);
+    big.Add({5, TPinEvent::Levels, 10, 0x80, 0x80});
+    ASSERT_TRUE(WriteVcd(big, {}, Path("big.vcd"), error)) << error;
+    const TVcd wide = TVcd::Read(ReadFile(Path("big.vcd")));
+    ASSERT_EQ(wide.Error, "");
+    EXPECT_EQ(wide.Vars.size(), 88u);
+    ASSERT_NE(wide.Named("PL7"), nullptr);
+    EXPECT_EQ(wide.Named("PL7")->Changes, (C{{0, "0"}, {312, "1"}})) << "5 cycles: 312.5 ns";
+
+    // Written again over the old one; a folder in the way is no file to
+    // replace and stays as it was, with nothing left beside it.
+    ASSERT_TRUE(WriteVcd(big, {}, Path("t.vcd"), error)) << error;
+    EXPECT_EQ(TVcd::Read(ReadFile(Path("t.vcd"))).Vars.size(), 88u);
+    std::filesystem::create_directory(Path("folder.vcd"));
+    std::ofstream(Path("folder.vcd") + "/inside") << "x";
+    EXPECT_FALSE(WriteVcd(t, {}, Path("folder.vcd"), error));
+    EXPECT_NE(error.find("folder.vcd"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(Path("folder.vcd") + "/inside"));
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Dir.Path)) files += !e.is_directory();
+    EXPECT_EQ(files, 2u) << "t.vcd, big.vcd and nothing else";
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ struct TVcd {
                 }
                 for (char c : w[2])
                     if (c < 33 || c > 126) fail("an identifier of unprintable characters");
+                // Legal, but what a careless reader takes for a time or a keyword.
+                if (w[2][0] == '#' || w[2][0] == '$') fail("an identifier that looks like a time");
                 if (vcd.Vars.count(w[2])) fail("an identifier declared twice: " + w[2]);
                 vcd.Vars[w[2]] = {w[0], std::stoi(w[1]), w[3], {}};
             } else if (word == "$enddefinitions") {
