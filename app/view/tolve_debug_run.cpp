@@ -189,13 +189,13 @@ void TTOLVE::StartDebugging() {
     EndSimulation();
     TDebugStart start;
     start.Elf = elf;
-    TracedElf = elf;
     start.SimPath = FindSimProgram();
     const uint64_t clockHz = inProject ? project.Clock : PresetClockHz(FuseSettings.Clock);
     start.SimArgs = {"--mcu", mcu, "--clock", std::to_string(clockHz), elf};
     start.Breakpoints = Debug.Breakpoints.Specs();
     start.Watches = Debug.Watches;
     Debug.Breakpoints.ResetHits();
+    TracedElf = elf;  // the VCD's default name
     Debug.Relay = std::make_unique<TDebugRelay>(*this);
     Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
     Debug.Over = false;
