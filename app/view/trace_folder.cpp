@@ -7,9 +7,14 @@
 #include <cstring>
 
 TTraceFolder::~TTraceFolder() {
+    Remove();
+}
+
+void TTraceFolder::Remove() {
     if (Dir.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(Dir, ignored);
+    Dir.clear();
 }
 
 std::string TTraceFolder::NextPath(std::string& error) {

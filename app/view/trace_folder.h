@@ -18,6 +18,8 @@ public:
     // the reason when the folder cannot be made.
     std::string NextPath(std::string& error);
     const std::filesystem::path& Path() const { return Dir; }
+    // Removes the folder now (an end by a signal runs no destructor).
+    void Remove();
 
 private:
     std::filesystem::path Dir;
