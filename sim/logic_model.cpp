@@ -117,8 +117,9 @@ void TLogicModel::Reload() {
     UartTxSeen.clear();
     UartRxSeen.clear();
     Checkpoints.clear();
-    // One walk: what changed, and the levels every CheckpointStep events,
-    // so that drawing any part of the trace starts a short walk away.
+    // One walk: what changed, and for every block of CheckpointStep events
+    // the levels before it and what it changed, so that drawing any part
+    // of the trace starts a short walk away and steps over whole blocks.
     const std::size_t n = Trace.Size();
     Checkpoints.reserve(n / CheckpointStep + 1);
     for (std::size_t i = 0; i < n; ++i) {
