@@ -68,6 +68,10 @@ TTOLVE::~TTOLVE() {
     Board = nullptr;
     if (Logic) Logic->Closed = nullptr;
     Logic = nullptr;
+    // And the debugged program's board, which may be left when the
+    // session went before the window did.
+    if (Debug.BoardWindow) Debug.BoardWindow->Closed = nullptr;
+    Debug.BoardWindow = nullptr;
     // The same for the plot and the monitor that feeds it.
     if (Plot) Plot->Closed = nullptr;
     Plot = nullptr;
