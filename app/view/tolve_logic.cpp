@@ -152,7 +152,14 @@ void TTOLVE::RefreshTraceOnStop() {
 void TTOLVE::TraceArrived(const TBoardState& board) {
     if (TraceWant == TTraceWant::None || board.TraceSaves == TraceSavesSeen) return;
     TraceSavesSeen = board.TraceSaves;
-    if (board.TraceSavedPath != TraceFile) return;  // not the one asked for
+    if (board.TraceSavedPath != TraceFile) {
+        // An earlier request's file, overtaken by the last one: not wanted.
+        std::error_code ignored;
+        if (!TraceFolder.Path().empty() &&
+            std::filesystem::path(board.TraceSavedPath).parent_path() == TraceFolder.Path())
+            std::filesystem::remove(board.TraceSavedPath, ignored);
+        return;
+    }
     const TTraceWant want = TraceWant;
     TraceWant = TTraceWant::None;
     TPinTrace trace;
