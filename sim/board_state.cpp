@@ -1,5 +1,6 @@
 #include "sim/board_state.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -46,15 +47,42 @@ bool TBoardState::Apply(const TSimMessage& m) {
         case K::Error:
             LastError = m.Text;
             return true;
+        case K::Analog:
+            return ApplyAnalog(m);
+        case K::Trace:
+            Recording = m.Text == "on";
+            TraceKnown = true;
+            TraceCount = m.Number;
+            TraceDropped = m.Dropped;
+            return true;
+        case K::TraceSaved:
+            TraceSavedPath = m.Text;
+            ++TraceSaves;
+            return true;
         case K::Hello:
         case K::Gdb:  // the debugger's business
-        case K::Analog:
-        case K::Trace:
-        case K::TraceSaved:
         case K::Unknown:
             return false;
     }
     return false;
+}
+
+bool TBoardState::ApplyAnalog(const TSimMessage& m) {
+    if (m.Text == "count") {
+        // A count beyond any real chip is no reason to make a window that tall.
+        AnalogInputs = static_cast<int>(std::min<uint64_t>(m.Number, 32));
+        AdcMv.assign(static_cast<std::size_t>(AnalogInputs), 0);
+    } else if (m.Text == "adc") {
+        if (m.Number >= AdcMv.size()) return false;
+        AdcMv[m.Number] = m.Millivolts;
+    } else if (m.Text == "aref") {
+        ArefMv = m.Millivolts;
+    } else if (m.Text == "avcc") {
+        AvccMv = m.Millivolts;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::string ControllerTitle(const std::string& mcu) {

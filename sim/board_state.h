@@ -23,9 +23,26 @@ struct TBoardState {
     std::vector<TSimPort> Ports;
     uint32_t ProgramBaud = 0;  // the UART speed the program set; 0 not yet
     std::string LastError;     // the last "error" line
+    // Recording the pins: whether it is on and what the trace holds (kept
+    // and let go by the full ring); TraceKnown once tolve-sim said.
+    bool Recording = false;
+    bool TraceKnown = false;
+    uint64_t TraceCount = 0;
+    uint64_t TraceDropped = 0;
+    // The newest file of a "trace save", and how many came: a new one
+    // shows as a new number.
+    std::string TraceSavedPath;
+    uint64_t TraceSaves = 0;
+    // The ADC inputs the chip has (-1 until tolve-sim says) and the
+    // voltages on them, AREF and AVCC, in millivolts.
+    int AnalogInputs = -1;
+    std::vector<uint32_t> AdcMv;
+    uint32_t ArefMv = 5000;
+    uint32_t AvccMv = 5000;
 
     // Applies one line; true when something shown changed.
     bool Apply(const TSimMessage& m);
+    bool ApplyAnalog(const TSimMessage& m);
     // Whether tolve-sim has said where its UART is, or that there is none.
     bool UartKnown() const { return NoUart || !UartPath.empty(); }
 };

@@ -46,6 +46,10 @@ enum : uint16_t {
     cmRSUtf8 = 1082,        // the monitor reads and sends UTF-8, or code page 437 bytes
     cmFuseBits = 1081,      // the fuse bit editor on the chosen controller, whichever it is
     cmNothing = 1121,
+    // The simulated board's pins over time.
+    cmSimRecord = 1122,     // recording of the pins on or off
+    cmSimShowTrace = 1123,  // the Logic analyser window on what was recorded
+    cmSimExportVcd = 1124,  // what was recorded as a VCD file
     // The Debug menu.
     cmDebugStart = 1300,  // start debugging, or continue a stopped program
     cmDebugStepOver = 1301,

@@ -105,6 +105,9 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         TMenuItem("~P~rogrammer-Port", cmSetPort, kbNoKey, hcNoContext) +
         TMenuItem("~M~icrocontroller & Programmer", cmSetMCU, kbNoKey, hcNoContext) + TMenuLine() +
         TMenuItem("~R~eset Controller", cmResetMCU, kbNoKey, hcNoContext) +
+        TMenuItem("Record pin ~t~race", cmSimRecord, kbNoKey, hcNoContext) +
+        TMenuItem("Show pin trac~e~", cmSimShowTrace, kbNoKey, hcNoContext) +
+        TMenuItem("E~x~port trace as VCD...", cmSimExportVcd, kbNoKey, hcNoContext) +
         TMenuItem("F~u~ses", cmSetFuse, kbNoKey, hcNoContext) +
         TMenuItem("Rea~d~ Fuses", cmReadFuses, kbNoKey, hcNoContext) +
         TMenuItem("Fuse ~b~its...", cmFuseBits, kbNoKey, hcNoContext) +
@@ -209,6 +212,15 @@ void TTOLVE::HandleEvent(TEvent& event) {
             break;
         case cmResetMCU:
             ResetMCU();
+            break;
+        case cmSimRecord:
+            ToggleTraceRecording();
+            break;
+        case cmSimShowTrace:
+            ShowTrace();
+            break;
+        case cmSimExportVcd:
+            ExportTraceVcd();
             break;
         case cmReadFuses:
             ReadFuses();

@@ -15,6 +15,7 @@
 #include "app/view/debug_ui.h"
 #include "app/view/message_targets.h"
 #include "app/view/recovery_work.h"
+#include "app/view/trace_folder.h"
 #include "sim/sim_client.h"
 #include "tui/app/program.h"
 
@@ -22,6 +23,7 @@ class TASCIIChart;
 class TToolReport;
 class TFileEditor;
 class TBoardWindow;
+class TLogicWindow;
 struct TermSetPara;
 class TClockView;
 class TEditWindow;
@@ -180,6 +182,30 @@ public:
     void SimulatorIdle();
     std::unique_ptr<TSimClient> Sim;
     TBoardWindow* Board = nullptr;  // on the desktop, or null
+
+    // The pins over time, on the simulated board (the debugged one while
+    // debugging): recording on or off; the trace shown in the Logic
+    // analyser window (opened, or brought up to date); the trace as VCD,
+    // under a name asked for.
+    void ToggleTraceRecording();
+    void ShowTrace();
+    void ExportTraceVcd();
+    // After the simulator's lines: a trace asked for has come.
+    void TraceArrived(const TBoardState& board);
+    // While debugging, a stop brings an open Logic analyser up to date.
+    void RefreshTraceOnStop();
+    // The Board window as tall as the chip's ports and analog inputs want,
+    // where the desktop has room.
+    void FitBoardWindow(TBoardWindow* w, const TBoardState& board);
+    // What the Board window of that board offers: record, show, export.
+    void WireBoardTraceKeys(TBoardWindow* w);
+    TLogicWindow* Logic = nullptr;  // on the desktop, or null
+    std::string TracedElf;          // the program simulated: the VCD's default name
+    TTraceFolder TraceFolder;
+    enum class TTraceWant { None, Show, Refresh, Vcd };
+    TTraceWant TraceWant = TTraceWant::None;
+    std::string TraceFile, VcdFile;  // asked for, and where its VCD goes
+    uint64_t TraceSavesSeen = 0;
 
     // Save, build and, when the build went well, flash: one run.
     void BuildAndFlash();

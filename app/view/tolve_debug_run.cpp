@@ -253,6 +253,7 @@ void TTOLVE::StartDebugging() {
     Debug.ClockHz = clockHz;
     start.Memory = ChipMemoryRequests();
     Debug.Breakpoints.ResetHits();
+    TracedElf = elf;  // the VCD's default name
     Debug.Relay = std::make_unique<TDebugRelay>(*this);
     Debug.Debugger = std::make_unique<TDebugger>(*Debug.Relay);
     Debug.Over = false;
@@ -309,6 +310,7 @@ void TTOLVE::OnDebugStopped(const TDebugLocation& where, const std::string& reas
     ShowAllLineMarks();
     UpdateDebugWindows();
     KeepChipWindowInFront(front);
+    RefreshTraceOnStop();
     std::string at =
         where.File.empty() ? where.Function : NameOf(where.File) + ":" + std::to_string(where.Line);
     // A watchpoint's reason names the line that made the access itself.
@@ -366,13 +368,23 @@ void TTOLVE::OnDebugEnded(const std::string& why) {
 void TTOLVE::OnDebugSimulatorLine(const std::string& line) {
     if (!Debug.Board.Apply(ParseSimMessage(line))) return;
     Debug.BoardStale = true;
-    if (OnDesk(DeskTop, Debug.BoardWindow) || Debug.Board.Mcu.empty()) return;
+    TraceArrived(Debug.Board);
+    if (OnDesk(DeskTop, Debug.BoardWindow)) {
+        FitBoardWindow(Debug.BoardWindow, Debug.Board);
+        return;
+    }
+    if (Debug.Board.Mcu.empty()) return;
     // Top right, as the Board window of a program flashed into the simulator.
-    const TPoint size = BoardWindowSize();
+    const TPoint size = BoardWindowSize(3, Debug.Board.AnalogInputs);
     const int left = std::max(0, DeskTop->Size.X - size.X);
     auto w = std::make_unique<TBoardWindow>(TRect(left, 0, left + size.X, size.Y), Debug.Board);
-    // The debugger owns the simulator's input: the pins are shown, not fed.
-    w->View->Command = nullptr;
+    // The debugger runs the program: the pins, the voltages and the record
+    // switch reach the simulator through it, pause and reset are its own.
+    w->View->Command = [this](const TSimCommand& c) {
+        if (Debug.Debugger) Debug.Debugger->SendToSimulator(FormatSimCommand(c));
+    };
+    w->View->RunKeys = false;
+    WireBoardTraceKeys(w.get());
     w->Closed = [this] { Debug.BoardWindow = nullptr; };
     const TView* front = DeskTop->Current;
     Debug.BoardWindow = DeskTop->Insert(std::move(w));

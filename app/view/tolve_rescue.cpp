@@ -253,6 +253,7 @@ void TTOLVE::SaveOnTermination(int) {
 }
 
 void TTOLVE::AfterTermination(int signo) {
+    TraceFolder.Remove();  // the pin traces fetched, in their private folder
     ConTxAttr(0x07, std::cout);
     ConClrScr(std::cout);
     std::cout.flush();

@@ -22,6 +22,7 @@
 #include "sim/controllers.h"
 #include "sim/sim_client.h"
 #include "sim/view/board_window.h"
+#include "sim/view/logic_view.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
 #include "tui/app/desktop.h"
@@ -65,6 +66,12 @@ TTOLVE::~TTOLVE() {
     // longer call back.
     if (Board) Board->Closed = nullptr;
     Board = nullptr;
+    if (Logic) Logic->Closed = nullptr;
+    Logic = nullptr;
+    // And the debugged program's board, which may be left when the
+    // session went before the window did.
+    if (Debug.BoardWindow) Debug.BoardWindow->Closed = nullptr;
+    Debug.BoardWindow = nullptr;
     // The same for the plot and the monitor that feeds it.
     if (Plot) Plot->Closed = nullptr;
     Plot = nullptr;
@@ -110,6 +117,7 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
         return;
     }
     if (!Sim) Sim = std::make_unique<TSimClient>();
+    TracedElf = elf;
     std::string error;
     // Paused until the monitor has the board's terminal open, so the
     // program's first words are not lost.
@@ -162,7 +170,8 @@ void TTOLVE::FlashSimulator(const std::string& elf, bool append, const TProject*
 
 void TTOLVE::OpenBoardWindow() {
     const auto chip = FindSimController(Sim->State().Mcu);
-    const TPoint size = BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3);
+    const TPoint size =
+        BoardWindowSize(chip ? static_cast<int>(chip->Ports.size()) : 3, Sim->State().AnalogInputs);
     const int height = std::min(size.Y, std::max(DeskTop->Size.Y, 10));
     if (Board) {
         // As tall as this chip's ports want, where it stands; in front, so
@@ -183,6 +192,7 @@ void TTOLVE::OpenBoardWindow() {
     w->View->Command = [this](const TSimCommand& c) {
         if (Sim) Sim->Send(c);
     };
+    WireBoardTraceKeys(w.get());
     w->Closed = [this] {
         Board = nullptr;
         EndSimulation();
@@ -205,7 +215,9 @@ void TTOLVE::ResetSimulator() {
 void TTOLVE::SimulatorIdle() {
     if (!Sim) return;
     const bool changed = Sim->Poll();
+    if (changed) TraceArrived(Sim->State());
     if (!Board) return;
+    if (changed) FitBoardWindow(Board, Sim->State());
     const TRS232Window* monitor = MonitorOnSimulator();
     const uint32_t monitorBaud = monitor ? static_cast<uint32_t>(monitor->PortParams().Baud) : 0;
     const bool baudChanged = Board->View->MonitorBaud != monitorBaud;

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "sim/analog_input.h"
 #include "sim/controllers.h"
+#include "tui/app/message_box.h"
 #include "tui/core/draw_buffer.h"
 #include "tui/core/palettes.h"
 
@@ -59,8 +61,112 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 
 }  // namespace
 
-TPoint BoardWindowSize(int ports) {
-    return {36, 14 + std::max(ports, 1)};
+// A supply beyond the controllers' absolute maximum is a typing slip.
+constexpr uint32_t MaxAvccMv = 6000;
+
+int AnalogRows(int analogInputs) {
+    if (analogInputs <= 0) return 0;
+    const int items = analogInputs + 2;  // and AREF, AVCC
+    return (items + TBoardView::AnalogPerRow - 1) / TBoardView::AnalogPerRow;
+}
+
+TPoint BoardWindowSize(int ports, int analogInputs) {
+    // The analog rows, the trace's row and one more line of keys.
+    return {39, 16 + std::max(ports, 1) + AnalogRows(analogInputs)};
+}
+
+int TBoardView::AnalogRow0() const {
+    return PortRow0 + static_cast<int>(Board.Ports.size());
+}
+
+int TBoardView::AnalogItems() const {
+    return Board.AnalogInputs > 0 ? Board.AnalogInputs + 2 : 0;
+}
+
+int TBoardView::AnalogAt(TPoint p) const {
+    const int row = p.Y - AnalogRow0();
+    if (row < 0 || p.X < 1) return -1;
+    const int col = (p.X - 1) / AnalogItemWidth;
+    if (col >= AnalogPerRow || (p.X - 1) % AnalogItemWidth == AnalogItemWidth - 1) return -1;
+    const int item = row * AnalogPerRow + col;
+    return item < AnalogItems() ? item : -1;
+}
+
+std::string TBoardView::AnalogName(int item) const {
+    if (item < Board.AnalogInputs) return "ADC" + std::to_string(item);
+    return item == Board.AnalogInputs ? "AREF" : "AVCC";
+}
+
+uint32_t TBoardView::AnalogMv(int item) const {
+    if (item < 0) return 0;
+    if (item < Board.AnalogInputs)
+        return static_cast<std::size_t>(item) < Board.AdcMv.size()
+                   ? Board.AdcMv[static_cast<std::size_t>(item)]
+                   : 0;
+    return item == Board.AnalogInputs ? Board.ArefMv : Board.AvccMv;
+}
+
+namespace {
+
+// The voltage asked in a box until it is one, or the box is cancelled.
+std::optional<uint32_t> AskInABox(const std::string& name, uint32_t mv, uint32_t minMv,
+                                  uint32_t maxMv) {
+    std::string text = VoltsText(mv);
+    for (;;) {
+        if (InputBox("Voltage", name + " (V or mV)", text, 20) != cmOK) return std::nullopt;
+        std::string why;
+        if (const auto v = ParseMillivolts(text, minMv, maxMv, why)) return v;
+        MessageBox(why, mfError | mfOKButton);
+    }
+}
+
+}  // namespace
+
+void TBoardView::EditAnalog(int item) {
+    if (item < 0 || item >= AnalogItems() || !Command) return;
+    const bool adc = item < Board.AnalogInputs;
+    const bool aref = item == Board.AnalogInputs;
+    // The inputs and the reference go up to the supply; the supply itself
+    // up to what a controller stands.
+    const uint32_t minMv = adc ? 0 : 1;
+    const uint32_t maxMv = adc || aref ? Board.AvccMv : MaxAvccMv;
+    const std::string name = AnalogName(item);
+    const auto mv = AskVoltage ? AskVoltage(name, AnalogMv(item), minMv, maxMv)
+                               : AskInABox(name, AnalogMv(item), minMv, maxMv);
+    if (!mv || !Command) return;
+    TSimCommand c{adc    ? TSimCommandKind::SetAdc
+                  : aref ? TSimCommandKind::SetAref
+                         : TSimCommandKind::SetAvcc};
+    c.Bit = adc ? item : 0;
+    c.Millivolts = *mv;
+    Command(c);
+}
+
+void TBoardView::MoveAnalogFocus(uint16_t key) {
+    const int items = AnalogItems();
+    switch (key) {
+        case kbLeft:
+            FocusAnalog = std::max(0, FocusAnalog - 1);
+            break;
+        case kbRight:
+            FocusAnalog = std::min(items - 1, FocusAnalog + 1);
+            break;
+        case kbUp:
+            if (FocusAnalog >= AnalogPerRow) {
+                FocusAnalog -= AnalogPerRow;
+            } else if (!Board.Ports.empty()) {
+                // Back up onto the last port's pins.
+                FocusAnalog = -1;
+                FocusPort = static_cast<int>(Board.Ports.size()) - 1;
+                KeepFocusOnAPin();
+            }
+            break;
+        case kbDown:
+            if (FocusAnalog + AnalogPerRow < items) FocusAnalog += AnalogPerRow;
+            break;
+        default:
+            break;
+    }
 }
 
 TBoardView::TBoardView(const TRect& bounds, const TBoardState& state)
@@ -87,8 +193,8 @@ uint8_t TBoardView::PinsOf(int port) const {
 
 std::string TBoardView::FocusedPinText() const {
     Chip();
-    if (!Package || FocusPort < 0 || FocusPort >= static_cast<int>(Board.Ports.size()) ||
-        !(PinsOf(FocusPort) >> FocusBit & 1))
+    if (FocusAnalog >= 0 || !Package || FocusPort < 0 ||
+        FocusPort >= static_cast<int>(Board.Ports.size()) || !(PinsOf(FocusPort) >> FocusBit & 1))
         return {};
     const std::string name = std::string("P") +
                              Board.Ports[static_cast<std::size_t>(FocusPort)].Name +
@@ -168,8 +274,8 @@ void TBoardView::Draw() {
             const int x = PinX(bit);
             const bool output = p.Ddr >> bit & 1;
             const bool high = (output ? p.Port : p.Pin) >> bit & 1;
-            const bool focused =
-                (State & sfFocused) && static_cast<int>(i) == FocusPort && bit == FocusBit;
+            const bool focused = (State & sfFocused) && FocusAnalog < 0 &&
+                                 static_cast<int>(i) == FocusPort && bit == FocusBit;
             if (output) {
                 b.PutChar(x, Led);
                 b.PutAttribute(x, focused ? FocusAttr : high ? LitAttr : DarkAttr);
@@ -180,9 +286,34 @@ void TBoardView::Draw() {
         }
         WriteLine(0, y, Size.X, 1, b);
     }
-    line(y++, "", normal);
-    line(y++, "Space pause/resume  R reset", normal);
-    line(y++, "Click or Enter flips an input", normal);
+    // The analog inputs, three a row.
+    for (int row = 0; row < AnalogRows(Board.AnalogInputs); ++row, ++y) {
+        b.MoveChar(0, ' ', normal, Size.X);
+        for (int k = 0; k < AnalogPerRow; ++k) {
+            const int item = row * AnalogPerRow + k;
+            if (item >= AnalogItems()) break;
+            const bool focused = (State & sfFocused) && item == FocusAnalog;
+            b.MoveStr(1 + k * AnalogItemWidth, AnalogName(item) + " " + VoltsText(AnalogMv(item)),
+                      focused ? FocusAttr : normal);
+        }
+        WriteLine(0, y, Size.X, 1, b);
+    }
+    std::string trace = "Trace: ";
+    if (Board.Recording)
+        trace += "recording, " + std::to_string(Board.TraceCount) + " changes";
+    else if (Board.TraceCount > 0)
+        trace += "off, " + std::to_string(Board.TraceCount) + " changes kept";
+    else
+        trace += "off";
+    if (Board.TraceDropped > 0) trace += " (the oldest go)";
+    line(y++, trace, Board.Recording ? LitAttr : normal);
+    std::vector<std::string> hints;
+    if (RunKeys) hints.push_back("Space pause/resume  R reset");
+    hints.push_back(AnalogItems() > 0 ? "Enter/click: flip input, set voltage"
+                                      : "Click or Enter flips an input");
+    if (Command)
+        hints.push_back(std::string("T record") + (ShowTrace ? "  L show trace" : "") +
+                        (ExportVcd ? "  V save VCD" : ""));
     std::vector<std::string> notes;
     if (Board.Run == TBoardState::TRun::Stopped || Board.Run == TBoardState::TRun::Ended)
         notes = Wrap(Board.Reason, Size.X - 1);
@@ -195,6 +326,15 @@ void TBoardView::Draw() {
         for (const std::string& l : Wrap(Board.LastError, Size.X - 1)) notes.push_back(l);
     for (const std::string& l : Wrap(BaudMismatch(Board.ProgramBaud, MonitorBaud), Size.X - 1))
         notes.push_back(l);
+    // Where the desktop leaves too few rows, the notes (why the program
+    // stopped) go before the blank and then the keys: the keys are the
+    // same every time, the notes are news.
+    const int room = Size.Y - y;
+    const int spare = room - static_cast<int>(hints.size() + notes.size());
+    if (spare > 0) line(y++, "", normal);
+    const int drop = std::min(static_cast<int>(hints.size()), std::max(0, -spare));
+    for (std::size_t i = static_cast<std::size_t>(drop); i < hints.size(); ++i)
+        line(y++, hints[i], normal);
     for (const std::string& n : notes)
         if (y < Size.Y) line(y++, n, WarnAttr);
     while (y < Size.Y) line(y++, "", normal);
@@ -212,7 +352,16 @@ void TBoardView::HandleEvent(TEvent& event) {
     TView::HandleEvent(event);
     if (event.What == evMouseDown) {
         int port = 0, bit = 0;
-        if (!PinAt(MakeLocal(event.Mouse.Where), port, bit)) return;
+        const TPoint at = MakeLocal(event.Mouse.Where);
+        if (const int item = AnalogAt(at); item >= 0) {
+            FocusAnalog = item;
+            DrawView();
+            ClearEvent(event);
+            EditAnalog(item);
+            return;
+        }
+        if (!PinAt(at, port, bit)) return;
+        FocusAnalog = -1;
         FocusPort = port;
         FocusBit = bit;
         Toggle(port, bit);
@@ -221,7 +370,21 @@ void TBoardView::HandleEvent(TEvent& event) {
     } else if (event.What == evKeyDown) {
         const int ports = static_cast<int>(Board.Ports.size());
         const char c = static_cast<char>(event.KeyDown.CharCode());
-        switch (event.KeyDown.KeyCode) {
+        const uint16_t key = event.KeyDown.KeyCode;
+        if (FocusAnalog >= AnalogItems()) FocusAnalog = -1;  // the chip changed
+        if (FocusAnalog >= 0 && (key == kbLeft || key == kbRight || key == kbUp || key == kbDown)) {
+            MoveAnalogFocus(key);
+            DrawView();
+            ClearEvent(event);
+            return;
+        }
+        if (FocusAnalog >= 0 && key == kbEnter) {
+            ClearEvent(event);
+            EditAnalog(FocusAnalog);
+            DrawView();
+            return;
+        }
+        switch (key) {
             case kbLeft:
                 MoveFocus(1);
                 break;
@@ -233,6 +396,10 @@ void TBoardView::HandleEvent(TEvent& event) {
                 KeepFocusOnAPin();
                 break;
             case kbDown:
+                if (FocusPort >= ports - 1 && AnalogItems() > 0) {
+                    FocusAnalog = 0;  // on to the analog inputs below
+                    break;
+                }
                 FocusPort = std::max(0, std::min(ports - 1, FocusPort + 1));
                 KeepFocusOnAPin();
                 break;
@@ -240,12 +407,19 @@ void TBoardView::HandleEvent(TEvent& event) {
                 Toggle(FocusPort, FocusBit);
                 break;
             default:
-                if (c == ' ') {
+                if (c == ' ' && RunKeys) {
                     const bool paused = Board.Run == TBoardState::TRun::Paused;
                     if (Command && (paused || Board.Run == TBoardState::TRun::Running))
                         Command({paused ? TSimCommandKind::Resume : TSimCommandKind::Pause});
-                } else if (c == 'r' || c == 'R') {
+                } else if ((c == 'r' || c == 'R') && RunKeys) {
                     if (Command) Command({TSimCommandKind::Reset});
+                } else if ((c == 't' || c == 'T') && Command) {
+                    Command(
+                        {Board.Recording ? TSimCommandKind::TraceOff : TSimCommandKind::TraceOn});
+                } else if ((c == 'l' || c == 'L') && ShowTrace) {
+                    ShowTrace();
+                } else if ((c == 'v' || c == 'V') && ExportVcd) {
+                    ExportVcd();
                 } else {
                     return;
                 }

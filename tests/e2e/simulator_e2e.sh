@@ -109,7 +109,9 @@ e2e_open_file "$E2E_ROOT/deep.c"
 e2e_keys C-F9
 e2e_wait_for "stack overflow at 0x"
 e2e_check "the Board says it stopped" "$(e2e_screen | grep -c '│ Stopped ')" "1"
-e2e_check "below RAM, in which function" "$(e2e_screen | grep -c 'below RAM) at PC 0x.* in')" "1"
+# The Board's rows joined, however the reason wraps there.
+board_text() { e2e_screen | sed -n 's/.*│\(.*\)│$/\1/p' | tr '\n' ' ' | tr -s ' '; }
+e2e_check "below RAM, in which function" "$(board_text | grep -c 'below RAM) at PC 0x.* in')" "1"
 
 # --- Alt+X ends the simulation with the program
 e2e_keys M-x

@@ -121,8 +121,8 @@ protected:
 };
 
 TEST_F(BoardWindowTest, ShowsControllerStateAndPins) {
-    EXPECT_EQ(Row(0), " ATmega328P at 16 MHz (setting)   ");
-    EXPECT_EQ(Row(1), " Running  1.500 s  speed 1.00     ");
+    EXPECT_EQ(Row(0), " ATmega328P at 16 MHz (setting)      ");
+    EXPECT_EQ(Row(1), " Running  1.500 s  speed 1.00        ");
     EXPECT_EQ(Row(3).substr(0, 28), "     7  6  5  4  3  2  1  0 ");
     // PB2..PB0 are outputs: PB1 and PB0 high (lit), PB2 low (dark), PB0 with
     // the focus; PD3 and PD2 are inputs with pull-ups, PD3 reads high.
@@ -179,10 +179,10 @@ TEST_F(BoardWindowTest, StoppedProgramAndBaudMismatchAreShown) {
     EXPECT_EQ(vt::AttrAt(2, 2), 0x74);
     // The reason, then the speeds, wrapped to the window, in the warning
     // colour below the help lines.
-    EXPECT_EQ(Row(10), " jump outside flash (after 0x0080)");
-    EXPECT_EQ(Row(11), " The program's UART runs at 9600  ");
-    EXPECT_EQ(Row(12), " baud, the monitor at 115200: on a");
-    EXPECT_EQ(vt::AttrAt(2, 11), 0x74);
+    EXPECT_EQ(Row(12), " jump outside flash (after 0x0080)   ");
+    EXPECT_EQ(Row(13), " The program's UART runs at 9600     ");
+    EXPECT_EQ(Row(14), " baud, the monitor at 115200: on a   ");
+    EXPECT_EQ(vt::AttrAt(2, 13), 0x74);
 }
 
 // Each chip shows the pins it has and no others: no PA3..7 nor PD7 on the
@@ -267,7 +267,7 @@ TEST(BoardPins, PackagePinsAndWhatIsNotSimulated) {
     root.HandleEvent(left);
     vt::Redraw();
     EXPECT_EQ(vt::Text(1, 3, 34), " PB1 = pin 6 (DIP-8)              ");
-    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 4, 34), " No UART: nothing for the monitor.");
+    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 5, 34), " No UART: nothing for the monitor.");
 
     // The ATmega32U4's USB is not there; the Mega's eleven ports all show.
     TBoardState leonardo =
@@ -278,9 +278,9 @@ TEST(BoardPins, PackagePinsAndWhatIsNotSimulated) {
         std::make_unique<TBoardWindow>(TRect(0, 0, size.X, BoardWindowSize(5).Y), leonardo));
     w2->Select();
     vt::Redraw();
-    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 8, 34), " USB is not simulated; the monitor");
+    EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 9, 34), " USB is not simulated; the monitor");
     EXPECT_EQ(vt::Text(1, 1 + TBoardView::PortRow0 + 1, 28), " PC  L  L                   ");
-    EXPECT_EQ(BoardWindowSize(11).Y, 25);
+    EXPECT_EQ(BoardWindowSize(11).Y, 27);
 }
 
 TEST_F(BoardWindowTest, ClosingTheWindowTellsTheOwner) {

@@ -19,6 +19,7 @@
 #include "sim/view/board_window.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/real_tools.h"
+#include "tui/app/desktop.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ TEST(SimulatorUart, AnAttiny85BoardOffersNoMonitorLink) {
         project.Clock = 16'000'000;
         app.FlashSimulator(mega, false, &project);
         ASSERT_NE(app.Board, nullptr);
-        EXPECT_EQ(app.Board->Size.Y, BoardWindowSize(11).Y);
+        EXPECT_EQ(app.Board->Size.Y, std::min(BoardWindowSize(11, app.Sim->State().AnalogInputs).Y,
+                                              app.DeskTop->Size.Y));
         EXPECT_GT(app.Board->Size.Y, smallBoard);
         EXPECT_NE(std::string(Lines[1]).find(", UART 0 on /dev/"), std::string::npos) << Lines[1];
         ASSERT_NE(OutWinP, nullptr) << "the monitor follows a board with a UART";
