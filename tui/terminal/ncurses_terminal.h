@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tui/terminal/key_decoder.h"
@@ -73,6 +74,18 @@ private:
     // Puts one cell; a character with its trailer after it takes two.
     // Returns the cells written.
     int PutCell(int x, int y, TCell cell, bool trailerFollows);
+    // The cluster text of a cell for curses: as much as a curses cell holds
+    // (the base and the zero-width characters after it, within its limit).
+    // True when that is all of it; otherwise the cell goes on the list that
+    // WriteWholeClusters sends after curses is done (always when whole).
+    bool ClusterChars(int x, int y, TCell cell, wchar_t* text, size_t room, bool whole);
+    void WriteWholeClusters();
+    struct TWholeCluster {
+        int X, Y;
+        uint8_t Attr;
+        std::string_view Text;
+    };
+    std::vector<TWholeCluster> WholeClusters;
     // Whether the terminal shows the character in that many cells.
     bool Showable(char32_t cp, int cells) const;
     void PlaceCursor();
