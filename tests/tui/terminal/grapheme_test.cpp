@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tui/core/cell_clusters.h"
+
 namespace {
 
 struct TSplit {
@@ -76,6 +78,21 @@ TEST(Grapheme, LongRunsOfMarksAreOneCluster) {
     EXPECT_EQ(GraphemeNext(s, 0), s.size() - 1);
     EXPECT_EQ(GraphemePrev(s, s.size() - 1), 0u);
     EXPECT_EQ(GraphemePrev(s, s.size()), s.size() - 1);
+}
+
+TEST(CellClusters, EqualTextsShareANumberAndLongOnesAreCutWhole) {
+    TCellClusters texts;
+    const uint32_t e = texts.Intern("e\u0301");
+    EXPECT_NE(e, 0u);
+    EXPECT_EQ(texts.Intern("e\u0301"), e);
+    EXPECT_NE(texts.Intern("a\u0301"), e);
+    EXPECT_EQ(texts.Text(e), "e\u0301");
+    EXPECT_EQ(texts.Text(0), "");
+    EXPECT_EQ(texts.Text(99), "");
+    // 1 + 2 * 40 bytes: cut at 63, between two marks.
+    std::string marks = "o";
+    for (int i = 0; i < 40; ++i) marks += "\u0308";
+    EXPECT_EQ(texts.Text(texts.Intern(marks)), marks.substr(0, 63));
 }
 
 }  // namespace
