@@ -235,7 +235,7 @@ TEST_F(NcursesTerminalTest, ResumeReportsASizeThatChangedWhileSuspended) {
 
 // A cell of a whole cluster goes out whole: a letter with its mark through
 // curses, a ZWJ family and a flag (more than a curses cell holds) over the
-// first part curses drew, in the cell's colours; the cursor goes back.
+// base curses drew, in the cell's colours; the cursor goes back.
 TEST_F(NcursesTerminalTest, ClusterCellsGoOutWhole) {
     TCellClusters texts;
     Term->UseClusters(&texts);
@@ -261,6 +261,11 @@ TEST_F(NcursesTerminalTest, ClusterCellsGoOutWhole) {
     EXPECT_NE(out.rfind("\x1b[1;4H", at), std::string::npos);
     EXPECT_NE(out.substr(0, at).find("44m"), std::string::npos);
     EXPECT_TRUE(out.ends_with("\x1b[3;11H")) << out;
+    // A terminal that draws the three people one by one covers the four
+    // cells after the family: they are written again behind it.
+    const size_t behind = out.find("\x1b[1;6H", at);
+    ASSERT_NE(behind, std::string::npos);
+    EXPECT_NE(out.find(" \U0001F1E9  ", behind), std::string::npos) << out.substr(behind);
 
     // Unchanged, nothing goes out again.
     Term->WriteFrame(frame.data(), 20, 6);
