@@ -292,8 +292,9 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
             DrawBuf[Cell++] = MakeCell(' ', Attr);  // only half of it would fit
             continue;
         }
-        // The whole character, its marks and joined parts with it.
-        uint8_t Bytes[TCellClusters::MaxText];
+        // The whole character, its marks and joined parts with it (the
+        // table cuts a longer one between two characters).
+        uint8_t Bytes[TCellClusters::MaxText + 4];
         uint32_t Len = 0;
         for (; Len < P - Start && Len < sizeof Bytes; ++Len) Bytes[Len] = BufChar(Start + Len);
         DrawBuf[Cell++] =
