@@ -93,6 +93,12 @@ TEST(CellClusters, EqualTextsShareANumberAndLongOnesAreCutWhole) {
     std::string marks = "o";
     for (int i = 0; i < 40; ++i) marks += "\u0308";
     EXPECT_EQ(texts.Text(texts.Intern(marks)), marks.substr(0, 63));
+    // A full table gives new texts no number (their cells show the base);
+    // the texts it has keep theirs.
+    for (uint32_t i = texts.Count(); i < TCellClusters::MaxTexts; ++i)
+        ASSERT_NE(texts.Intern("x" + std::to_string(i)), 0u);
+    EXPECT_EQ(texts.Intern("a new one"), 0u);
+    EXPECT_EQ(texts.Intern("e\u0301"), e);
 }
 
 }  // namespace
