@@ -13,6 +13,18 @@ TUtf8Char At(std::string_view s, size_t pos) {
     return Utf8Decode(reinterpret_cast<const uint8_t*>(s.data()) + pos, s.size() - pos);
 }
 
+// The end of the whole character at pos and its cells; plain ASCII with
+// no mark after it (nor a CR, which may have its LF), the common case,
+// without the cluster rules.
+size_t Next(std::string_view s, size_t pos, int& cells) {
+    if (static_cast<uint8_t>(s[pos]) < 0x80 && s[pos] != '\r' &&
+        (pos + 1 == s.size() || static_cast<uint8_t>(s[pos + 1]) < 0x80)) {
+        cells = 1;
+        return pos + 1;
+    }
+    return GraphemeNext(s, pos, &cells);
+}
+
 }  // namespace
 
 TCell Utf8ClusterCell(std::string_view cluster, uint8_t attr) {
@@ -63,17 +75,24 @@ int Utf8Cells(std::string_view s) {
     int cells = 0;
     for (size_t pos = 0; pos < s.size();) {
         int w = 1;
-        pos = GraphemeNext(s, pos, &w);
+        pos = Next(s, pos, w);
         cells += w;
     }
     return cells;
 }
 
 size_t Utf8NextPos(std::string_view s, size_t pos) {
-    return GraphemeNext(s, pos);
+    if (pos >= s.size()) return s.size();
+    int w;
+    return Next(s, pos, w);
 }
 
 size_t Utf8PrevPos(std::string_view s, size_t pos) {
+    pos = std::min(pos, s.size());
+    // Nothing joins an ASCII character to the one before it but LF to CR.
+    if (pos > 0 && static_cast<uint8_t>(s[pos - 1]) < 0x80 &&
+        !(s[pos - 1] == '\n' && pos > 1 && s[pos - 2] == '\r'))
+        return pos - 1;
     return GraphemePrev(s, pos);
 }
 
@@ -93,7 +112,7 @@ std::string_view Utf8CutCells(std::string_view s, int maxCells) {
     int cells = 0;
     while (pos < s.size()) {
         int w = 1;
-        const size_t next = GraphemeNext(s, pos, &w);
+        const size_t next = Next(s, pos, w);
         if (cells + w > maxCells) break;
         cells += w;
         pos = next;
