@@ -47,7 +47,12 @@ bool TEditor::Search(std::string_view S, uint16_t Opts) {
             P = I + 1;
             continue;
         }
-        if (!Whole(I) || !Whole(End)) {
+        if (!Whole(I)) {
+            // No match starts inside that character.
+            P = std::max(I + 1, NextChar(PrevChar(I)));
+            continue;
+        }
+        if (!Whole(End)) {
             P = I + 1;
             continue;
         }
