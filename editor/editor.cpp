@@ -9,8 +9,10 @@
 #include "editor/editor_text.h"
 #include "editor/indicator.h"
 #include "editor/syntax_cache.h"
+#include "tui/core/cell_clusters.h"
 #include "tui/terminal/cp437.h"
 #include "tui/widgets/scroll_bar.h"
+#include "tui/widgets/utf8_cells.h"
 
 uint16_t CustomColor = 0x711E;
 uint16_t EditorFlags = 0x0104;
@@ -219,8 +221,12 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
     };
 
     int64_t X = 0;     // the column of P
+    int64_t Abs = 0;   // the cell of P counted from the line's start
     int32_t Cell = 0;  // the image cell of P, once X reaches Left
     uint32_t P = std::min(LinePtr, BufLen);
+    // A byte that may carry marks or be a cluster's start ends a run of
+    // plain bytes: the character before it goes the slow way.
+    const auto MarkAfter = [&](uint32_t Q) { return Q < BufLen && BufChar(Q) >= 0x80; };
     while (Cell < Width) {
         if (P >= BufLen) {
             FillBlanks(DrawBuf, Cell, Width, Normal);
@@ -235,7 +241,9 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
             // Left of the image: plain bytes are only counted.
             const auto M = static_cast<uint32_t>(std::min<int64_t>(N, Left - X));
             while (I < M && Src[I] > CR && Src[I] < 0x80) ++I;
+            if (I > 0 && MarkAfter(P + I)) --I;
             X += I;
+            Abs += I;
             P += I;
             if (I == M) continue;
         } else {
@@ -246,7 +254,9 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
                 if (C <= CR || C >= 0x80) break;
                 DrawBuf[Cell + I] = MakeCell(C, AttrAt(P + I));
             }
+            if (I > 0 && MarkAfter(P + I)) --I;
             X += I;
+            Abs += I;
             P += I;
             Cell += static_cast<int32_t>(I);
             if (I == M) continue;
@@ -259,38 +269,43 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
         }
         const uint8_t Attr = AttrAt(P);
         if (C == Tab) {
-            const int64_t Next = (X / TabWidth + 1) * TabWidth;
+            // Tab stops are screen cells: after a wide character the tab
+            // still ends on a multiple of the tab width.
+            const int64_t NextAbs = (Abs / TabWidth + 1) * TabWidth;
+            const int64_t Next = X + (NextAbs - Abs);
             if (Next > Left) {
                 const int64_t To = std::min<int64_t>(Cell + (Next - std::max(X, Left)), Width);
                 FillBlanks(DrawBuf, Cell, static_cast<int32_t>(To), Attr);
                 Cell = static_cast<int32_t>(To);
             }
             X = Next;
+            Abs = NextAbs;
             ++P;
             continue;
         }
-        const TUtf8Char U = C < 0x80 ? TUtf8Char{C, 1, true} : CharAt(P);
-        P += U.Length;
+        const uint32_t Start = P;
+        int W = 1;
+        P = NextCluster(P, &W);
+        Abs += W;
         if (X++ < Left) continue;
-        if (!U.Valid || U.CodePoint < 0x80) {
-            // Control bytes and bytes that are no UTF-8 show their code page
-            // 437 glyph, as they always did.
+        if (C < 0x80 && P == Start + 1) {
+            // Control bytes show their code page 437 glyph, as they always
+            // did.
             DrawBuf[Cell++] = MakeCell(C, Attr);
             continue;
         }
-        const int W = Utf8CharWidth(U.CodePoint);
-        // A zero-width character rides on the cell before it, which shows
-        // its base character.
-        if (W == 0) continue;
-        const uint8_t StandIn = UnicodeToCp437(U.CodePoint);
-        if (W == 2 && Cell + 1 < Width) {
-            DrawBuf[Cell++] = MakeCodeCell(U.CodePoint, StandIn, Attr);
-            DrawBuf[Cell++] = MakeTrailerCell(Attr);
-        } else if (W == 2) {
+        if (W == 2 && Cell + 1 >= Width) {
             DrawBuf[Cell++] = MakeCell(' ', Attr);  // only half of it would fit
-        } else {
-            DrawBuf[Cell++] = MakeCodeCell(U.CodePoint, StandIn, Attr);
+            continue;
         }
+        // The whole character, its marks and joined parts with it (the
+        // table cuts a longer one between two characters).
+        uint8_t Bytes[TCellClusters::MaxText + 4];
+        uint32_t Len = 0;
+        for (; Len < P - Start && Len < sizeof Bytes; ++Len) Bytes[Len] = BufChar(Start + Len);
+        DrawBuf[Cell++] =
+            Utf8ClusterCell(std::string_view(reinterpret_cast<const char*>(Bytes), Len), Attr);
+        if (W == 2) DrawBuf[Cell++] = MakeTrailerCell(Attr);
     }
 }
 
@@ -300,26 +315,30 @@ namespace {
 // and the cell from the view's left edge (which shows column Left).
 template <typename Stop>
 void WalkCells(const TEditorCore& E, uint32_t LinePtr, int64_t Left, int32_t TabWidth, Stop Done) {
-    int64_t X = 0, Cell = 0;
+    int64_t X = 0, Cell = 0, Abs = 0;
     uint32_t P = LinePtr;
     while (P < E.BufLen) {
         const uint8_t C = E.BufChar(P);
         if (C == CR || C == LF) break;
-        int64_t NextX = X + 1, Cells = 1;
-        uint32_t Len = 1;
+        int64_t NextX = X + 1, Cells = 1, NextAbs = Abs + 1;
+        uint32_t Next = P + 1;
         if (C == Tab) {
-            NextX = (X / TabWidth + 1) * TabWidth;
+            // Tab stops are screen cells, as the line is drawn.
+            NextAbs = (Abs / TabWidth + 1) * TabWidth;
+            NextX = X + (NextAbs - Abs);
             Cells = NextX - std::max(X, Left);
-        } else if (C >= 0x80) {
-            const TUtf8Char U = E.CharAt(P);
-            Len = U.Length;
-            if (U.Valid) Cells = Utf8CharWidth(U.CodePoint);
+        } else {
+            int W = 1;
+            Next = E.NextCluster(P, &W);
+            Cells = W;
+            NextAbs = Abs + W;
         }
         if (NextX <= Left) Cells = 0;
         if (Done(P, X < Left ? X - Left : Cell, Cells)) return;
         if (X >= Left || NextX > Left) Cell += Cells;
         X = NextX;
-        P += Len;
+        Abs = NextAbs;
+        P = Next;
     }
     Done(P, X < Left ? X - Left : Cell, int64_t{-1});
 }

@@ -12,6 +12,7 @@
 #endif
 
 #include "editor/editor_dialog.h"
+#include "tui/terminal/grapheme.h"
 
 namespace {
 
@@ -365,32 +366,59 @@ uint32_t TEditorCore::CharCount(uint32_t A, uint32_t B) const {
     B = std::min(B, BufLen);
     uint32_t N = 0;
     while (A < B) {
-        A += BufChar(A) < 0x80 ? 1 : CharAt(A).Length;
+        A = NextCluster(A);
         ++N;
     }
     return N;
 }
 
+namespace {
+
+// The editor's text as a source of characters for the cluster walks.
+struct TCoreChars {
+    const TEditorCore& E;
+
+    TUtf8Char Char(uint32_t P) const { return E.CharAt(P); }
+    // The nearest byte before P that is no continuation byte, at most four
+    // back, is the only lead byte whose sequence could end at P, or hold
+    // it: from inside a character (a lead byte typed before stray
+    // continuation bytes makes one around the cursor) the step goes to its
+    // start, as a walk from the line's start would have it.
+    uint32_t Back(uint32_t P) const {
+        if (E.BufChar(P - 1) < 0x80) return P - 1;
+        uint32_t S = P - 1;
+        while (S > 0 && P - S < 4 && (E.BufChar(S) & 0xC0) == 0x80) --S;
+        const TUtf8Char C = E.CharAt(S);
+        return C.Valid && S + C.Length >= P ? S : P - 1;
+    }
+};
+
+}  // namespace
+
+uint32_t TEditorCore::NextCluster(uint32_t P, int* Cells) const {
+    if (P >= BufLen) return BufLen;
+    // Plain ASCII with no mark after it is the common case.
+    if (BufChar(P) < 0x80 && (P + 1 >= BufLen || BufChar(P + 1) < 0x80)) {
+        if (Cells) *Cells = 1;
+        return P + 1;
+    }
+    return GraphemeNextIn(TCoreChars{*this}, P, BufLen, Cells);
+}
+
 uint32_t TEditorCore::NextChar(uint32_t P) const {
     if (P >= BufLen) return BufLen;
     if (P + 1 < BufLen && BufChar(P) + BufChar(P + 1) == 23) return P + 2;
-    return P + CharAt(P).Length;
+    return NextCluster(P);
 }
 
 uint32_t TEditorCore::PrevChar(uint32_t P) const {
     P = std::min(P, BufLen);
     if (P <= 1) return 0;
     if (BufChar(P - 2) + BufChar(P - 1) == 23) return P - 2;
+    // Nothing joins an ASCII character to the one before it (but LF to CR,
+    // a pair taken above).
     if (BufChar(P - 1) < 0x80) return P - 1;
-    // The nearest byte before P that is no continuation byte, at most four
-    // back, is the only lead byte whose sequence could end at P, or hold
-    // it: from inside a character (a lead byte typed before stray
-    // continuation bytes makes one around the cursor) the step goes to its
-    // start, as a walk from the line's start would have it.
-    uint32_t S = P - 1;
-    while (S > 0 && P - S < 4 && (BufChar(S) & 0xC0) == 0x80) --S;
-    const TUtf8Char C = CharAt(S);
-    return C.Valid && S + C.Length >= P ? S : P - 1;
+    return GraphemePrevIn(TCoreChars{*this}, P);
 }
 
 uint32_t TEditorCore::NextWord(uint32_t P) const {
@@ -433,8 +461,8 @@ int32_t TEditorCore::CharPos(uint32_t P, uint32_t Target) const {
         const uint8_t C = BufChar(P);
         if (C == Tab) Pos |= 7;
         ++Pos;
-        // A UTF-8 character is one column, however many bytes it has.
-        P += C < 0x80 ? 1 : CharAt(P).Length;
+        // A whole character is one column, however many bytes it has.
+        P = NextCluster(P);
     }
     return static_cast<int32_t>(std::min<int64_t>(Pos, INT32_MAX));
 }
@@ -449,7 +477,7 @@ uint32_t TEditorCore::CharPtr(uint32_t P, int32_t Target) const {
         if (C == Tab) Pos |= 7;
         ++Pos;
         Last = P;
-        P += C < 0x80 ? 1 : CharAt(P).Length;
+        P = NextCluster(P);
     }
     if (Pos > Target) P = Last;
     return P;

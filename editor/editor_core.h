@@ -87,13 +87,18 @@ public:
     uint32_t BufPtr(uint32_t P) const { return P < CurPtr ? P : P + GapLen; }
     uint32_t LineStart(uint32_t P) const;
     uint32_t LineEnd(uint32_t P) const;
-    // A valid UTF-8 sequence is one character, and so is each byte that
-    // is not part of one; a CR LF or LF CR pair is one step too.
+    // A step is one whole character as a reader sees it (see
+    // tui/terminal/grapheme.h: a letter with its marks, an emoji sequence,
+    // a flag); each byte that is not part of a UTF-8 sequence is one; a CR
+    // LF or LF CR pair is one step too.
     uint32_t NextChar(uint32_t P) const;
     uint32_t PrevChar(uint32_t P) const;
+    // The end of the whole character at P, without the LF CR pairing; with
+    // Cells, the cells it takes (see TGraphemeWalk::Cells).
+    uint32_t NextCluster(uint32_t P, int* Cells = nullptr) const;
     // The character at P (code 0 at or past the end).
     TUtf8Char CharAt(uint32_t P) const;
-    // Characters in [A, B): what margins and line lengths count.
+    // Whole characters in [A, B): what margins and line lengths count.
     uint32_t CharCount(uint32_t A, uint32_t B) const;
     uint32_t NextLine(uint32_t P) const { return NextChar(LineEnd(P)); }
     uint32_t PrevLine(uint32_t P) const { return LineStart(PrevChar(P)); }

@@ -24,6 +24,12 @@ std::string TextOf(const char (&Field)[N]) {
 }  // namespace
 
 bool TEditor::Search(std::string_view S, uint16_t Opts) {
+    // A match begins and ends between whole characters: "e" does not find
+    // the e of "e" + U+0301. (Only an LF, after a CR, needs a look back.)
+    const auto Whole = [this](uint32_t Q) {
+        return Q == 0 || Q >= BufLen || (BufChar(Q) < 0x80 && BufChar(Q) != 10) ||
+               NextChar(PrevChar(Q)) == Q;
+    };
     uint32_t P = CurPtr;
     for (;;) {
         // From the cursor on, the text lies after the gap: one block.
@@ -38,6 +44,15 @@ bool TEditor::Search(std::string_view S, uint16_t Opts) {
         const uint32_t End = I + Length;
         if ((Opts & efWholeWordsOnly) &&
             ((I > 0 && WordChars[BufChar(I - 1)]) || (End != BufLen && WordChars[BufChar(End)]))) {
+            P = I + 1;
+            continue;
+        }
+        if (!Whole(I)) {
+            // No match starts inside that character.
+            P = std::max(I + 1, NextChar(PrevChar(I)));
+            continue;
+        }
+        if (!Whole(End)) {
             P = I + 1;
             continue;
         }

@@ -25,6 +25,7 @@
 
 #include "editor/editor.h"
 #include "editor/utf8_text.h"
+#include "tui/terminal/grapheme.h"
 #include "view_test_util.h"
 
 namespace {
@@ -53,11 +54,9 @@ struct TModel {
     }
     static bool Word(char C) { return static_cast<uint8_t>(C) > 32; }
 
-    // Characters: what the UTF-8 decoder makes of the bytes at P.
-    size_t CharLen(size_t P) const {
-        return Utf8Decode(reinterpret_cast<const uint8_t*>(Text.data()) + P, Text.size() - P)
-            .Length;
-    }
+    // Characters: whole ones, as the cluster walk over one string finds
+    // them (the editor walks its gap buffer).
+    size_t CharLen(size_t P) const { return GraphemeNext(Text, P) - P; }
     size_t NextChar(size_t P) const { return P < Text.size() ? P + CharLen(P) : P; }
     size_t PrevChar(size_t P) const {
         // Walk the line from its start: stepping back must agree with that.

@@ -13,6 +13,7 @@
 #include "editor/bracket_match.h"
 #include "editor/syntax_cache.h"
 #include "editor/utf8_text.h"
+#include "tui/terminal/grapheme.h"
 
 namespace {
 
@@ -100,5 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Fwd.pop_back();
     }
     if (!Fwd.empty()) std::abort();
+    // Whole characters across the split agree with those of one string,
+    // and a step back lands where the steps forward did.
+    struct TSplitChars {
+        const TTextSource& T;
+        TUtf8Char Char(uint32_t P) const { return Utf8CharAt(T, P); }
+        uint32_t Back(uint32_t P) const { return Utf8Prev(T, P); }
+    } Chars{T};
+    for (uint32_t P = 0; P < T.Length();) {
+        const uint32_t Next = GraphemeNextIn(Chars, P, T.Length());
+        if (Next <= P || Next != GraphemeNext(T.S, P)) std::abort();
+        Fwd.push_back(P);
+        P = Next;
+    }
+    for (uint32_t P = T.Length(); P > 0;) {
+        P = GraphemePrevIn(Chars, P);
+        if (Fwd.empty() || Fwd.back() != P) std::abort();
+        Fwd.pop_back();
+    }
     return 0;
 }

@@ -63,6 +63,7 @@ TProgram::TProgram(Terminal& term)
     Options = 0;
     TScreen::Resize(Size.X, Size.Y);
     TScreen::SetRoot(this);
+    Term.UseClusters(&TScreen::Clusters());
     TScreen::FlushHook = [this](const std::vector<TCell>& cells, int w, int h, TPoint cur,
                                 bool visible, bool block) {
         Term.WriteFrame(cells.data(), w, h);

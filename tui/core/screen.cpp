@@ -10,6 +10,7 @@ TGroup* TScreen::RootView = nullptr;
 int TScreen::W = 0;
 int TScreen::H = 0;
 std::vector<TCell> TScreen::Cells;
+TCellClusters TScreen::ClusterTexts;
 std::vector<const TView*> TScreen::OwnerMap;
 std::vector<uint8_t> TScreen::ShadowMap;
 bool TScreen::MapDirty = true;

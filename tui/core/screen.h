@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "tui/core/cell_clusters.h"
 #include "tui/core/geometry.h"
 #include "tui/terminal/terminal.h"
 
@@ -20,10 +21,16 @@ public:
     static int Width() { return W; }
     static int Height() { return H; }
     static const std::vector<TCell>& Buffer() { return Cells; }
+    // The texts of the cells that show a whole cluster (see CellCluster);
+    // views put them there as they draw, the terminal reads them.
+    static TCellClusters& Clusters() { return ClusterTexts; }
 
     // Called when views moved, appeared, vanished or changed Z-order:
     // the map is rebuilt and everything is redrawn before the next flush.
-    static void LayoutChanged() { MapDirty = true; RedrawPending = true; }
+    static void LayoutChanged() {
+        MapDirty = true;
+        RedrawPending = true;
+    }
     static bool RedrawPending;
 
     // Writes w cells of view v at screen position (x, y), skipping cells
@@ -45,6 +52,7 @@ private:
     static int W;
     static int H;
     static std::vector<TCell> Cells;
+    static TCellClusters ClusterTexts;
     static std::vector<const TView*> OwnerMap;
     static std::vector<uint8_t> ShadowMap;
     static bool MapDirty;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "tui/core/cell_clusters.h"
 #include "tui/terminal/cp437.h"
 
 TMemoryTerminal::TMemoryTerminal(int width, int height)
@@ -90,7 +91,12 @@ std::string TMemoryTerminal::RowUtf8(int y) const {
         const TCell c = At(x, y);
         if (CellIsTrailer(c)) continue;
         const char32_t cp = CellCodePoint(c);
-        row += cp ? CodePointToUtf8(cp) : Cp437ToUtf8(CellChar(c));
+        if (const std::string_view whole =
+                Clusters ? Clusters->Text(CellCluster(c)) : std::string_view();
+            !whole.empty())
+            row += whole;
+        else
+            row += cp ? CodePointToUtf8(cp) : Cp437ToUtf8(CellChar(c));
     }
     return row;
 }

@@ -42,8 +42,9 @@ public:
     // as its stand-in byte).
     std::string Row(int y) const;
     // Row y as UTF-8: code page 437 turned into its glyphs (box lines as box
-    // lines), other characters as they are; the right half of a two-cell
-    // character adds nothing.
+    // lines), other characters as they are, a cluster cell as its whole text
+    // (with UseClusters); the right half of a two-cell character adds
+    // nothing.
     std::string RowUtf8(int y) const;
     // Whole screen, rows joined by '\n', as UTF-8.
     std::string Text() const;

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <cwchar>
 
+#include "tui/core/cell_clusters.h"
 #include "tui/terminal/cp437.h"
 #include "tui/terminal/cp437_fallback.h"
 #include "tui/terminal/terminal_guard.h"
 #include "tui/terminal/termination.h"
+#include "tui/terminal/utf8.h"
 
 // Last: it defines a macro for every terminal capability name.
 #include <term.h>
@@ -38,6 +40,15 @@ extern "C" void OnWinch(int) {
     ssize_t written = write(gWinchPipe[1], &byte, 1);
     (void)written;  // a full pipe already carries the news
     errno = saved;
+}
+
+// Where vid_puts writes the attribute changes of whole clusters, sent
+// beside curses (it takes a plain function, no context).
+std::string* gRawOut = nullptr;
+
+extern "C" int PutRawByte(int c) {
+    if (gRawOut) gRawOut->push_back(static_cast<char>(c));
+    return c;
 }
 
 void InstallWinch() {
@@ -469,7 +480,7 @@ bool TNcursesTerminal::Showable(char32_t cp, int cells) const {
 int TNcursesTerminal::PutCell(int x, int y, TCell cell, bool trailerFollows) {
     const TColour& c = Colours[CellAttr(cell)];
     const char32_t cp = CellCodePoint(cell);
-    wchar_t text[2] = {L' ', L'\0'};
+    wchar_t text[CCHARW_MAX + 1] = {L' '};
     unsigned attrs = c.Attrs;
     int cells = 1;
     if (CellIsTrailer(cell)) {
@@ -478,11 +489,15 @@ int TNcursesTerminal::PutCell(int x, int y, TCell cell, bool trailerFollows) {
         const TGlyph& g = Glyphs[CellChar(cell)];
         text[0] = g.Char;
         attrs |= g.Attrs;
-    } else if (trailerFollows && Showable(cp, 2)) {
+    } else if (Showable(cp, trailerFollows ? 2 : 1)) {
         text[0] = static_cast<wchar_t>(cp);
-        cells = 2;
-    } else if (!trailerFollows && Showable(cp, 1)) {
+        cells = trailerFollows ? 2 : 1;
+        if (CellCluster(cell) != 0) ClusterChars(x, y, cell, cells, text, false);
+    } else if (trailerFollows && CellCluster(cell) != 0 && Showable(cp, 1)) {
+        // A flag: two indicators of one cell each, two cells together. The
+        // trailer goes out blank, and the whole text over both.
         text[0] = static_cast<wchar_t>(cp);
+        ClusterChars(x, y, cell, 2, text, true);
     } else {
         // What this terminal cannot show, or a wide character cut in half.
         text[0] = L'?';
@@ -491,6 +506,90 @@ int TNcursesTerminal::PutCell(int x, int y, TCell cell, bool trailerFollows) {
     setcchar(&cc, text, static_cast<attr_t>(attrs), c.Pair, nullptr);
     mvadd_wch(y, x, &cc);
     return cells;
+}
+
+bool TNcursesTerminal::ClusterChars(int x, int y, TCell cell, int cells, wchar_t* text,
+                                    bool whole) {
+    const std::string_view all = Clusters ? Clusters->Text(CellCluster(cell)) : std::string_view();
+    if (all.empty() || !UnicodeOut) return true;  // the base alone, as set
+    const auto* bytes = reinterpret_cast<const uint8_t*>(all.data());
+    // The base is in text[0] already; curses takes the characters of no
+    // width after it, when that is all there is (else it shows the base
+    // alone: a ZWJ left at its end could join what curses writes next).
+    size_t n = 1;
+    int naive = std::max(wcwidth(text[0]), 0);
+    for (size_t pos = Utf8SequenceLength(bytes, all.size()); pos < all.size();) {
+        const TUtf8Char u = Utf8Decode(bytes + pos, all.size() - pos);
+        pos += u.Length;
+        const int w = u.Valid ? wcwidth(static_cast<wchar_t>(u.CodePoint)) : 1;
+        naive += std::max(w, 0);
+        if (!u.Valid || n >= CCHARW_MAX || w != 0) whole = true;
+        if (!whole) text[n++] = static_cast<wchar_t>(u.CodePoint);
+    }
+    text[whole ? 1 : n] = L'\0';
+    // Sent whole only where even a terminal that draws its parts one by
+    // one has room for them in the row (it must not wrap or scroll).
+    if (whole && x + naive <= FrameCols)
+        WholeClusters.push_back({x, y, cells, naive, CellAttr(cell), all, FrameRow});
+    return !whole;
+}
+
+std::string TNcursesTerminal::CellText(TCell cell, bool trailerFollows) const {
+    const char32_t cp = CellCodePoint(cell);
+    if (CellIsTrailer(cell)) return " ";
+    if (cp == 0) return CodePointToUtf8(static_cast<char32_t>(Glyphs[CellChar(cell)].Char));
+    if (Showable(cp, trailerFollows ? 2 : 1)) return CodePointToUtf8(cp);
+    // A flag's first indicator, its own cell and a blank; the flag follows.
+    if (trailerFollows && CellCluster(cell) != 0 && Showable(cp, 1))
+        return CodePointToUtf8(cp) + " ";
+    return trailerFollows ? "? " : "?";
+}
+
+// Emoji joined by ZWJ, with a skin tone, and flags are more than a curses
+// cell holds: curses has drawn their first part with the right colours, and
+// the whole text goes over it here, each at its place, in the same colours.
+// A terminal that joins the parts shows them in their cells; one that does
+// not draws them one by one, over the cells after them: those are written
+// again behind it, so that only the cluster's first part stays. Curses ends
+// a refresh in the normal attributes; so does this, and the cursor goes
+// back where curses left it.
+void TNcursesTerminal::WriteWholeClusters() {
+    if (WholeClusters.empty()) return;
+    std::string out;
+    gRawOut = &out;
+    int last = -1;  // the attribute byte last set here
+    const auto attrs = [this, &last](uint8_t a) {
+        if (a == last) return;
+        last = a;
+        const TColour& c = Colours[a];
+        vid_puts(static_cast<attr_t>(c.Attrs), c.Pair, nullptr, PutRawByte);
+    };
+    char cupName[] = "cup";
+    const char* cup = tigetstr(cupName);
+    if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) {
+        for (const TWholeCluster& w : WholeClusters) {
+            if (const char* at = tiparm(cup, w.Y, w.X)) out += at;
+            attrs(w.Attr);
+            out += w.Text;
+            if (w.Naive <= w.Cells) continue;
+            if (const char* at = tiparm(cup, w.Y, w.X + w.Cells)) out += at;
+            for (int k = w.X + w.Cells; k < w.X + w.Naive;) {
+                const TCell c = w.Row[k];
+                const bool wide = k + 1 < FrameCols && CellIsTrailer(w.Row[k + 1]) &&
+                                  CellCodePoint(c) != 0 && !CellIsTrailer(c);
+                attrs(CellAttr(c));
+                out += CellText(c, wide);
+                k += wide ? 2 : 1;
+            }
+        }
+        vid_puts(A_NORMAL, 0, nullptr, PutRawByte);
+        const int cx = std::clamp(CursorPos.X, 0, std::max(COLS - 1, 0));
+        const int cy = std::clamp(CursorPos.Y, 0, std::max(LINES - 1, 0));
+        if (const char* at = tiparm(cup, cy, cx)) out += at;
+    }
+    gRawOut = nullptr;
+    WholeClusters.clear();
+    WriteRaw(out.c_str());
 }
 
 void TNcursesTerminal::PlaceCursor() {
@@ -538,6 +637,8 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
                 return true;
             return x > 0 && CellIsTrailer(row[x]) && row[x - 1] != prev[x - 1];
         };
+        FrameRow = row;
+        FrameCols = cols;
         for (int x = 0; x < cols; ++x) {
             if (!changed(x)) continue;
             const bool trailer = x + 1 < cols && CellIsTrailer(row[x + 1]) &&
@@ -551,6 +652,7 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
     Repaint = false;
     PlaceCursor();
     refresh();
+    WriteWholeClusters();
 }
 
 void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {

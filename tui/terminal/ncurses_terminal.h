@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tui/terminal/key_decoder.h"
@@ -73,6 +74,26 @@ private:
     // Puts one cell; a character with its trailer after it takes two.
     // Returns the cells written.
     int PutCell(int x, int y, TCell cell, bool trailerFollows);
+    // The cluster text of a cell for curses: as much as a curses cell holds
+    // (the base and the zero-width characters after it, within its limit).
+    // True when that is all of it; otherwise (always when whole) the cell
+    // goes on the list that WriteWholeClusters sends after curses is done.
+    bool ClusterChars(int x, int y, TCell cell, int cells, wchar_t* text, bool whole);
+    void WriteWholeClusters();
+    // What a cell shows, in UTF-8, for writing beside curses.
+    std::string CellText(TCell cell, bool trailerFollows) const;
+    struct TWholeCluster {
+        int X, Y;
+        int Cells;  // what it takes on a terminal that joins its parts
+        int Naive;  // what it takes on one that does not
+        uint8_t Attr;
+        std::string_view Text;
+        const TCell* Row;  // the frame's row it stands in
+    };
+    // The frame row WriteFrame is at.
+    const TCell* FrameRow = nullptr;
+    int FrameCols = 0;
+    std::vector<TWholeCluster> WholeClusters;
     // Whether the terminal shows the character in that many cells.
     bool Showable(char32_t cp, int cells) const;
     void PlaceCursor();

@@ -7,17 +7,22 @@
 
 #include "tui/core/event.h"
 
+class TCellClusters;
+
 // A screen cell: code page 437 character in the low byte, colour attribute
 // (low nibble foreground, high nibble background) in the next byte. A cell
 // may also carry a character that code page 437 lacks (text in UTF-8): its
 // code point above that, with the nearest code page 437 byte (or '?') in the
 // low byte for readers that know only the code page. A character two cells
 // wide is a cell with its code point followed by a trailer cell, which shows
-// nothing of its own.
+// nothing of its own. A cell that shows a whole cluster (a base with its
+// marks, an emoji sequence, a flag) keeps the base's code point and, in the
+// top bits, the number of its text in a TCellClusters table.
 using TCell = uint64_t;
 inline constexpr int CellCodeShift = 16;
 inline constexpr TCell CellCodeMask = TCell{0x1FFFFF} << CellCodeShift;
 inline constexpr TCell CellTrailerBit = TCell{1} << 40;
+inline constexpr int CellClusterShift = 41;
 
 inline TCell MakeCell(uint8_t ch, uint8_t attr) {
     return static_cast<TCell>(attr) << 8 | ch;
@@ -43,6 +48,14 @@ inline TCell CellWithAttr(TCell c, uint8_t attr) {
 // sees (see UnicodeToCp437).
 inline TCell MakeCodeCell(char32_t cp, uint8_t standIn, uint8_t attr) {
     return MakeCell(standIn, attr) | (static_cast<TCell>(cp & 0x1FFFFF) << CellCodeShift);
+}
+// The number of the cell's whole text in the cluster table; 0 when the cell
+// shows its code point alone.
+inline uint32_t CellCluster(TCell c) {
+    return static_cast<uint32_t>(c >> CellClusterShift);
+}
+inline TCell CellWithCluster(TCell c, uint32_t id) {
+    return (c & ((TCell{1} << CellClusterShift) - 1)) | static_cast<TCell>(id) << CellClusterShift;
 }
 // The right half of a two-cell character.
 inline TCell MakeTrailerCell(uint8_t attr) {
@@ -86,6 +99,11 @@ public:
     // that the caller's idle work serves it at once.
     void WakeOn(std::span<const int> fds) { WakeFds.assign(fds.begin(), fds.end()); }
 
+    // Where the texts of cluster cells are found (see CellCluster); without
+    // one such cells show their base character.
+    void UseClusters(const TCellClusters* clusters) { Clusters = clusters; }
+
 protected:
     std::vector<int> WakeFds;
+    const TCellClusters* Clusters = nullptr;
 };

@@ -9,7 +9,7 @@ struct TRange {
     uint32_t First, Last;
 };
 
-// Generated: WideRanges and ZeroRanges, sorted and disjoint.
+// Generated: WideRanges, ZeroRanges and MarkRanges, each sorted and disjoint.
 #include "char_widths.inc"
 
 template <size_t N>
@@ -90,4 +90,10 @@ int Utf8CharWidth(uint32_t C) {
     if (InRanges(WideRanges, C)) return 2;
     if (InRanges(ZeroRanges, C)) return 0;
     return 1;
+}
+
+bool Utf8IsExtender(uint32_t C) {
+    if (C < 0x300) return false;
+    if (C >= 0x1F3FB && C <= 0x1F3FF) return true;  // skin tones, two cells of their own
+    return InRanges(ZeroRanges, C) || InRanges(MarkRanges, C);
 }

@@ -36,3 +36,7 @@ size_t Utf8Encode(uint32_t CodePoint, uint8_t Out[4]);
 // and code points the terminal cannot show take one cell (they are drawn as
 // a glyph or a stand-in).
 int Utf8CharWidth(uint32_t CodePoint);
+// True for a character that belongs to the one before it: a combining mark
+// (spacing ones too), any other character of no cell (variation selectors,
+// joiners, the Hangul vowel and final jamo), an emoji skin tone.
+bool Utf8IsExtender(uint32_t CodePoint);

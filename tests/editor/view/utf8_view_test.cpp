@@ -151,4 +151,97 @@ TEST_F(Utf8View, TabsAndMarginsCountCharacters) {
     EXPECT_EQ(Marked(*Editor), std::string(8, ' ') + "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4|");
 }
 
+// Whole characters: a letter with its combining marks, emoji joined by ZWJ,
+// emoji with a skin tone, flags. "e\u0301" is e with a combining acute.
+const char* const kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // man, woman, girl
+
+TEST_F(Utf8View, KeysStepAndDeleteWholeClusters) {
+    const std::string Family = kFamily;
+    struct Case {
+        std::string Before;
+        std::vector<TEvent> Keys;
+        std::string After;
+    };
+    const Case Cases[] = {
+        {"|e\u0301x", {vt::Key(kbRight)}, "e\u0301|x"},
+        {"e\u0301|x", {vt::Key(kbLeft)}, "|e\u0301x"},
+        {"ae\u0301|", {vt::Key(kbBack)}, "a|"},  // the mark goes with its letter
+        {"|e\u0301\u0323x", {vt::Key(kbDel)}, "|x"},
+        {"|" + Family + "x", {vt::Key(kbRight)}, Family + "|x"},
+        {"a" + Family + "|", {vt::Key(kbLeft)}, "a|" + Family},
+        {"a" + Family + "|", {vt::Key(kbBack)}, "a|"},
+        {"|\U0001F44D\U0001F3FDx", {vt::Key(kbDel)}, "|x"},  // thumbs up, skin tone
+        {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7|",
+         {vt::Key(kbBack)},
+         "\U0001F1E9\U0001F1EA|"},  // DE FR: one flag goes
+        {"|e\u0301x", {vt::Key(kbRight, kbLeftShift)}, "[e\u0301]|x"},
+        {"|e\u0301 y", {vt::Key(kbCtrlRight)}, "e\u0301 |y"},
+        // A mark typed after a letter joins it: the cursor stays after both.
+        {"e|x", {Typed(U'\u0301', '?'), vt::Key(kbLeft)}, "|e\u0301x"},
+        // Up and down keep the column counted in whole characters.
+        {"ab|c\ne\u0301e\u0301e\u0301", {vt::Key(kbDown)}, "abc\ne\u0301e\u0301|e\u0301"},
+        {"|x\ne\u0301y", {vt::Key(kbRight), vt::Key(kbDown)}, "x\ne\u0301|y"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Before);
+        Set(C.Before.c_str());
+        EXPECT_EQ(Press(C.Keys), C.After);
+    }
+}
+
+TEST_F(Utf8View, ClustersAreDrawnWholeOnTheirBaseCells) {
+    Load("e\u0301x|" + std::string(kFamily) + "|\U0001F1E9\U0001F1EA|\n\u0301y\n");
+    EXPECT_EQ(vt::TextUtf8(1, 1, 11),
+              "e\u0301x|" + std::string(kFamily) + "|\U0001F1E9\U0001F1EA|  ");
+    // A mark with no letter before it shows on a blank of its own.
+    EXPECT_EQ(vt::TextUtf8(1, 2, 3), " \u0301y ");
+    // é takes one cell and keeps its base for readers of one code point.
+    EXPECT_EQ(CellCodePoint(vt::CellAt(1, 1)), U'e');
+    EXPECT_EQ(vt::CharAt(1 + 1, 1), 'x');
+    // The family takes two cells, the flag two.
+    EXPECT_TRUE(CellIsTrailer(vt::CellAt(1 + 4, 1)));
+    EXPECT_EQ(vt::CharAt(1 + 5, 1), '|');
+    EXPECT_TRUE(CellIsTrailer(vt::CellAt(1 + 7, 1)));
+    // The cursor after them stands on the cell after their cells.
+    Editor->SetCurPtr(Editor->LineEnd(0), 0);
+    vt::Redraw();
+    EXPECT_EQ(Editor->CurPos.X, 7);  // columns: whole characters
+    EXPECT_EQ(Editor->Cursor.X, 9);
+    // A press on the flag's second half puts the cursor before it.
+    Press({vt::MouseDown({1 + 7, 1}), vt::MouseUp({1 + 7, 1})});
+    EXPECT_EQ(Editor->CurPtr, std::string("e\u0301x|").size() + std::string(kFamily).size() + 1);
+}
+
+TEST_F(Utf8View, TabStopsAreCountedInCells) {
+    // After a wide character a tab ends on the next stop of the screen.
+    Load("\u4E2D\tx\nab\tx\n\u4E2D\u4E2D\u4E2D\u4E2D\tx\n");
+    EXPECT_EQ(vt::TextUtf8(1, 1, 10), "\u4E2D      x ");
+    EXPECT_EQ(vt::CharAt(1 + 8, 1), 'x');
+    EXPECT_EQ(vt::CharAt(1 + 8, 2), 'x');
+    EXPECT_EQ(vt::CharAt(1 + 16, 3), 'x');  // eight cells before it: on to 16
+    // The cursor and the mouse agree with the drawing.
+    Editor->SetCurPtr(Editor->LineEnd(0) - 1, 0);
+    vt::Redraw();
+    EXPECT_EQ(Editor->Cursor.X, 8);
+    Press({vt::MouseDown({1 + 5, 1}), vt::MouseUp({1 + 5, 1})});
+    EXPECT_EQ(Editor->CurPtr, 3u);  // inside the tab: on the tab
+}
+
+TEST_F(Utf8View, FindMatchesWholeCharactersOnly) {
+    // "e" is not the e of e + U+0301; the plain e after it is found.
+    Set("|e\u0301 e");
+    EXPECT_TRUE(Editor->Search("e", efCaseSensitive));
+    EXPECT_EQ(Editor->SelStart, 4u);
+    Set("|e\u0301 e");
+    EXPECT_TRUE(Editor->Search("e", 0));
+    EXPECT_EQ(Editor->SelStart, 4u);
+    // The whole cluster is found, and a mark alone is not.
+    Set("x|e\u0301");
+    EXPECT_FALSE(Editor->Search("\u0301", efCaseSensitive));
+    Set("|xe\u0301");
+    EXPECT_TRUE(Editor->Search("e\u0301", efCaseSensitive));
+    EXPECT_EQ(Editor->SelStart, 1u);
+    EXPECT_EQ(Editor->SelEnd, 4u);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tui/core/cell_clusters.h"
+
 namespace {
 
 TEST(MemoryTerminal, FrameIsCopiedAndReadBack) {
@@ -34,6 +36,19 @@ TEST(MemoryTerminal, CharactersBeyondTheCodePageAreRecorded) {
     EXPECT_EQ(term.AttrAt(2, 0), 0x1E);
     // Readers of the code page see the stand-ins.
     EXPECT_EQ(term.Row(0), "\x81? ?x");
+}
+
+TEST(MemoryTerminal, ClusterCellsReadBackWholeWithTheirTable) {
+    TMemoryTerminal term(2, 1);
+    TCellClusters texts;
+    const TCell cell = CellWithCluster(MakeCodeCell('e', 'e', 0x07), texts.Intern("e\u0301"));
+    const std::vector<TCell> frame = {cell, MakeCell('x', 0x07)};
+    term.WriteFrame(frame.data(), 2, 1);
+    EXPECT_EQ(term.RowUtf8(0), "ex");  // no table: the base alone
+    term.UseClusters(&texts);
+    EXPECT_EQ(term.RowUtf8(0), "e\u0301x");
+    EXPECT_EQ(term.Row(0), "ex");
+    EXPECT_EQ(term.CodePointAt(0, 0), U'e');
 }
 
 TEST(MemoryTerminal, LargerFrameIsClipped) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tui/core/cell_clusters.h"
 #include "tui/terminal/pty_output.h"
 
 namespace {
@@ -230,6 +231,49 @@ TEST_F(NcursesTerminalTest, ResumeReportsASizeThatChangedWhileSuspended) {
     EXPECT_EQ(ev.What, evCommand);
     EXPECT_EQ(ev.Message.Command, cmScreenResized);
     EXPECT_EQ(Term->Size(), (TPoint{33, 9}));
+}
+
+// A cell of a whole cluster goes out whole: a letter with its mark through
+// curses, a ZWJ family and a flag (more than a curses cell holds) over the
+// base curses drew, in the cell's colours; the cursor goes back.
+TEST_F(NcursesTerminalTest, ClusterCellsGoOutWhole) {
+    TCellClusters texts;
+    Term->UseClusters(&texts);
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string flag = "\U0001F1E9\U0001F1EA";
+    std::vector<TCell> frame = Frame(Term->Size(), MakeCell(' ', 0x07));
+    frame[0] = CellWithCluster(MakeCodeCell('e', 'e', 0x07), texts.Intern("e\u0301"));
+    frame[1] = MakeCell('x', 0x07);
+    frame[3] = CellWithCluster(MakeCodeCell(0x1F468, '?', 0x1E), texts.Intern(family));
+    frame[4] = MakeTrailerCell(0x1E);
+    frame[6] = CellWithCluster(MakeCodeCell(0x1F1E9, '?', 0x07), texts.Intern(flag));
+    frame[7] = MakeTrailerCell(0x07);
+    Term->SetCursor({10, 2}, true, false);
+    Output();
+    Term->WriteFrame(frame.data(), 20, 6);
+    const std::string out = Output();
+    EXPECT_NE(out.find("e\u0301x"), std::string::npos);
+    const size_t at = out.find(family);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(out.find(flag), std::string::npos);
+    // Placed on its cell, in its colours (yellow on blue), and after it all
+    // the cursor is back on row 3, column 11.
+    EXPECT_NE(out.rfind("\x1b[1;4H", at), std::string::npos);
+    EXPECT_NE(out.substr(0, at).find("44m"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b[3;11H")) << out;
+    // A terminal that draws the three people one by one covers the four
+    // cells after the family: they are written again behind it.
+    const size_t behind = out.find("\x1b[1;6H", at);
+    ASSERT_NE(behind, std::string::npos);
+    EXPECT_NE(out.find(" \U0001F1E9  ", behind), std::string::npos) << out.substr(behind);
+
+    // Unchanged, nothing goes out again.
+    Term->WriteFrame(frame.data(), 20, 6);
+    EXPECT_EQ(Output().find(family), std::string::npos);
+    // Another cluster on the same base is sent, though curses saw no change.
+    frame[3] = CellWithCluster(frame[3], texts.Intern("\U0001F468\u200D\U0001F466"));
+    Term->WriteFrame(frame.data(), 20, 6);
+    EXPECT_NE(Output().find("\U0001F468\u200D\U0001F466"), std::string::npos);
 }
 
 TEST(NcursesTerminal, UnknownTerminalTypeIsReportedNotFatal) {

@@ -205,6 +205,14 @@ TEST(InputLine, Utf8IsTypedAndEditedByCharacter) {
          "xb",
          1},
         {"a character that does not fit whole is refused", "abc", 4, {end, ue}, "abc", 3},
+        {"Backspace takes a letter with its mark", "ae\u0301", 10, {end, vt::Key(kbBack)}, "a", 1},
+        {"Left steps over a ZWJ family",
+         "a\U0001F468\u200D\U0001F469\u200D\U0001F467",
+         30,
+         {end, left, vt::Key('x')},
+         "ax\U0001F468\u200D\U0001F469\u200D\U0001F467",
+         2},
+        {"Del takes a flag", "\U0001F1E9\U0001F1EAb", 10, {home, vt::Key(kbDel)}, "b", 0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +242,18 @@ TEST(InputLine, WideCharactersTakeTwoCells) {
     vt::Redraw();
     EXPECT_EQ(wide.Line->FirstPos, 6) << "the last four of six shown";
     EXPECT_EQ(wide.Line->Cursor.X, 9);
+}
+
+// A letter with its mark takes one cell, a flag two; the text shows whole.
+TEST(InputLine, ClustersTakeTheCellsOfTheirBase) {
+    TLineDialog d(40, "e\u0301\U0001F1E9\U0001F1EAz");
+    d.Send({vt::Key(kbEnd)});
+    vt::Redraw();
+    EXPECT_EQ(vt::TextUtf8(3, 2, 6), "e\u0301\U0001F1E9\U0001F1EAz  ");
+    EXPECT_EQ(d.Line->Cursor.X, 5);
+    // A click on the flag's second cell puts the cursor before it.
+    d.Send({vt::MouseDown({5, 2}), vt::MouseUp({5, 2})});
+    EXPECT_EQ(d.Line->CurPos, 3);
 }
 
 TEST(InputLine, APasteGoesToTheFocusedLineOnly) {

@@ -149,14 +149,17 @@ inline std::string Row(int y) {
 }
 
 // The same, turned into UTF-8 so that tests can say "╔═ Title ═╗"; a
-// character beyond the code page shows as itself, once for its two cells
-// (needs the terminal library linked).
+// character beyond the code page shows as itself, once for its two cells,
+// a cell of a whole cluster as its text (needs the terminal library linked).
 inline std::string TextUtf8(int x, int y, int w) {
     std::string s;
     for (int i = x; i < x + w && i < TScreen::Width(); ++i) {
         const TCell c = CellAt(i, y);
         if (CellIsTrailer(c)) continue;  // the right half of a two-cell character
-        s += CellCodePoint(c) ? CodePointToUtf8(CellCodePoint(c)) : Cp437ToUtf8(CellChar(c));
+        if (const std::string_view whole = TScreen::Clusters().Text(CellCluster(c)); !whole.empty())
+            s += whole;  // a letter with its marks, an emoji sequence
+        else
+            s += CellCodePoint(c) ? CodePointToUtf8(CellCodePoint(c)) : Cp437ToUtf8(CellChar(c));
     }
     return s;
 }
