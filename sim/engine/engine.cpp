@@ -280,6 +280,7 @@ bool TSimEngine::LoadImage(const TSimImage& image, const TSimController& mcu, ui
     FindUart();
     UartNumber = Mcu.Uart && Mcu.Uart->Number > 0 ? static_cast<uint8_t>(Mcu.Uart->Number) : 0;
     LowestStack = StackPointer();
+    ResetAt = Cycle();
     return true;
 }
 
@@ -666,6 +667,7 @@ bool TSimEngine::UsbAccess() {
 
 void TSimEngine::OnWatchdogReset() {
     UbrrhValue = 0;
+    ResetAt = Cycle();
     LowestStack = StackPointer();
     // Resets close together, over and over: the program never gets far
     // enough to feed or stop the watchdog.
@@ -686,6 +688,7 @@ void TSimEngine::OnWatchdogReset() {
 
 void TSimEngine::Reset() {
     avr_reset(Avr);
+    ResetAt = Cycle();
     LowestStack = StackPointer();
     UbrrhValue = 0;
     UartAtReset = UartSetup();

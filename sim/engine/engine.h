@@ -54,6 +54,9 @@ public:
     // The lowest the stack pointer has been since the last reset: how deep
     // the stack went.
     uint16_t LowestSp() const { return LowestStack; }
+    // Cycles since the last reset (the reset pin or the watchdog's): what a
+    // debugger counts.
+    uint64_t CyclesSinceReset() const { return Cycle() - ResetAt; }
     // Runs until the cycle count reaches target or the program stops.
     void RunUntil(uint64_t target);
     // Why the program stopped; empty while it can run.
@@ -191,6 +194,7 @@ private:
     THit LastHit;
     bool SkipBreak = false;
     uint16_t LowestStack = 0xFFFF;
+    uint64_t ResetAt = 0;  // the cycle of the last reset
     // Runs one instruction under the guard; false when the program stopped.
     bool RunOne();
     bool WatchFired(uint32_t pc);

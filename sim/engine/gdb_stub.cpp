@@ -187,7 +187,8 @@ std::vector<std::string> TGdbStub::Monitor(std::string_view hex) {
         // For the debugger's register view: one line it reads back.
         char buf[80];
         std::snprintf(buf, sizeof buf, "cycles %llu lowest-sp 0x%04X\n",
-                      static_cast<unsigned long long>(Engine.Cycle()), Engine.LowestSp());
+                      static_cast<unsigned long long>(Engine.CyclesSinceReset()),
+                      Engine.LowestSp());
         return {"O" + GdbHex(buf), "OK"};
     }
     return {"O" + GdbHex("monitor commands of tolve-sim: reset (the program starts again), "
