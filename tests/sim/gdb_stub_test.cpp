@@ -165,8 +165,8 @@ TEST_F(GdbStub, MonitorResetAndTheRest) {
     EXPECT_EQ(Stub.Handle("k").Action, TGdbStub::TAction::Kill);
 }
 
-// "monitor cycles": the count moves by what the instructions take, and the
-// lowest stack pointer is kept until the next reset.
+// "monitor cycles": the count moves by what the instructions take, and it
+// and the lowest stack pointer are kept until the next reset.
 TEST_F(GdbStub, MonitorCyclesCountsAndKeepsTheLowestStackPointer) {
     const auto ask = [&] {
         const auto r = Stub.Handle("qRcmd," + GdbHex("cycles"));
@@ -187,8 +187,12 @@ TEST_F(GdbStub, MonitorCyclesCountsAndKeepsTheLowestStackPointer) {
     EXPECT_EQ(One("P21=0008"), "OK");
     EXPECT_EQ(One("P21=f008"), "OK");
     EXPECT_EQ(ask().second, 0x0800u);
+    // A reset starts both again: the count is the program's since its start.
+    Engine.RunUntil(Engine.Cycle() + 5000);
     Stub.Handle("qRcmd," + GdbHex("reset"));
-    EXPECT_EQ(ask().second, 0x08FFu);
+    const auto [cycles, sp] = ask();
+    EXPECT_EQ(sp, 0x08FFu);
+    EXPECT_EQ(cycles, 0u);
 }
 
 // A debugger's write into PORTB is a store to the port: the pin follows,
