@@ -45,7 +45,7 @@ e2e_wait_for "Registers"
 e2e_wait_for "r0 ="
 e2e_check "SREG by its flags" "$(e2e_screen | grep -cE 'SREG=0x[0-9a-f]{2}  [ITHSVNZC.]{8}')" "1"
 e2e_check "PC in bytes and words" "$(e2e_screen | grep -cE 'PC  =0x[0-9a-f]{4}  \(word 0x[0-9a-f]{4}\)')" "1"
-e2e_check "cycles at the clock" "$(e2e_screen | grep -cE 'cycles [0-9,]+  \([0-9.]+ ms at [0-9]+ MHz\)')" "1"
+e2e_check "cycles at the clock" "$(e2e_screen | grep -cE 'cycles [0-9,]+  \([0-9.]+ (us|ms|s) at [0-9]+ MHz\)')" "1"
 
 e2e_keys M-F6
 e2e_wait_for "I/O registers: ATmega"
