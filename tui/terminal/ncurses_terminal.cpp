@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -214,6 +215,8 @@ TNcursesTerminal::TNcursesTerminal(int inFd, int outFd, const char* termType)
     MouseReporting(true);
     ArmGuard();
     LastInput = std::chrono::steady_clock::now();
+    // Without one, frames go out as curses writes them.
+    CaptureFd = memfd_create("tolve-frame", MFD_CLOEXEC);
 }
 
 TNcursesTerminal::~TNcursesTerminal() {
@@ -226,6 +229,8 @@ TNcursesTerminal::~TNcursesTerminal() {
         }
         delscreen(Screen);
         Screen = nullptr;
+        if (CaptureFd >= 0) close(CaptureFd);
+        CaptureFd = -1;
         fclose(OutFile);
         fclose(InFile);
         RemoveWinch();
@@ -331,15 +336,53 @@ void TNcursesTerminal::ArmGuard() {
 }
 
 void TNcursesTerminal::WriteRaw(const char* text) {
-    if (OutFile) fflush(OutFile);
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = write(OutFd, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
+    if (Capturing) {
+        // Into the frame, after what curses has put there.
+        const size_t n = std::strlen(text);
+        if (write(CaptureFd, text, n) == static_cast<ssize_t>(n)) return;
     }
+    if (OutFile) fflush(OutFile);
+    WriteAll(text, std::strlen(text));
+}
+
+void TNcursesTerminal::WriteAll(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(OutFd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN) {
+            // A terminal set to not block by someone else: wait for room.
+            pollfd out{OutFd, POLLOUT, 0};
+            if (poll(&out, 1, 1000) > 0) continue;
+        }
+        if (w <= 0) return;
+        ++Writes;
+        BytesOut += static_cast<uint64_t>(w);
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void TNcursesTerminal::Capture() {
+    if (CaptureFd < 0 || !OutFile || Capturing) return;
+    // curses writes to its own copy of the terminal's descriptor: that copy
+    // leads to the memory file for as long as the frame takes.
+    if (dup2(CaptureFd, fileno(OutFile)) >= 0) Capturing = true;
+}
+
+void TNcursesTerminal::Release() {
+    if (!Capturing) return;
+    Capturing = false;
+    dup2(OutFd, fileno(OutFile));
+    const off_t n = lseek(CaptureFd, 0, SEEK_CUR);
+    if (n <= 0) return;
+    FrameBytes.resize(static_cast<size_t>(n));
+    const ssize_t got = pread(CaptureFd, FrameBytes.data(), FrameBytes.size(), 0);
+    if (ftruncate(CaptureFd, 0) != 0 || lseek(CaptureFd, 0, SEEK_SET) != 0) {
+        // A memory file that cannot be emptied is given up.
+        close(CaptureFd);
+        CaptureFd = -1;
+    }
+    if (got > 0) WriteAll(FrameBytes.data(), static_cast<size_t>(got));
 }
 
 void TNcursesTerminal::MouseReporting(bool on) {
@@ -455,6 +498,19 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
     }
 }
 
+bool TNcursesTerminal::InputReady() {
+    if (!Screen || Suspended) return false;
+    if (ResizePending || Decoder.HasEvents()) return true;
+    pollfd fds[2] = {{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) return false;
+    if (fds[1].revents & POLLIN) return true;  // GetEvent reports the resize
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ReadInput();
+        return Decoder.HasEvents();
+    }
+    return false;
+}
+
 bool TNcursesTerminal::Showable(char32_t cp, int cells) const {
     const int width = wcwidth(static_cast<wchar_t>(cp));
     if (width != cells) return false;  // a control, a combining mark, a lost half
@@ -549,8 +605,10 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
     PrevWidth = width;
     PrevHeight = height;
     Repaint = false;
+    Capture();
     PlaceCursor();
     refresh();
+    Release();
 }
 
 void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {
@@ -558,8 +616,26 @@ void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {
     CursorVisible = visible;
     CursorBlock = block;
     if (!Screen || Suspended) return;
+    Capture();
     PlaceCursor();
     refresh();
+    Release();
+}
+
+void TNcursesTerminal::Present(const TCell* cells, int width, int height, TPoint cursor,
+                               bool visible, bool block) {
+    CursorPos = cursor;
+    CursorVisible = visible;
+    CursorBlock = block;
+    if (!Screen || width <= 0 || height <= 0) return;
+    // Keys typed ahead (a paste of keys, a held key) are handled first: the
+    // frame after the last of them shows them all. Input that never pauses
+    // still gets a frame now and then.
+    const auto now = std::chrono::steady_clock::now();
+    if (!Suspended && InputReady() && now - LastFrame < kLongestFrameGap) return;
+    LastFrame = now;
+    // WriteFrame places the cursor before its one refresh.
+    WriteFrame(cells, width, height);
 }
 
 void TNcursesTerminal::Suspend() {
