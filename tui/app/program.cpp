@@ -28,9 +28,6 @@ TStatusLine* TProgram::StatusLine = nullptr;
 TMenuBar* TProgram::MenuBar = nullptr;
 
 namespace {
-// Input is awaited this long at most, so the idle work runs at least 50
-// times a second without spinning.
-constexpr int IdleWaitMs = 20;
 // A held mouse button starts repeating after this long.
 constexpr int FirstRepeatMs = 300;
 // How often the wait for the OS shell looks for a request to end.
@@ -65,8 +62,7 @@ TProgram::TProgram(Terminal& term)
     TScreen::SetRoot(this);
     TScreen::FlushHook = [this](const std::vector<TCell>& cells, int w, int h, TPoint cur,
                                 bool visible, bool block) {
-        Term.WriteFrame(cells.data(), w, h);
-        Term.SetCursor(cur, visible, block);
+        Term.Present(cells.data(), w, h, cur, visible, block);
     };
     Mouse = TMouseTracker{};
     WatchTermination(true);
@@ -137,15 +133,39 @@ void TProgram::SaveOnTermination(int) {}
 
 void TProgram::AfterTermination(int) {}
 
+int TProgram::IdleWaitMs() {
+    if (IdleWorkReady()) return 0;
+    const TIdleClock::time_point now = TIdleClock::now();
+    const TIdleClock::time_point due = std::min(NextIdleDeadline(now), now + MaxIdleWait);
+    if (due <= now) return 0;
+    // Rounded up: a wait that ends a little early would only come back
+    // for the same deadline.
+    using std::chrono::microseconds;
+    const auto us = std::chrono::duration_cast<microseconds>(due - now).count();
+    return static_cast<int>((us + 999) / 1000);
+}
+
 void TProgram::GetEvent(TEvent& event) {
     CheckTermination();
     if (Pending.What != evNothing) {
         event = Pending;
         Pending.What = evNothing;
     } else {
+        // The idle work follows a whole batch of typed-ahead keys, and
+        // comes before the frame and the wait.
+        if (IdleDue && !Term.InputReady()) {
+            IdleDue = false;
+            Idle();
+            if (Pending.What != evNothing) {
+                event = Pending;
+                Pending.What = evNothing;
+                IdleDue = true;
+                return;
+            }
+        }
         Flush();
         long now = NowMs();
-        int wait = IdleWorkReady() ? 0 : IdleWaitMs;
+        int wait = IdleWaitMs();
         if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
         WakeList.clear();
         WakeDescriptors(WakeList);
@@ -155,6 +175,7 @@ void TProgram::GetEvent(TEvent& event) {
         // A signal cuts the wait short; act on it before the event.
         CheckTermination();
         if (got) {
+            IdleDue = true;
             event = raw;
             now = NowMs();
             if (raw.What == evCommand && raw.Message.Command == cmScreenResized) {
@@ -187,8 +208,11 @@ void TProgram::GetEvent(TEvent& event) {
             event.Mouse.Buttons = Mouse.Held;
             event.Mouse.ShiftState = Mouse.Shift;
             Mouse.NextAuto = NowMs() + RepeatDelay;
+            IdleDue = true;
         } else {
+            // Woken by a descriptor or a deadline: that is the idle work's.
             event.What = evNothing;
+            IdleDue = false;
             Idle();
         }
     }
@@ -233,6 +257,10 @@ void TProgram::Idle() {
 }
 
 void TProgram::WakeDescriptors(std::vector<int>&) {}
+
+TProgram::TIdleClock::time_point TProgram::NextIdleDeadline(TIdleClock::time_point now) {
+    return now + MaxIdleWait;
+}
 
 uint16_t TProgram::ExecuteDialog(std::unique_ptr<TDialog> d, void* data) {
     d = ValidView(std::move(d));
