@@ -426,15 +426,16 @@ bool TNcursesTerminal::ReadInput() {
 }
 
 bool TNcursesTerminal::WakeReady() const {
-    for (size_t i = 2; i < PollFds.size(); ++i)
+    for (size_t i = 3; i < PollFds.size(); ++i)
         if (PollFds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return true;
     return false;
 }
 
 void TNcursesTerminal::WaitForWork(int timeoutMs) {
-    PollFds.clear();
+    PollFds.assign({{SignalWakeFd(), POLLIN, 0}});
     for (const int fd : WakeFds) PollFds.push_back({fd, POLLIN, 0});
-    poll(PollFds.data(), PollFds.size(), timeoutMs);
+    if (poll(PollFds.data(), PollFds.size(), timeoutMs) > 0 && (PollFds[0].revents & POLLIN))
+        DrainSignalWake();
 }
 
 bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
@@ -479,10 +480,19 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
             }
             wait = wait < 0 ? msLeft(escDeadline) : std::min(wait, msLeft(escDeadline));
         }
-        PollFds.assign({{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}});
+        PollFds.assign({{InputClosed ? -1 : InFd, POLLIN, 0},
+                        {gWinchPipe[0], POLLIN, 0},
+                        {SignalWakeFd(), POLLIN, 0}});
         for (const int fd : WakeFds) PollFds.push_back({fd, POLLIN, 0});
         pollfd* fds = PollFds.data();
         int ready = poll(fds, PollFds.size(), wait);
+        if (ready > 0 && (fds[2].revents & POLLIN)) {
+            DrainSignalWake();
+            // A request to end is the caller's to act on; a continue is
+            // taken at the top.
+            if (PendingTermination() != 0) return false;
+            continue;
+        }
         if (ready > 0 && (fds[1].revents & POLLIN) && DrainWinch()) {
             ResizePending = true;
             continue;
@@ -631,9 +641,13 @@ void TNcursesTerminal::Present(const TCell* cells, int width, int height, TPoint
     // Keys typed ahead (a paste of keys, a held key) are handled first: the
     // frame after the last of them shows them all. Input that never pauses
     // still gets a frame now and then.
-    const auto now = std::chrono::steady_clock::now();
-    if (!Suspended && InputReady() && now - LastFrame < kLongestFrameGap) return;
-    LastFrame = now;
+    if (!Suspended && InputReady()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!Holding) HeldSince = now;
+        Holding = true;
+        if (now - HeldSince < kLongestFrameGap) return;
+    }
+    Holding = false;
     // WriteFrame places the cursor before its one refresh.
     WriteFrame(cells, width, height);
 }

@@ -121,7 +121,9 @@ private:
     std::array<TColour, 256> Colours{};
     TKeyDecoder Decoder;
     std::chrono::steady_clock::time_point LastInput;
-    std::chrono::steady_clock::time_point LastFrame;
+    // Frames are being left out for input waiting since HeldSince.
+    bool Holding = false;
+    std::chrono::steady_clock::time_point HeldSince;
     int CaptureFd = -1;  // the memory file a frame is collected in; -1: none
     bool Capturing = false;
     std::string FrameBytes;
