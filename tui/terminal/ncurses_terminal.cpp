@@ -615,6 +615,7 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
     PrevWidth = width;
     PrevHeight = height;
     Repaint = false;
+    ++Frames;
     Capture();
     PlaceCursor();
     refresh();

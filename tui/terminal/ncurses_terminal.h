@@ -53,8 +53,9 @@ public:
     // While input keeps coming, frames are left out, but never for longer.
     static constexpr std::chrono::milliseconds kLongestFrameGap{50};
 
-    // Write calls and bytes sent to the terminal for frames and mode
-    // changes so far (what a benchmark compares).
+    // Frames sent, and write calls and bytes sent to the terminal for
+    // frames and mode changes so far (what a benchmark compares).
+    uint64_t FramesSent() const { return Frames; }
     uint64_t OutputWrites() const { return Writes; }
     uint64_t OutputBytes() const { return BytesOut; }
 
@@ -127,6 +128,7 @@ private:
     int CaptureFd = -1;  // the memory file a frame is collected in; -1: none
     bool Capturing = false;
     std::string FrameBytes;
+    uint64_t Frames = 0;
     uint64_t Writes = 0;
     uint64_t BytesOut = 0;
 };
