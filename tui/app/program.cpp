@@ -145,76 +145,76 @@ int TProgram::IdleWaitMs() {
     return static_cast<int>((us + 999) / 1000);
 }
 
+void TProgram::WaitForEvent(TEvent& event) {
+    Flush();
+    long now = NowMs();
+    int wait = IdleWaitMs();
+    if (Mouse.Held)
+        wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
+    WakeList.clear();
+    WakeDescriptors(WakeList);
+    Term.WakeOn(WakeList);
+    TEvent raw;
+    bool got = Term.GetEvent(raw, wait);
+    // A signal cuts the wait short; act on it before the event.
+    CheckTermination();
+    if (got) {
+        IdleDue = true;
+        event = raw;
+        now = NowMs();
+        if (raw.What == evCommand && raw.Message.Command == cmScreenResized) {
+            TPoint s = Term.Size();
+            SetScreenSize(s.X, s.Y);
+            event.What = evNothing;
+        } else if (raw.What & (evMouseDown | evMouseUp | evMouseMove | evMouseWheel)) {
+            Mouse.Where = raw.Mouse.Where;
+            Mouse.Shift = raw.Mouse.ShiftState;
+            if (raw.What == evMouseDown) {
+                event.Mouse.Double = now - Mouse.LastDown <= DoubleDelay &&
+                                     raw.Mouse.Where == Mouse.LastDownWhere &&
+                                     raw.Mouse.Buttons == Mouse.LastDownButtons;
+                // A third press starts a new pair.
+                Mouse.LastDown = event.Mouse.Double ? -100000 : now;
+                Mouse.LastDownWhere = raw.Mouse.Where;
+                Mouse.LastDownButtons = raw.Mouse.Buttons;
+                Mouse.Held = raw.Mouse.Buttons;
+                Mouse.NextAuto = now + FirstRepeatMs;
+            } else if (raw.What == evMouseUp) {
+                Mouse.Held = 0;
+            } else if (raw.What == evMouseMove) {
+                if (raw.Mouse.Buttons == 0 && Mouse.Held == 0) event.What = evNothing;
+            }
+        }
+    } else if (Mouse.Held && NowMs() >= Mouse.NextAuto) {
+        event = TEvent{};
+        event.What = evMouseAuto;
+        event.Mouse.Where = Mouse.Where;
+        event.Mouse.Buttons = Mouse.Held;
+        event.Mouse.ShiftState = Mouse.Shift;
+        Mouse.NextAuto = NowMs() + RepeatDelay;
+        IdleDue = true;
+    } else {
+        // Woken by a descriptor or a deadline: that is the idle work's.
+        event.What = evNothing;
+        IdleDue = false;
+        Idle();
+    }
+}
+
 void TProgram::GetEvent(TEvent& event) {
     CheckTermination();
+    // The idle work follows a whole batch of typed-ahead keys, and comes
+    // before the frame and the wait.
+    if (Pending.What == evNothing && IdleDue && !Term.InputReady()) {
+        IdleDue = false;
+        Idle();
+        if (Pending.What != evNothing) IdleDue = true;  // posted by the idle work
+    }
     if (Pending.What != evNothing) {
         event = Pending;
         Pending.What = evNothing;
     } else {
-        // The idle work follows a whole batch of typed-ahead keys, and
-        // comes before the frame and the wait.
-        if (IdleDue && !Term.InputReady()) {
-            IdleDue = false;
-            Idle();
-            if (Pending.What != evNothing) {
-                event = Pending;
-                Pending.What = evNothing;
-                IdleDue = true;
-                return;
-            }
-        }
-        Flush();
-        long now = NowMs();
-        int wait = IdleWaitMs();
-        if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
-        WakeList.clear();
-        WakeDescriptors(WakeList);
-        Term.WakeOn(WakeList);
-        TEvent raw;
-        bool got = Term.GetEvent(raw, wait);
-        // A signal cuts the wait short; act on it before the event.
-        CheckTermination();
-        if (got) {
-            IdleDue = true;
-            event = raw;
-            now = NowMs();
-            if (raw.What == evCommand && raw.Message.Command == cmScreenResized) {
-                TPoint s = Term.Size();
-                SetScreenSize(s.X, s.Y);
-                event.What = evNothing;
-            } else if (raw.What & (evMouseDown | evMouseUp | evMouseMove | evMouseWheel)) {
-                Mouse.Where = raw.Mouse.Where;
-                Mouse.Shift = raw.Mouse.ShiftState;
-                if (raw.What == evMouseDown) {
-                    event.Mouse.Double = now - Mouse.LastDown <= DoubleDelay &&
-                                         raw.Mouse.Where == Mouse.LastDownWhere &&
-                                         raw.Mouse.Buttons == Mouse.LastDownButtons;
-                    // A third press starts a new pair.
-                    Mouse.LastDown = event.Mouse.Double ? -100000 : now;
-                    Mouse.LastDownWhere = raw.Mouse.Where;
-                    Mouse.LastDownButtons = raw.Mouse.Buttons;
-                    Mouse.Held = raw.Mouse.Buttons;
-                    Mouse.NextAuto = now + FirstRepeatMs;
-                } else if (raw.What == evMouseUp) {
-                    Mouse.Held = 0;
-                } else if (raw.What == evMouseMove) {
-                    if (raw.Mouse.Buttons == 0 && Mouse.Held == 0) event.What = evNothing;
-                }
-            }
-        } else if (Mouse.Held && NowMs() >= Mouse.NextAuto) {
-            event = TEvent{};
-            event.What = evMouseAuto;
-            event.Mouse.Where = Mouse.Where;
-            event.Mouse.Buttons = Mouse.Held;
-            event.Mouse.ShiftState = Mouse.Shift;
-            Mouse.NextAuto = NowMs() + RepeatDelay;
-            IdleDue = true;
-        } else {
-            // Woken by a descriptor or a deadline: that is the idle work's.
-            event.What = evNothing;
-            IdleDue = false;
-            Idle();
-        }
+        WaitForEvent(event);
     }
     if (StatusLine && event.What != evNothing) {
         bool onStatus = false;

@@ -107,6 +107,9 @@ protected:
     std::vector<int> WakeList;  // see WakeDescriptors
     // How long the next wait for input may last, in milliseconds.
     int IdleWaitMs();
+    // Draws, waits for input, a descriptor or the idle work's deadline, and
+    // makes the event of what came (evNothing after Idle when none did).
+    void WaitForEvent(TEvent& event);
     // An event was handed out since the last Idle: the idle work follows
     // the batch before the loop sleeps.
     bool IdleDue = true;
