@@ -377,8 +377,11 @@ void TNcursesTerminal::Release() {
     if (n <= 0) return;
     FrameBytes.resize(static_cast<size_t>(n));
     const ssize_t got = pread(CaptureFd, FrameBytes.data(), FrameBytes.size(), 0);
-    if (ftruncate(CaptureFd, 0) != 0 || lseek(CaptureFd, 0, SEEK_SET) != 0) {
-        // A memory file that cannot be emptied is given up.
+    // The next frame is written over this one from the start: only as many
+    // bytes as it leaves the offset at are read then. The file keeps the
+    // size of the largest frame, so its pages are not given back and taken
+    // again for every frame.
+    if (lseek(CaptureFd, 0, SEEK_SET) != 0) {
         close(CaptureFd);
         CaptureFd = -1;
     }
