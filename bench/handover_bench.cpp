@@ -52,7 +52,7 @@ public:
             PushKey(kbAltX);
             return TMemoryTerminal::GetEvent(ev, 0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        WaitForWake(WakeFds, timeoutMs);
         return false;
     }
 };

@@ -88,7 +88,8 @@ public:
         std::vector<pollfd> fds;
         if (Wake)
             for (const int fd : WakeFds) fds.push_back({fd, POLLIN, 0});
-        poll(fds.data(), fds.size(), timeoutMs);
+        // The loop before it waited on deadlines polled every 20 ms.
+        poll(fds.data(), fds.size(), Wake ? timeoutMs : std::min(timeoutMs, 20));
         return false;
     }
 };

@@ -12,6 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// A wait as the real terminal does it: until timeoutMs has passed or one of
+// the descriptors the program wakes on is readable.
+inline void WaitForWake(const std::vector<int>& wakeFds, int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (const int fd : wakeFds) fds.push_back({fd, POLLIN, 0});
+    poll(fds.data(), fds.size(), timeoutMs);
+}
 
 struct TDevice {
     int Master = posix_openpt(O_RDWR | O_NOCTTY);

@@ -1,6 +1,6 @@
 // The serial monitor receiving through a pseudo-terminal, in the real event
 // loop of the whole application: the terminal waits for input as the real
-// one does (20 ms at a time), so the monitor reads only from the idle work.
+// one does (until the loop's deadline or the port is readable).
 // Figures: throughput of a 1 MB burst (also with the log file and timestamps
 // on), a redraw while paging through 10,000 kept lines, and the share of a
 // core the program uses while a device sends at 115200 baud and at 100 kB/s.
@@ -53,7 +53,8 @@ public:
     explicit TScrollApp(TMemoryTerminal& term) : TProgram(term) { InitScreenObjects(); }
 };
 
-// An idle terminal: no input ever, each wait lasts its full timeout. It
+// An idle terminal: no input ever, each wait lasts until its timeout or the
+// port is readable. It
 // ends the program once the monitor has taken `until` bytes.
 class TIdleTerminal : public TMemoryTerminal {
 public:
@@ -70,7 +71,7 @@ public:
             PushKey(kbAltX);
             return TMemoryTerminal::GetEvent(ev, 0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        WaitForWake(WakeFds, timeoutMs);
         return false;
     }
 };
@@ -286,7 +287,7 @@ public:
             PushKey(kbAltX);
             return TMemoryTerminal::GetEvent(ev, 0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        WaitForWake(WakeFds, timeoutMs);
         return false;
     }
 };

@@ -98,6 +98,16 @@ public:
     // waits, and looks for a device that is away when that is due. Cheap
     // when there is nothing to do; safe to call from any loop.
     void Service(TClock::time_point now = TClock::now());
+    // When Service next has work that the descriptor does not bring: a
+    // device that is away is looked for, bytes the port could not take yet
+    // are handed on. An open port's look at its node needs no time of its
+    // own: it goes with the next wake-up, and a device that goes away
+    // hangs up its descriptor anyway. TClock::time_point::max(): none.
+    TClock::time_point NextDue(TClock::time_point now) const {
+        if (Away()) return NextLook;
+        if (!Outbox.empty()) return now + std::chrono::milliseconds(ReturnPollMs);
+        return TClock::time_point::max();
+    }
 
     // Non-empty once the port failed: what to tell the user (the device and
     // the system's message).

@@ -204,8 +204,29 @@ void TRS232Buffer::PutNote(std::string_view text) {
     AfterCR = afterCR;
 }
 
+namespace {
+// The parts of a second in which the mark is taken away and put back.
+bool OffPhase(int h) {
+    return h % 70 < 33;
+}
+bool OnPhase(int h) {
+    return h % 35 < 33 && h % 70 > 37;
+}
+}  // namespace
+
+int TRS232Buffer::HundredthsToBlink(int h) {
+    // A phase that begins is where its step fires; the call there also
+    // arms the other phase's step, as each begins inside the other's gap.
+    for (int d = 1; d < 100; ++d) {
+        const int at = (h + d) % 100;
+        const int before = (at + 99) % 100;
+        if ((OffPhase(at) && !OffPhase(before)) || (OnPhase(at) && !OnPhase(before))) return d;
+    }
+    return 100;
+}
+
 bool TRS232Buffer::CursorOff(int h) {
-    if (h % 70 >= 33) {
+    if (!OffPhase(h)) {
         CUD1 = true;
         return false;
     }
@@ -216,7 +237,7 @@ bool TRS232Buffer::CursorOff(int h) {
 }
 
 bool TRS232Buffer::CursorOn(int h) {
-    if (!(h % 35 < 33 && h % 70 > 37)) {
+    if (!OnPhase(h)) {
         CUD2 = true;
         return false;
     }

@@ -112,6 +112,10 @@ public:
     // Each answers true when it changed the mark (a redraw is due).
     bool CursorOff(int h);
     bool CursorOn(int h);
+    // Hundredths from h (1..100) until the next step at which CursorOff or
+    // CursorOn can change the mark; calls at those steps alone blink it as
+    // calls at every hundredth do.
+    static int HundredthsToBlink(int h);
 
 private:
     char& At() { return OWValue[static_cast<size_t>(ZeilCnt)][SpalCnt]; }

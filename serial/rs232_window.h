@@ -69,6 +69,9 @@ public:
     void Serve(TClock::time_point now = TClock::now()) {
         if (OwnsPort) Port.Service(now);
     }
+    TClock::time_point NextServe(TClock::time_point now) const {
+        return OwnsPort ? Port.NextDue(now) : TClock::time_point::max();
+    }
 
     // Non-empty once the port failed: what to tell the user (the device
     // and the system's message).

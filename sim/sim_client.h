@@ -41,6 +41,8 @@ public:
     // Reads what has arrived and applies it; true when the state changed.
     // Notices the end of the process (State.Run becomes Ended).
     bool Poll();
+    // Readable when the simulator has written (or ended); -1 when none.
+    int Descriptor() const { return Out; }
     // Reads until the pseudo terminal is known (or that the chip has no
     // UART), the program failed, or limitMs passed; true when the
     // simulation is up.

@@ -4,6 +4,7 @@
 // the rule can be checked without waiting.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 class TRecoveryTimer {
@@ -25,6 +26,8 @@ public:
     // A write took the text as it is now; later changes count anew.
     void Taken() { Pending = false; }
     bool IsPending() const { return Pending; }
+    // When Due next becomes true, for pending changes.
+    TTime DueAt() const { return std::min(Last + Pause, First + MaxDelay); }
 
 private:
     bool Pending = false;

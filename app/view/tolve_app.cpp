@@ -152,6 +152,9 @@ std::unique_ptr<TStatusLine> TTOLVE::InitStatusLine(TRect r) {
     status->GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
     Heap = Insert(std::make_unique<THeapView>(TRect(r.B.X - 12, r.B.Y - 1, r.B.X, r.B.Y)));
     Heap->GrowMode = gfGrowAll;
+    // Read at each tick of the clock, which wakes the program once a second
+    // anyway: a tick that comes a moment early must not skip a reading.
+    Heap->ReadInterval = std::chrono::milliseconds(900);
     return status;
 }
 
@@ -340,6 +343,21 @@ void TTOLVE::LoadingIdle() {
         if (DeskTop->Current && l->Owner == DeskTop->Current) e = l;
     e->LoadMore();
     FilesLoading = loading.size() > 1 || e->Loading();
+}
+
+TProgram::TIdleClock::time_point TTOLVE::NextIdleDeadline(TIdleClock::time_point now) {
+    TIdleClock::time_point due = TApplication::NextIdleDeadline(now);
+    const auto take = [&due](TIdleClock::time_point t) { due = std::min(due, t); };
+    if (Clock) take(TClockView::NextTick(now));
+    // With the clock there, the figure is read at its ticks (see InitStatusLine).
+    if (Heap && !Clock) take(Heap->NextRead());
+    take(MonitorDeadline(now));
+    if (Sim && BoardStale) take(LastBoardDraw + BoardRedrawGap);
+    // The debugger's answers come through its descriptors; its time-outs
+    // and the link's connect retries are looked at on this pace.
+    if (Debug.Debugger) take(now + DebugPollGap);
+    take(RecoveryDeadline(now));
+    return due;
 }
 
 void TTOLVE::StatusWindow() {

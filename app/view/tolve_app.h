@@ -60,6 +60,14 @@ public:
     void HandleEvent(TEvent& event) override;
     void Idle() override;
     void WakeDescriptors(std::vector<int>& fds) override;
+    // The earliest of the clock's next second and the timers of the
+    // monitor, the board, the debugger and the recovery files.
+    TIdleClock::time_point NextIdleDeadline(TIdleClock::time_point now) override;
+    // The monitor's share: its cursor's next blink step while it is in
+    // front, its port's timers, a reset pulse that ends.
+    TIdleClock::time_point MonitorDeadline(TIdleClock::time_point now) const;
+    // When the next recovery file is due (now while one is being written).
+    TIdleClock::time_point RecoveryDeadline(TIdleClock::time_point now) const;
     // Brings the table that a crash rescues from up to date with the
     // editors before each event; takes the help keys (HelpEvent).
     void GetEvent(TEvent& event) override;
@@ -438,6 +446,8 @@ private:
     // system call.
     std::string CrashWorkDir;
     std::chrono::steady_clock::time_point LastBoardDraw;
+    static constexpr std::chrono::milliseconds BoardRedrawGap{50};  // 20 a second at most
+    static constexpr std::chrono::milliseconds DebugPollGap{20};
     bool BoardStale = false;  // the simulation changed since the last redraw
     bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {

@@ -147,6 +147,17 @@ void ShowStatus(TStatusLine* line, const std::string& text) {
 
 }  // namespace
 
+TProgram::TIdleClock::time_point TTOLVE::RecoveryDeadline(TIdleClock::time_point now) const {
+    const TRecoveryWork& r = Recovery;
+    if (r.Writer.Busy()) return now;
+    // A clock of its own (in tests) counts from its now.
+    const TTime clock = RecoveryClock ? RecoveryClock() : now;
+    auto due = TTime::max();
+    for (const TRecoveryText& t : r.Texts)
+        if (t.Timer.IsPending()) due = std::min(due, std::max(t.Timer.DueAt(), r.RetryAfter));
+    return due == TTime::max() ? due : now + (due > clock ? due - clock : TTime::duration{});
+}
+
 void TTOLVE::RecoveryIdle() {
     if (!DeskTop) return;
     TRecoveryWork& r = Recovery;

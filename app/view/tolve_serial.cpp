@@ -20,6 +20,8 @@
 #include "settings/core/settings_ext.h"
 #include "sim/board_state.h"
 #include "sim/controllers.h"
+#include "sim/sim_client.h"
+#include "tui/app/clock_view.h"
 #include "tui/app/desktop.h"
 #include "tui/app/file_dialog.h"
 #include "tui/app/menu_bar.h"
@@ -281,8 +283,24 @@ bool TTOLVE::IdleWorkReady() const {
 void TTOLVE::WakeDescriptors(std::vector<int>& fds) {
     TApplication::WakeDescriptors(fds);
     if (const int fd = MonitorDescriptor(); fd >= 0) fds.push_back(fd);
+    if (Sim && Sim->Descriptor() >= 0) fds.push_back(Sim->Descriptor());
     if (Debug.Debugger)
         for (int fd : Debug.Debugger->Descriptors()) fds.push_back(fd);
+}
+
+TProgram::TIdleClock::time_point TTOLVE::MonitorDeadline(TIdleClock::time_point now) const {
+    auto due = TIdleClock::time_point::max();
+    if (!TRS232Window::GetState() || !OutWinP) return due;
+    // The cursor blinks where it can be seen: in the window in front. Behind
+    // it blinks on as the other wake-ups come.
+    if (DeskTop && DeskTop->Current == OutWinP) {
+        const int h = Hundredths();
+        const int step = (h + TRS232Buffer::HundredthsToBlink(h)) % 100;
+        due = NextWallMoment(step * 10, now);
+    }
+    due = std::min(due, OutWinP->NextServe(now));
+    if (LinesUpAt) due = std::min(due, *LinesUpAt);
+    return due;
 }
 
 void TTOLVE::SerialIdle() {

@@ -56,8 +56,6 @@ TRS232Window* MonitorOnSimulator() {
     return OutWinP && OutWinP->DeviceName() == SimulatorPortName ? OutWinP : nullptr;
 }
 
-constexpr auto BoardRedraw = std::chrono::milliseconds(50);  // 20 a second at most
-
 }  // namespace
 
 TTOLVE::~TTOLVE() {
@@ -226,7 +224,7 @@ void TTOLVE::SimulatorIdle() {
     // next one, and is never dropped: after a pause nothing else comes.
     BoardStale = BoardStale || changed || baudChanged;
     const auto now = std::chrono::steady_clock::now();
-    if (BoardStale && now - LastBoardDraw >= BoardRedraw) {
+    if (BoardStale && now - LastBoardDraw >= BoardRedrawGap) {
         LastBoardDraw = now;
         BoardStale = false;
         Board->View->DrawView();

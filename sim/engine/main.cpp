@@ -276,8 +276,9 @@ private:
                     HoldForDebugger(true);
                 } else if (State == TState::Running) {
                     State = TState::Paused;
-                    Say("state paused");
-                    Say(FormatTime(Us(), 0.0));
+                    // One write: the IDE, woken by the first line, must not
+                    // show "paused" with the time before the pause.
+                    Say("state paused\n" + FormatTime(Us(), 0.0));
                 }
                 break;
             case TSimCommandKind::Resume:

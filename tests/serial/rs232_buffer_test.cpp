@@ -158,6 +158,33 @@ TEST(RS232Buffer, BlinkShowsTheMarkFrom38To69) {
     EXPECT_EQ(b.OWValue[0][1], 'X');
 }
 
+TEST(RS232Buffer, DrivenOnlyAtItsStepsTheBlinkLooksAsDrivenEveryHundredth) {
+    // The loop wakes the blink only at HundredthsToBlink's steps (and at the
+    // clock's tick, h = 0): the mark must stand as it stands when every
+    // hundredth is looked at, from any start.
+    for (int start = 0; start < 100; ++start) {
+        SCOPED_TRACE("start h=" + std::to_string(start));
+        TRS232Buffer every = Fed("ab\rX");
+        TRS232Buffer stepped = Fed("ab\rX");
+        int next = start;
+        for (int t = start; t < start + 300; ++t) {
+            const int h = t % 100;
+            every.CursorOff(h);
+            every.CursorOn(h);
+            if (t == next || h == 0) {
+                stepped.CursorOff(h);
+                stepped.CursorOn(h);
+                if (t == next) next = t + TRS232Buffer::HundredthsToBlink(h);
+            }
+            ASSERT_EQ(stepped.OWValue[0][2], every.OWValue[0][2]) << "at t=" << t;
+        }
+    }
+    // Two steps a second: the mark comes at 38 and goes at 70.
+    EXPECT_EQ(TRS232Buffer::HundredthsToBlink(0), 38);
+    EXPECT_EQ(TRS232Buffer::HundredthsToBlink(38), 32);
+    EXPECT_EQ(TRS232Buffer::HundredthsToBlink(70), 68);
+}
+
 TEST(RS232Buffer, NotesStandOnLinesOfTheirOwn) {
     struct Case {
         const char* Name;

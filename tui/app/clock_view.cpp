@@ -29,6 +29,21 @@ std::string TClockView::Format(const std::tm& t) {
     return s;
 }
 
+std::chrono::steady_clock::time_point NextWallMoment(int ms,
+                                                     std::chrono::steady_clock::time_point now) {
+    using namespace std::chrono;
+    const auto into =
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() % 1'000'000;
+    auto ahead = (static_cast<long long>(ms % 1000) * 1000 - into) % 1'000'000;
+    if (ahead <= 0) ahead += 1'000'000;
+    return now + microseconds(ahead) + milliseconds(1);
+}
+
+std::chrono::steady_clock::time_point TClockView::NextTick(
+    std::chrono::steady_clock::time_point now) {
+    return NextWallMoment(0, now);
+}
+
 void TClockView::Update() {
     std::string now = Format(Clock());
     if (now == Shown) return;

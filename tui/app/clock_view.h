@@ -2,6 +2,7 @@
 // (a 9-column view shows a blank before the time).
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -23,7 +24,17 @@ public:
     const std::string& Text() const { return Shown; }
 
     static std::string Format(const std::tm& t);
+    // When the shown time next changes: the wall clock's next second.
+    static std::chrono::steady_clock::time_point NextTick(
+        std::chrono::steady_clock::time_point now);
 
 private:
     std::string Shown;
 };
+
+// The moment on the steady clock (now standing for the present) at which the
+// wall clock next stands ms milliseconds (0..999) into a second; a
+// millisecond late rather than early, so that whoever wakes then finds the
+// wall clock there.
+std::chrono::steady_clock::time_point NextWallMoment(int ms,
+                                                     std::chrono::steady_clock::time_point now);

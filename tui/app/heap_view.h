@@ -30,6 +30,8 @@ public:
     // Reads the figure (at most once per ReadInterval) and redraws only
     // when it changed.
     void Update();
+    // When Update reads the figure again.
+    TClock::time_point NextRead() const { return LastRead ? *LastRead + ReadInterval : Now(); }
     // The text shown, without the padding.
     std::string Text() const;
 

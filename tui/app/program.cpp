@@ -28,9 +28,6 @@ TStatusLine* TProgram::StatusLine = nullptr;
 TMenuBar* TProgram::MenuBar = nullptr;
 
 namespace {
-// Input is awaited this long at most, so the idle work runs at least 50
-// times a second without spinning.
-constexpr int IdleWaitMs = 20;
 // A held mouse button starts repeating after this long.
 constexpr int FirstRepeatMs = 300;
 // How often the wait for the OS shell looks for a request to end.
@@ -66,8 +63,7 @@ TProgram::TProgram(Terminal& term)
     Term.UseClusters(&TScreen::Clusters());
     TScreen::FlushHook = [this](const std::vector<TCell>& cells, int w, int h, TPoint cur,
                                 bool visible, bool block) {
-        Term.WriteFrame(cells.data(), w, h);
-        Term.SetCursor(cur, visible, block);
+        Term.Present(cells.data(), w, h, cur, visible, block);
     };
     Mouse = TMouseTracker{};
     WatchTermination(true);
@@ -138,60 +134,88 @@ void TProgram::SaveOnTermination(int) {}
 
 void TProgram::AfterTermination(int) {}
 
+int TProgram::IdleWaitMs() {
+    if (IdleWorkReady()) return 0;
+    const TIdleClock::time_point now = TIdleClock::now();
+    const TIdleClock::time_point due = std::min(NextIdleDeadline(now), now + MaxIdleWait);
+    if (due <= now) return 0;
+    // Rounded up: a wait that ends a little early would only come back
+    // for the same deadline.
+    using std::chrono::microseconds;
+    const auto us = std::chrono::duration_cast<microseconds>(due - now).count();
+    return static_cast<int>((us + 999) / 1000);
+}
+
+void TProgram::WaitForEvent(TEvent& event) {
+    Flush();
+    long now = NowMs();
+    int wait = IdleWaitMs();
+    if (Mouse.Held)
+        wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
+    WakeList.clear();
+    WakeDescriptors(WakeList);
+    Term.WakeOn(WakeList);
+    TEvent raw;
+    bool got = Term.GetEvent(raw, wait);
+    // A signal cuts the wait short; act on it before the event.
+    CheckTermination();
+    if (got) {
+        IdleDue = true;
+        event = raw;
+        now = NowMs();
+        if (raw.What == evCommand && raw.Message.Command == cmScreenResized) {
+            TPoint s = Term.Size();
+            SetScreenSize(s.X, s.Y);
+            event.What = evNothing;
+        } else if (raw.What & (evMouseDown | evMouseUp | evMouseMove | evMouseWheel)) {
+            Mouse.Where = raw.Mouse.Where;
+            Mouse.Shift = raw.Mouse.ShiftState;
+            if (raw.What == evMouseDown) {
+                event.Mouse.Double = now - Mouse.LastDown <= DoubleDelay &&
+                                     raw.Mouse.Where == Mouse.LastDownWhere &&
+                                     raw.Mouse.Buttons == Mouse.LastDownButtons;
+                // A third press starts a new pair.
+                Mouse.LastDown = event.Mouse.Double ? -100000 : now;
+                Mouse.LastDownWhere = raw.Mouse.Where;
+                Mouse.LastDownButtons = raw.Mouse.Buttons;
+                Mouse.Held = raw.Mouse.Buttons;
+                Mouse.NextAuto = now + FirstRepeatMs;
+            } else if (raw.What == evMouseUp) {
+                Mouse.Held = 0;
+            } else if (raw.What == evMouseMove) {
+                if (raw.Mouse.Buttons == 0 && Mouse.Held == 0) event.What = evNothing;
+            }
+        }
+    } else if (Mouse.Held && NowMs() >= Mouse.NextAuto) {
+        event = TEvent{};
+        event.What = evMouseAuto;
+        event.Mouse.Where = Mouse.Where;
+        event.Mouse.Buttons = Mouse.Held;
+        event.Mouse.ShiftState = Mouse.Shift;
+        Mouse.NextAuto = NowMs() + RepeatDelay;
+        IdleDue = true;
+    } else {
+        // Woken by a descriptor or a deadline: that is the idle work's.
+        event.What = evNothing;
+        IdleDue = false;
+        Idle();
+    }
+}
+
 void TProgram::GetEvent(TEvent& event) {
     CheckTermination();
+    // The idle work follows a whole batch of typed-ahead keys, and comes
+    // before the frame and the wait.
+    if (Pending.What == evNothing && IdleDue && !Term.InputReady()) {
+        IdleDue = false;
+        Idle();
+        if (Pending.What != evNothing) IdleDue = true;  // posted by the idle work
+    }
     if (Pending.What != evNothing) {
         event = Pending;
         Pending.What = evNothing;
     } else {
-        Flush();
-        long now = NowMs();
-        int wait = IdleWorkReady() ? 0 : IdleWaitMs;
-        if (Mouse.Held) wait = static_cast<int>(std::max(0L, std::min<long>(wait, Mouse.NextAuto - now)));
-        WakeList.clear();
-        WakeDescriptors(WakeList);
-        Term.WakeOn(WakeList);
-        TEvent raw;
-        bool got = Term.GetEvent(raw, wait);
-        // A signal cuts the wait short; act on it before the event.
-        CheckTermination();
-        if (got) {
-            event = raw;
-            now = NowMs();
-            if (raw.What == evCommand && raw.Message.Command == cmScreenResized) {
-                TPoint s = Term.Size();
-                SetScreenSize(s.X, s.Y);
-                event.What = evNothing;
-            } else if (raw.What & (evMouseDown | evMouseUp | evMouseMove | evMouseWheel)) {
-                Mouse.Where = raw.Mouse.Where;
-                Mouse.Shift = raw.Mouse.ShiftState;
-                if (raw.What == evMouseDown) {
-                    event.Mouse.Double = now - Mouse.LastDown <= DoubleDelay &&
-                                         raw.Mouse.Where == Mouse.LastDownWhere &&
-                                         raw.Mouse.Buttons == Mouse.LastDownButtons;
-                    // A third press starts a new pair.
-                    Mouse.LastDown = event.Mouse.Double ? -100000 : now;
-                    Mouse.LastDownWhere = raw.Mouse.Where;
-                    Mouse.LastDownButtons = raw.Mouse.Buttons;
-                    Mouse.Held = raw.Mouse.Buttons;
-                    Mouse.NextAuto = now + FirstRepeatMs;
-                } else if (raw.What == evMouseUp) {
-                    Mouse.Held = 0;
-                } else if (raw.What == evMouseMove) {
-                    if (raw.Mouse.Buttons == 0 && Mouse.Held == 0) event.What = evNothing;
-                }
-            }
-        } else if (Mouse.Held && NowMs() >= Mouse.NextAuto) {
-            event = TEvent{};
-            event.What = evMouseAuto;
-            event.Mouse.Where = Mouse.Where;
-            event.Mouse.Buttons = Mouse.Held;
-            event.Mouse.ShiftState = Mouse.Shift;
-            Mouse.NextAuto = NowMs() + RepeatDelay;
-        } else {
-            event.What = evNothing;
-            Idle();
-        }
+        WaitForEvent(event);
     }
     if (StatusLine && event.What != evNothing) {
         bool onStatus = false;
@@ -234,6 +258,10 @@ void TProgram::Idle() {
 }
 
 void TProgram::WakeDescriptors(std::vector<int>&) {}
+
+TProgram::TIdleClock::time_point TProgram::NextIdleDeadline(TIdleClock::time_point now) {
+    return now + MaxIdleWait;
+}
 
 uint16_t TProgram::ExecuteDialog(std::unique_ptr<TDialog> d, void* data) {
     d = ValidView(std::move(d));

@@ -3,6 +3,7 @@
 // the standard commands (tile, cascade, OS shell).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -39,9 +40,20 @@ public:
     void GetEvent(TEvent& event) override;
     void PutEvent(TEvent& event) override;
     void HandleEvent(TEvent& event) override;
-    // Called whenever no input is waiting (at least 50 times a second), and
-    // at once when one of the WakeDescriptors is ready.
+    using TIdleClock = std::chrono::steady_clock;
+    // The longest the loop sleeps when no idle work named a deadline: a
+    // floor for work that keeps no time of its own (the free-memory figure).
+    static constexpr std::chrono::milliseconds MaxIdleWait{1000};
+
+    // Called once after each batch of events (when no more input is
+    // waiting), at once when one of the WakeDescriptors is ready, and when
+    // the NextIdleDeadline has come.
     virtual void Idle();
+    // When the idle work next needs a turn that no input and no descriptor
+    // brings (a clock to tick, a timer to run out); the wait for input ends
+    // then at the latest. Overrides answer the earliest of their parts and
+    // of this one, which is now + MaxIdleWait.
+    virtual TIdleClock::time_point NextIdleDeadline(TIdleClock::time_point now);
     // Adds the descriptors whose readiness brings idle work (an open serial
     // port) to fds; every wait for input, in every loop that runs through
     // GetEvent (dialogs, message boxes, menus), also ends when one is ready.
@@ -93,6 +105,14 @@ protected:
 
     TEvent Pending;
     std::vector<int> WakeList;  // see WakeDescriptors
+    // How long the next wait for input may last, in milliseconds.
+    int IdleWaitMs();
+    // Draws, waits for input, a descriptor or the idle work's deadline, and
+    // makes the event of what came (evNothing after Idle when none did).
+    void WaitForEvent(TEvent& event);
+    // An event was handed out since the last Idle: the idle work follows
+    // the batch before the loop sleeps.
+    bool IdleDue = true;
 };
 
 class TApplication : public TProgram {

@@ -12,7 +12,8 @@ TMemoryTerminal::TMemoryTerminal(int width, int height)
       Height(std::max(height, 0)),
       Cells(static_cast<size_t>(Width) * static_cast<size_t>(Height), MakeCell(' ', 0x07)) {}
 
-bool TMemoryTerminal::GetEvent(TEvent& ev, int /*timeoutMs*/) {
+bool TMemoryTerminal::GetEvent(TEvent& ev, int timeoutMs) {
+    LastTimeoutMs = timeoutMs;
     if (Queue.empty()) return false;
     ev = Queue.front();
     Queue.pop_front();

@@ -14,6 +14,7 @@ public:
 
     TPoint Size() const override { return {Width, Height}; }
     bool GetEvent(TEvent& ev, int timeoutMs) override;
+    bool InputReady() override { return !Queue.empty(); }
     void WriteFrame(const TCell* cells, int width, int height) override;
     void SetCursor(TPoint where, bool visible, bool block) override;
     void Suspend() override { ++Suspends; }
@@ -53,6 +54,8 @@ public:
     bool CursorVisible = false;
     bool CursorBlock = false;
     int Frames = 0;
+    // The timeout of the last GetEvent call.
+    int LastTimeoutMs = -2;
     int Suspends = 0;
     int Resumes = 0;
     int Bells = 0;

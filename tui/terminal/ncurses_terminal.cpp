@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -225,6 +226,8 @@ TNcursesTerminal::TNcursesTerminal(int inFd, int outFd, const char* termType)
     MouseReporting(true);
     ArmGuard();
     LastInput = std::chrono::steady_clock::now();
+    // Without one, frames go out as curses writes them.
+    CaptureFd = memfd_create("tolve-frame", MFD_CLOEXEC);
 }
 
 TNcursesTerminal::~TNcursesTerminal() {
@@ -237,6 +240,8 @@ TNcursesTerminal::~TNcursesTerminal() {
         }
         delscreen(Screen);
         Screen = nullptr;
+        if (CaptureFd >= 0) close(CaptureFd);
+        CaptureFd = -1;
         fclose(OutFile);
         fclose(InFile);
         RemoveWinch();
@@ -342,15 +347,56 @@ void TNcursesTerminal::ArmGuard() {
 }
 
 void TNcursesTerminal::WriteRaw(const char* text) {
-    if (OutFile) fflush(OutFile);
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = write(OutFd, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
+    if (Capturing) {
+        // Into the frame, after what curses has put there.
+        const size_t n = std::strlen(text);
+        if (write(CaptureFd, text, n) == static_cast<ssize_t>(n)) return;
     }
+    if (OutFile) fflush(OutFile);
+    WriteAll(text, std::strlen(text));
+}
+
+void TNcursesTerminal::WriteAll(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(OutFd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN) {
+            // A terminal set to not block by someone else: wait for room.
+            pollfd out{OutFd, POLLOUT, 0};
+            if (poll(&out, 1, 1000) > 0) continue;
+        }
+        if (w <= 0) return;
+        ++Writes;
+        BytesOut += static_cast<uint64_t>(w);
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void TNcursesTerminal::Capture() {
+    if (CaptureFd < 0 || !OutFile || Capturing) return;
+    // curses writes to its own copy of the terminal's descriptor: that copy
+    // leads to the memory file for as long as the frame takes.
+    if (dup2(CaptureFd, fileno(OutFile)) >= 0) Capturing = true;
+}
+
+void TNcursesTerminal::Release() {
+    if (!Capturing) return;
+    Capturing = false;
+    dup2(OutFd, fileno(OutFile));
+    const off_t n = lseek(CaptureFd, 0, SEEK_CUR);
+    if (n <= 0) return;
+    FrameBytes.resize(static_cast<size_t>(n));
+    const ssize_t got = pread(CaptureFd, FrameBytes.data(), FrameBytes.size(), 0);
+    // The next frame is written over this one from the start: only as many
+    // bytes as it leaves the offset at are read then. The file keeps the
+    // size of the largest frame, so its pages are not given back and taken
+    // again for every frame.
+    if (lseek(CaptureFd, 0, SEEK_SET) != 0) {
+        close(CaptureFd);
+        CaptureFd = -1;
+    }
+    if (got > 0) WriteAll(FrameBytes.data(), static_cast<size_t>(got));
 }
 
 void TNcursesTerminal::MouseReporting(bool on) {
@@ -394,15 +440,16 @@ bool TNcursesTerminal::ReadInput() {
 }
 
 bool TNcursesTerminal::WakeReady() const {
-    for (size_t i = 2; i < PollFds.size(); ++i)
+    for (size_t i = 3; i < PollFds.size(); ++i)
         if (PollFds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return true;
     return false;
 }
 
 void TNcursesTerminal::WaitForWork(int timeoutMs) {
-    PollFds.clear();
+    PollFds.assign({{SignalWakeFd(), POLLIN, 0}});
     for (const int fd : WakeFds) PollFds.push_back({fd, POLLIN, 0});
-    poll(PollFds.data(), PollFds.size(), timeoutMs);
+    if (poll(PollFds.data(), PollFds.size(), timeoutMs) > 0 && (PollFds[0].revents & POLLIN))
+        DrainSignalWake();
 }
 
 bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
@@ -447,10 +494,19 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
             }
             wait = wait < 0 ? msLeft(escDeadline) : std::min(wait, msLeft(escDeadline));
         }
-        PollFds.assign({{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}});
+        PollFds.assign({{InputClosed ? -1 : InFd, POLLIN, 0},
+                        {gWinchPipe[0], POLLIN, 0},
+                        {SignalWakeFd(), POLLIN, 0}});
         for (const int fd : WakeFds) PollFds.push_back({fd, POLLIN, 0});
         pollfd* fds = PollFds.data();
         int ready = poll(fds, PollFds.size(), wait);
+        if (ready > 0 && (fds[2].revents & POLLIN)) {
+            DrainSignalWake();
+            // A request to end is the caller's to act on; a continue is
+            // taken at the top.
+            if (PendingTermination() != 0) return false;
+            continue;
+        }
         if (ready > 0 && (fds[1].revents & POLLIN) && DrainWinch()) {
             ResizePending = true;
             continue;
@@ -464,6 +520,19 @@ bool TNcursesTerminal::GetEvent(TEvent& ev, int timeoutMs) {
         // Out of time. A sequence still pending is finished by the next call.
         if (timeoutMs >= 0 && Clock::now() >= deadline) return false;
     }
+}
+
+bool TNcursesTerminal::InputReady() {
+    if (!Screen || Suspended) return false;
+    if (ResizePending || Decoder.HasEvents()) return true;
+    pollfd fds[2] = {{InputClosed ? -1 : InFd, POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) return false;
+    if (fds[1].revents & POLLIN) return true;  // GetEvent reports the resize
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ReadInput();
+        return Decoder.HasEvents();
+    }
+    return false;
 }
 
 bool TNcursesTerminal::Showable(char32_t cp, int cells) const {
@@ -650,9 +719,13 @@ void TNcursesTerminal::WriteFrame(const TCell* cells, int width, int height) {
     PrevWidth = width;
     PrevHeight = height;
     Repaint = false;
+    ++Frames;
+    Capture();
     PlaceCursor();
     refresh();
+    // Into the same frame: its one write carries the whole clusters too.
     WriteWholeClusters();
+    Release();
 }
 
 void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {
@@ -660,8 +733,30 @@ void TNcursesTerminal::SetCursor(TPoint where, bool visible, bool block) {
     CursorVisible = visible;
     CursorBlock = block;
     if (!Screen || Suspended) return;
+    Capture();
     PlaceCursor();
     refresh();
+    Release();
+}
+
+void TNcursesTerminal::Present(const TCell* cells, int width, int height, TPoint cursor,
+                               bool visible, bool block) {
+    CursorPos = cursor;
+    CursorVisible = visible;
+    CursorBlock = block;
+    if (!Screen || width <= 0 || height <= 0) return;
+    // Keys typed ahead (a paste of keys, a held key) are handled first: the
+    // frame after the last of them shows them all. Input that never pauses
+    // still gets a frame now and then.
+    if (!Suspended && InputReady()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!Holding) HeldSince = now;
+        Holding = true;
+        if (now - HeldSince < kLongestFrameGap) return;
+    }
+    Holding = false;
+    // WriteFrame places the cursor before its one refresh.
+    WriteFrame(cells, width, height);
 }
 
 void TNcursesTerminal::Suspend() {

@@ -36,8 +36,11 @@ public:
 
     TPoint Size() const override;
     bool GetEvent(TEvent& ev, int timeoutMs) override;
+    bool InputReady() override;
     void WriteFrame(const TCell* cells, int width, int height) override;
     void SetCursor(TPoint where, bool visible, bool block) override;
+    void Present(const TCell* cells, int width, int height, TPoint cursor, bool visible,
+                 bool block) override;
     void Suspend() override;
     void Resume() override;
     void Bell() override;
@@ -48,6 +51,14 @@ public:
     // without its end marker: long enough for a slow line, short enough
     // that typing after a lost marker soon counts as keys again.
     static constexpr int kPasteTimeoutMs = 1000;
+    // While input keeps coming, frames are left out, but never for longer.
+    static constexpr std::chrono::milliseconds kLongestFrameGap{50};
+
+    // Frames sent, and write calls and bytes sent to the terminal for
+    // frames and mode changes so far (what a benchmark compares).
+    uint64_t FramesSent() const { return Frames; }
+    uint64_t OutputWrites() const { return Writes; }
+    uint64_t OutputBytes() const { return BytesOut; }
 
 private:
     struct TGlyph {
@@ -71,6 +82,12 @@ private:
     void ArmGuard();
     void MouseReporting(bool on);
     void WriteRaw(const char* text);
+    // Writes all of it to the terminal, looping only on a short write.
+    void WriteAll(const char* p, size_t n);
+    // curses writes a frame in many small pieces; while Capture is set they
+    // go into a memory file instead, and Release sends them with one write.
+    void Capture();
+    void Release();
     // Puts one cell; a character with its trailer after it takes two.
     // Returns the cells written.
     int PutCell(int x, int y, TCell cell, bool trailerFollows);
@@ -126,4 +143,13 @@ private:
     std::array<TColour, 256> Colours{};
     TKeyDecoder Decoder;
     std::chrono::steady_clock::time_point LastInput;
+    // Frames are being left out for input waiting since HeldSince.
+    bool Holding = false;
+    std::chrono::steady_clock::time_point HeldSince;
+    int CaptureFd = -1;  // the memory file a frame is collected in; -1: none
+    bool Capturing = false;
+    std::string FrameBytes;
+    uint64_t Frames = 0;
+    uint64_t Writes = 0;
+    uint64_t BytesOut = 0;
 };

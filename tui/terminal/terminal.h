@@ -79,6 +79,10 @@ public:
     // resize command above. Double clicks and auto-repeat
     // are made above this layer. Returns false when nothing arrived in time.
     virtual bool GetEvent(TEvent& ev, int timeoutMs) = 0;
+    // True when GetEvent would return an event at once (typed ahead, or a
+    // resize); never waits. The event loop runs its idle work only after
+    // all of those.
+    virtual bool InputReady() { return false; }
 
     // Takes a whole frame of Size().X * Size().Y cells, row by row, and puts
     // it on the terminal, sending only what changed since the last frame.
@@ -86,6 +90,15 @@ public:
 
     // Places the text cursor (screen coordinates); hidden when !visible.
     virtual void SetCursor(TPoint where, bool visible, bool block) = 0;
+
+    // A frame and the cursor on it together, as the program sends them
+    // after each event; a terminal may send both at once, and may leave
+    // out a frame that more waiting input would soon replace.
+    virtual void Present(const TCell* cells, int width, int height, TPoint cursor, bool visible,
+                         bool block) {
+        WriteFrame(cells, width, height);
+        SetCursor(cursor, visible, block);
+    }
 
     // Hands the terminal back to the plain shell and takes it again.
     virtual void Suspend() = 0;

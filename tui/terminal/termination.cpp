@@ -1,5 +1,6 @@
 #include "tui/terminal/termination.h"
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -23,6 +24,16 @@ struct timespec FirstRequest {};
 TEmergencyRescue volatile Hook = nullptr;
 volatile sig_atomic_t PatienceMs = 5000;
 bool Installed = false;
+// A byte in here ends the event loop's wait: a request noted just before the
+// wait began would otherwise wait for its timeout.
+int WakePipe[2] = {-1, -1};
+
+void WakeTheLoop() {
+    if (WakePipe[1] < 0) return;
+    const char byte = 1;
+    const ssize_t n = write(WakePipe[1], &byte, 1);
+    (void)n;  // a full pipe already carries the news
+}
 
 // Every signal whose default action ends the process and that does not
 // mean a fault: the user, the terminal or the system asks us to end.
@@ -94,6 +105,7 @@ extern "C" void OnEndRequest(int sig) {
         // The watchdog: should the loop not come, this alarm is the later
         // request that rescues from here.
         SetAlarm(PatienceMs);
+        WakeTheLoop();
     } else if (MsSince(FirstRequest) >= PatienceMs - PatienceMs / 10) {
         LastRescue(Pending);
         _exit(1);
@@ -124,11 +136,15 @@ extern "C" void OnStop(int sig) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(sig, &old, nullptr);
     if (ours) Continued = 1;
+    WakeTheLoop();
     errno = saved;
 }
 
 extern "C" void OnContinue(int) {
+    int saved = errno;
     Continued = 1;
+    WakeTheLoop();
+    errno = saved;
 }
 
 }  // namespace
@@ -143,6 +159,8 @@ short DefaultSignalsForChild(posix_spawnattr_t& attr) {
 }
 
 void InstallTerminationHandlers() {
+    if (WakePipe[0] < 0 && pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        WakePipe[0] = WakePipe[1] = -1;
     SetAction(SIGXFSZ, SIG_IGN, 0);
     SetAction(SIGPIPE, SIG_IGN, 0);
     stack_t ss{};
@@ -198,6 +216,16 @@ void SetTerminationPatience(int ms) {
 
 void SetEmergencyRescue(TEmergencyRescue hook) {
     Hook = hook;
+}
+
+int SignalWakeFd() {
+    return WakePipe[0];
+}
+
+void DrainSignalWake() {
+    char buf[64];
+    while (WakePipe[0] >= 0 && read(WakePipe[0], buf, sizeof buf) > 0) {
+    }
 }
 
 bool TakeContinued() {

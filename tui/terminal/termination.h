@@ -64,6 +64,12 @@ void SetEmergencyRescue(TEmergencyRescue hook);
 // InstallTerminationHandlers.
 void KeepStopHandlers();
 
+// Readable once a request to end or a continue came in since the last
+// DrainSignalWake; a wait for input watches it. -1 before
+// InstallTerminationHandlers.
+int SignalWakeFd();
+void DrainSignalWake();
+
 // True once after the process was stopped and continued (or got SIGCONT):
 // the terminal is to be taken back, its size read again and all redrawn.
 bool TakeContinued();

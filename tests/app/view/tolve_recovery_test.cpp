@@ -141,6 +141,31 @@ TEST_F(RecoveryTest, WrittenAfterAPauseKeptCurrentAndGoneOnSaveAndEnd) {
     EXPECT_TRUE(fs::is_empty(Folder));
 }
 
+TEST_F(RecoveryTest, TheLoopWakesWhenARecoveryFileIsDue) {
+    Start({{Source, 0}});
+    TFileEditor& e = Front();
+    const auto real = std::chrono::steady_clock::now();
+    IdleAt(0ms);
+    EXPECT_EQ(App->RecoveryDeadline(real), TRecoveryTimer::TTime::max()) << "nothing to write";
+    Type(e, "// edited\n");
+    IdleAt(100ms);
+    // Two seconds after the last change; woken then, the idle work writes.
+    EXPECT_EQ(App->RecoveryDeadline(real) - real, 2000ms);
+    IdleAt(2099ms);
+    EXPECT_TRUE(RecFiles().empty());
+    IdleAt(2100ms);
+    EXPECT_EQ(RecFiles().size(), 1u);
+    EXPECT_EQ(App->RecoveryDeadline(real), TRecoveryTimer::TTime::max());
+
+    // Typing that never pauses is due thirty seconds after its first change.
+    for (int s = 3; s < 33; ++s) {
+        Type(e, ".");
+        IdleAt(std::chrono::seconds(s));
+        const std::chrono::milliseconds ahead = std::min(2000, 33000 - 1000 * s) * 1ms;
+        EXPECT_EQ(App->RecoveryDeadline(real) - real, ahead) << "at " << s << " s";
+    }
+}
+
 TEST_F(RecoveryTest, UndoToTheSavedTextTakesTheFileAwayAndRedoBringsItBack) {
     Start({{Source, 0}});
     TFileEditor& e = Front();

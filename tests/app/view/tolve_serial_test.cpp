@@ -32,6 +32,7 @@
 #include "toolchain/fake_tools.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/settings_check.h"
+#include "tui/app/clock_view.h"
 #include "tui/app/desktop.h"
 #include "tui/app/menu_bar.h"
 #include "tui/app/file_dialog.h"
@@ -462,6 +463,34 @@ TEST_F(SerialAppTest, TheEventLoopWaitsOnTheMonitorsPortOnlyWhileItCanRead) {
     EXPECT_EQ(watched().size(), 1u);
     App->RS232WindowClose();
     EXPECT_TRUE(watched().empty());
+}
+
+TEST_F(SerialAppTest, TheMonitorWakesTheLoopForItsBlinkOnlyInFront) {
+    using namespace std::chrono;
+    const auto none = steady_clock::time_point::max();
+    const auto now = steady_clock::now();
+    EXPECT_EQ(App->MonitorDeadline(now), none);
+    Open();
+    // In front: the next step of the blink, the wall clock's .38 or .70.
+    const auto due = App->MonitorDeadline(now);
+    ASSERT_NE(due, none);
+    EXPECT_GT(due, now);
+    EXPECT_LE(due - now, 1001ms);
+    const auto wall = system_clock::now() + (due - steady_clock::now());
+    const auto h = duration_cast<milliseconds>(wall.time_since_epoch()).count() % 1000 / 10;
+    EXPECT_TRUE(h == 38 || h == 70) << "woken at hundredth " << h;
+
+    // Behind an editor the monitor has no deadline; the loop sleeps until
+    // the clock's next second.
+    App->NewEditWindow();
+    EXPECT_EQ(App->MonitorDeadline(now), none);
+    const auto gap = App->NextIdleDeadline(now) - TClockView::NextTick(now);
+    EXPECT_LE(abs(duration_cast<milliseconds>(gap).count()), 5);
+
+    // A reset pulse ends on time in any case.
+    App->LinesUpAt = now + 100ms;
+    EXPECT_EQ(App->MonitorDeadline(now), now + 100ms);
+    App->LinesUpAt.reset();
 }
 
 TEST_F(SerialAppTest, SettingsAreRefusedWhileTheMonitorIsOpen) {

@@ -73,6 +73,23 @@ TEST(ClockView, ShowsTheTimeAndRedrawsOnlyOnChange) {
     EXPECT_EQ(Row(2, 31, 9), " 23:59:59");
 }
 
+TEST(ClockView, TheNextTickAndOtherMomentsOfTheWallClock) {
+    using namespace std::chrono;
+    for (const int ms : {0, 380, 700, 999}) {
+        SCOPED_TRACE(ms);
+        const auto now = steady_clock::now();
+        const auto due = ms == 0 ? TClockView::NextTick(now) : NextWallMoment(ms, now);
+        const auto wall = system_clock::now() + (due - steady_clock::now());
+        // Within the next second, and a millisecond past the moment (give or
+        // take the time between the clock readings).
+        EXPECT_GT(due, now);
+        EXPECT_LE(due - now, 1001ms);
+        const auto into = duration_cast<milliseconds>(wall.time_since_epoch()).count() % 1000;
+        const auto off = (into - (ms + 1) + 1000) % 1000;
+        EXPECT_TRUE(off <= 3 || off >= 998) << "the wall clock stands at " << into;
+    }
+}
+
 TEST(HeapView, FormatsTheFigureRightAligned) {
     struct Case {
         std::optional<uint64_t> Value;

@@ -6,9 +6,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tui/core/cell_clusters.h"
@@ -319,3 +323,98 @@ TEST_F(NcursesTerminalTest, AWaitEndsAsSoonAsADescriptorToWakeOnIsReadyAndKeysGo
     close(pipeFds[0]);
     close(pipeFds[1]);
 }
+
+namespace {
+
+// Reads the master side all the time, as a terminal does: a big frame does
+// not fit into the pseudo-terminal's buffer.
+class TPtyReader {
+public:
+    explicit TPtyReader(int master)
+        : Master(master), Thread([this] {
+              char buf[4096];
+              while (!Stop) {
+                  pollfd p{Master, POLLIN, 0};
+                  if (poll(&p, 1, 5) <= 0) continue;
+                  const ssize_t n = read(Master, buf, sizeof buf);
+                  if (n <= 0) break;
+                  std::lock_guard<std::mutex> lock(Mutex);
+                  Got.append(buf, static_cast<size_t>(n));
+              }
+          }) {}
+    ~TPtyReader() {
+        Stop = true;
+        Thread.join();
+    }
+    // What arrived since the last call, once the output has been quiet a while.
+    std::string Take() {
+        size_t seen = SIZE_MAX;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::lock_guard<std::mutex> lock(Mutex);
+            if (Got.size() == seen) break;
+            seen = Got.size();
+        }
+        std::lock_guard<std::mutex> lock(Mutex);
+        return std::exchange(Got, {});
+    }
+
+private:
+    int Master;
+    std::atomic<bool> Stop{false};
+    std::mutex Mutex;
+    std::string Got;
+    std::thread Thread;
+};
+
+TEST(NcursesTerminalFrames, AFrameGoesOutInOneWriteAndWaitsWhileKeysAreTypedAhead) {
+    struct winsize ws {};
+    ws.ws_row = 30;
+    ws.ws_col = 100;
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    {
+        TPtyReader reader(master);
+        TNcursesTerminal term(slave, slave, "xterm-256color");
+        ASSERT_TRUE(term.Ok());
+        reader.Take();
+        // A page where every cell differs from its neighbours: thousands of
+        // bytes of colours, box lines and letters.
+        std::vector<TCell> frame(100 * 30);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = MakeCell(i % 3 == 0 ? 0xCD : static_cast<uint8_t>('a' + i % 26),
+                                static_cast<uint8_t>(i % 7 * 16 + i % 15 + 1));
+        uint64_t writes = term.OutputWrites();
+        uint64_t bytes = term.OutputBytes();
+        term.Present(frame.data(), 100, 30, {3, 4}, true, false);
+        std::string out = reader.Take();
+        EXPECT_EQ(term.OutputWrites() - writes, 1u);
+        EXPECT_GT(out.size(), 6000u);
+        EXPECT_EQ(term.OutputBytes() - bytes, out.size());
+
+        // Two keys typed ahead: the frame of the first is left out, the one
+        // after the last shows everything.
+        ASSERT_EQ(write(master, "ab", 2), 2);
+        for (int i = 0; i < 100 && !term.InputReady(); ++i) poll(nullptr, 0, 1);
+        ASSERT_TRUE(term.InputReady());
+        frame[0] = MakeCell('X', 0x1F);
+        writes = term.OutputWrites();
+        term.Present(frame.data(), 100, 30, {3, 4}, true, false);
+        EXPECT_EQ(term.OutputWrites(), writes);
+        TEvent ev;
+        ASSERT_TRUE(term.GetEvent(ev, 0));
+        EXPECT_EQ(ev.KeyDown.KeyCode, 'a');
+        ASSERT_TRUE(term.GetEvent(ev, 0));
+        EXPECT_EQ(ev.KeyDown.KeyCode, 'b');
+        EXPECT_FALSE(term.InputReady());
+        frame[1] = MakeCell('Y', 0x1F);
+        term.Present(frame.data(), 100, 30, {3, 4}, true, false);
+        out = reader.Take();
+        EXPECT_EQ(term.OutputWrites() - writes, 1u);
+        EXPECT_NE(out.find("XY"), std::string::npos);
+    }
+    close(master);
+    close(slave);
+}
+
+}  // namespace

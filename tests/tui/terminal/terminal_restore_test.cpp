@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -188,6 +189,24 @@ TEST_F(TerminationDeathTest, EveryEndRequestWaitsForTheLoopHoweverManyCome) {
             },
             testing::ExitedWithCode(42), "");
     }
+}
+
+// A request that came before the loop began to wait ends the wait at once,
+// however long it was to be.
+TEST_F(TerminationDeathTest, AnEndRequestCutsTheNextWaitForInputShort) {
+    EXPECT_EXIT(
+        {
+            InstallTerminationHandlers();
+            TNcursesTerminal term(Pty.Slave, Pty.Slave, "xterm-256color");
+            WatchTermination(true);
+            raise(SIGTERM);
+            const auto start = std::chrono::steady_clock::now();
+            TEvent ev;
+            const bool got = term.GetEvent(ev, 30000);
+            const bool soon = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+            _exit(!got && soon && PendingTermination() == SIGTERM ? 42 : 43);
+        },
+        testing::ExitedWithCode(42), "");
 }
 
 TEST_F(TerminationDeathTest, AnEndRequestNobodyWatchesEndsAtOnce) {
