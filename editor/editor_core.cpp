@@ -582,10 +582,15 @@ uint32_t TEditorCore::FindInText(uint32_t A, uint32_t B, uint8_t C) const {
 bool TEditorCore::ColumnWithinLine(uint32_t Old, uint32_t P) {
     if (P == Old) return true;
     const uint32_t Lo = std::min(P, Old), Hi = std::max(P, Old);
-    // Both ends must start characters (no continuation byte there: every
-    // other byte starts one in a walk from the line's start too), and no
-    // line break may lie between them.
-    auto Starts = [&](uint32_t Q) { return Q >= BufLen || (BufChar(Q) & 0xC0) != 0x80; };
+    // Both ends must start whole characters, as a walk from the line's
+    // start finds them (a combining mark or a joiner continues the one
+    // before it), and no line break may lie between them.
+    auto Starts = [&](uint32_t Q) {
+        if (Q >= BufLen) return true;
+        const uint8_t C = BufChar(Q);
+        if (C < 0x80 && C != '\n') return true;  // ASCII always begins a character, LF but after CR
+        return Q == 0 || NextChar(PrevChar(Q)) == Q;
+    };
     if (Lo < CurLineStart || CurPos.X == INT32_MAX || !Starts(Lo) || !Starts(Hi) ||
         ContainsBreak(Lo, Hi))
         return false;

@@ -21,15 +21,16 @@ void ExpectColumn(const TTestEditor& E, const std::string& What) {
 
 TEST(CursorColumn, FollowsEveryMoveAsACountFromTheLineStart) {
     // Pieces of lines: plain, tabs, two- and three-byte characters, a lone
-    // continuation byte, a lead byte without its continuation, line ends.
-    const char* const Pieces[] = {"a",    "bc",   "\t", "\xC3\xA9", "\xE4\xB8\xAD",
-                                  "\x80", "\xE4", " ",  "\n",       "\r\n"};
+    // continuation byte, a lead byte without its continuation, a combining
+    // mark and a joiner (both continue the character before them), line ends.
+    const char* const Pieces[] = {"a",    "bc", "\t",       "\xC3\xA9",     "\xE4\xB8\xAD", "\x80",
+                                  "\xE4", " ",  "\xCC\x81", "\xE2\x80\x8D", "\n",           "\r\n"};
     std::mt19937 Rng(3);
     for (int Round = 0; Round < 40; ++Round) {
         std::string Text;
         const bool Long = Round % 4 == 0;
         for (int I = 0, N = Long ? 3000 : 60; I < N; ++I) {
-            const size_t K = Rng() % (Long ? 8 : 10);  // a long line has no breaks
+            const size_t K = Rng() % (Long ? 10 : 12);  // a long line has no breaks
             Text += Pieces[K];
         }
         TTestEditor E(Text);
