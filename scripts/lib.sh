@@ -4,7 +4,8 @@
 TOLVE_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and running the program needs.
-TOLVE_RUN_PACKAGES=(cmake ninja-build g++ libncurses-dev gcc-avr binutils-avr avr-libc avrdude libsimavr-dev gdb-avr)
+TOLVE_RUN_PACKAGES=(cmake ninja-build g++ libncurses-dev gcc-avr binutils-avr avr-libc avrdude libsimavr-dev gdb-avr
+                    nlohmann-json3-dev clangd-14 clang-format-14)
 # What the tests, the sanitizer build, the benchmarks and the fuzzers need on top.
 TOLVE_TEST_PACKAGES=(clang dpkg-dev libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
 
