@@ -60,8 +60,8 @@ std::vector<TChipRow> RegisterRows(const TDebugRegisters& now, const TDebugRegis
         for (int n = first; n < first + perRow; ++n) {
             if (n > first) row.Text += ' ';
             const uint8_t v = now.R[static_cast<size_t>(n)];
-            char cell[16];
-            std::snprintf(cell, sizeof cell, "%-3s=%02x", ("r" + std::to_string(n)).c_str(), v);
+            char cell[24];
+            std::snprintf(cell, sizeof cell, "r%-2d=%02x", n, static_cast<unsigned>(v));
             AddCell(row, cell, n, compare && before->R[static_cast<size_t>(n)] != v);
         }
         rows.push_back(std::move(row));
