@@ -133,8 +133,11 @@ struct TLspClient::TImpl {
     int Restarts = 0;
     int64_t NextId = 1;
     int64_t InitializeId = 0;
-    std::string Outbox;                // framed messages the pipe has not taken
-    std::vector<std::string> Waiting;  // held until the initialize answer
+    std::string Outbox;  // framed messages the pipe has not taken
+    // Requests made before the initialize answer, made again after it, when
+    // the columns' encoding is known. Documents need no such list: all that
+    // are open then are opened in the server with their text as it is.
+    std::vector<std::function<void()>> Deferred;
     std::map<int64_t, THandler> Pending;
     std::map<std::string, TDocument> Documents;
     TJsonRpcReader Reader;
@@ -170,7 +173,7 @@ struct TLspClient::TImpl {
         fcntl(Err, F_SETFL, O_NONBLOCK);
         Reader = TJsonRpcReader{};
         Outbox.clear();
-        Waiting.clear();
+        Deferred.clear();
         Initialized = false;
         ErrTail.clear();
         SendInitialize();
@@ -248,7 +251,7 @@ struct TLspClient::TImpl {
         Kill();
         Pending.clear();  // their handlers are never called
         Outbox.clear();
-        Waiting.clear();
+        Deferred.clear();
         std::string why = ErrTail.empty() ? std::string() : ": " + ErrTail;
         if (Restarts >= MaxRestarts) {
             Off = true;
@@ -261,21 +264,15 @@ struct TLspClient::TImpl {
             Observer.LspStatus("clangd stopped and could not be started again; C help is off");
             return;
         }
-        for (auto& [file, doc] : Documents) {
-            doc.Version = 1;
-            SendOpen(file, doc);
-        }
         Observer.LspStatus("clangd stopped" + why + "; started again");
     }
 
     // --- writing
 
+    // Messages before the initialize answer are the client's own (now);
+    // others are not sent until then.
     void Queue(const json& message, bool now = false) {
-        std::string framed = FrameMessage(message);
-        if (Initialized || now)
-            Outbox += framed;
-        else
-            Waiting.push_back(std::move(framed));
+        if (Initialized || now) Outbox += FrameMessage(message);
     }
 
     void Flush() {
@@ -351,8 +348,18 @@ struct TLspClient::TImpl {
         Initialized = true;
         Outbox += FrameMessage(
             json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", json::object()}});
-        for (std::string& m : Waiting) Outbox += m;
-        Waiting.clear();
+        for (const auto& [file, doc] : Documents) SendOpen(file, doc);
+        std::vector<std::function<void()>> deferred;
+        deferred.swap(Deferred);
+        for (const auto& request : deferred) request();
+    }
+
+    // Whether a request must wait for the initialize answer; it is then
+    // kept to be made again.
+    bool Defer(std::function<void()> request) {
+        if (Initialized) return false;
+        Deferred.push_back(std::move(request));
+        return true;
     }
 
     // --- documents and positions
@@ -610,7 +617,7 @@ void TLspClient::Close(const std::string& name) {
 
 void TLspClient::Complete(const std::string& name, TLspPosition at, TCompleteDone done) {
     TImpl& m = *Impl;
-    if (!m.Usable()) return;
+    if (!m.Usable() || m.Defer([this, name, at, done] { Complete(name, at, done); })) return;
     const std::string file = TImpl::Key(name);
     json params = m.At(file, at);
     params["context"] = {{"triggerKind", 1}};
@@ -619,21 +626,21 @@ void TLspClient::Complete(const std::string& name, TLspPosition at, TCompleteDon
 
 void TLspClient::Definition(const std::string& name, TLspPosition at, TLocationsDone done) {
     TImpl& m = *Impl;
-    if (!m.Usable()) return;
+    if (!m.Usable() || m.Defer([this, name, at, done] { Definition(name, at, done); })) return;
     const std::string file = TImpl::Key(name);
     m.Request("textDocument/definition", m.At(file, at), std::move(done));
 }
 
 void TLspClient::Declaration(const std::string& name, TLspPosition at, TLocationsDone done) {
     TImpl& m = *Impl;
-    if (!m.Usable()) return;
+    if (!m.Usable() || m.Defer([this, name, at, done] { Declaration(name, at, done); })) return;
     const std::string file = TImpl::Key(name);
     m.Request("textDocument/declaration", m.At(file, at), std::move(done));
 }
 
 void TLspClient::References(const std::string& name, TLspPosition at, TLocationsDone done) {
     TImpl& m = *Impl;
-    if (!m.Usable()) return;
+    if (!m.Usable() || m.Defer([this, name, at, done] { References(name, at, done); })) return;
     const std::string file = TImpl::Key(name);
     json params = m.At(file, at);
     params["context"] = {{"includeDeclaration", true}};
@@ -642,7 +649,7 @@ void TLspClient::References(const std::string& name, TLspPosition at, TLocations
 
 void TLspClient::Hover(const std::string& name, TLspPosition at, TTextDone done) {
     TImpl& m = *Impl;
-    if (!m.Usable()) return;
+    if (!m.Usable() || m.Defer([this, name, at, done] { Hover(name, at, done); })) return;
     const std::string file = TImpl::Key(name);
     m.Request("textDocument/hover", m.At(file, at),
               TTextRequest{TTextKind::Hover, std::move(done)});
@@ -650,7 +657,7 @@ void TLspClient::Hover(const std::string& name, TLspPosition at, TTextDone done)
 
 void TLspClient::Signature(const std::string& name, TLspPosition at, TTextDone done) {
     TImpl& m = *Impl;
-    if (!m.Usable()) return;
+    if (!m.Usable() || m.Defer([this, name, at, done] { Signature(name, at, done); })) return;
     const std::string file = TImpl::Key(name);
     m.Request("textDocument/signatureHelp", m.At(file, at),
               TTextRequest{TTextKind::Signature, std::move(done)});

@@ -271,3 +271,57 @@ TEST(LspEdits, AppliedInOrderAndClamped) {
         EXPECT_EQ(edit.Range, c.Applied) << c.Text;
     }
 }
+
+namespace {
+
+// Services a client until done() or a deadline of a few seconds.
+bool Serve(TLspClient& client, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::vector<pollfd> fds;
+        for (int fd : client.Descriptors()) fds.push_back({fd, POLLIN, 0});
+        if (const int w = client.WriteDescriptor(); w >= 0) fds.push_back({w, POLLOUT, 0});
+        poll(fds.data(), fds.size(), 20);
+        client.Service();
+    }
+    return true;
+}
+
+TLspClientConfig FakeServer() {
+    TLspClientConfig config;
+    config.Programs = {std::string(TOLVE_SOURCE_DIR) + "/tests/lsp/fake_server.sh"};
+    return config;
+}
+
+}  // namespace
+
+TEST(LspClientUtf16, ColumnsAreConvertedBothWaysWhenTheServerSaysNoToUtf8) {
+    TRecorder recorder;
+    TLspClient client(recorder, FakeServer());
+    ASSERT_TRUE(client.Start());
+    const std::string file = "/tmp/tolve-fake/a.c";
+    // a b 😀 é ' ' x y: UTF-16 columns 4 and 7 are bytes 6 and 10.
+    client.Open(file, "ab\xf0\x9f\x98\x80\xc3\xa9 xyz\nint x;\n");
+    std::optional<std::vector<TLspCompletion>> items;
+    client.Complete(file, {0, 10},
+                    [&](std::vector<TLspCompletion> got) { items = std::move(got); });
+    ASSERT_TRUE(Serve(client, [&] { return items && !recorder.Diagnostics[file].empty(); }));
+    EXPECT_FALSE(client.Utf8());
+    EXPECT_EQ(recorder.Diagnostics[file].front().Range, (TLspRange{{0, 6}, {0, 10}}));
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front().Label, "0:7");
+    EXPECT_TRUE(recorder.Status.empty());
+}
+
+TEST(LspClientUtf16, AServerThatRefusesToStartIsOffWithAMessage) {
+    setenv("FAKE_MODE", "refuse", 1);
+    TRecorder recorder;
+    TLspClient client(recorder, FakeServer());
+    const bool started = client.Start();
+    unsetenv("FAKE_MODE");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(Serve(client, [&] { return !client.Ready(); }));
+    EXPECT_EQ(recorder.Status, std::vector<std::string>{"clangd refused to start; C help is off"});
+    EXPECT_EQ(client.ServerPid(), 0);
+}
