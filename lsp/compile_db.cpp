@@ -120,8 +120,13 @@ std::string CompileDbText(const std::vector<TCompileEntry>& entries) {
 bool WriteCompileDb(const std::string& folder, const std::vector<TCompileEntry>& entries,
                     std::string& problem) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
+    // Each folder made on the way is the user's alone.
+    fs::path made;
+    for (const fs::path& part : fs::path(folder)) {
+        made /= part;
+        if (!fs::exists(made, ec) && mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    if (!fs::is_directory(folder, ec)) {
         problem = "cannot make " + folder + ": " + (ec ? ec.message() : "not a folder");
         return false;
     }

@@ -384,9 +384,10 @@ struct TLspClient::TImpl {
         if (it != Documents.end()) return std::string(LineIn(it->second.Text, line));
         std::ifstream in(file, std::ios::binary);
         std::string text;
-        for (int i = 0; i <= line && std::getline(in, text); ++i) {
-        }
-        return in || !text.empty() ? text : std::string();
+        for (int i = 0; i <= line; ++i)
+            if (!std::getline(in, text)) return {};
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        return text;
     }
 
     json Position(const std::string& file, TLspPosition at) {
@@ -479,8 +480,16 @@ struct TLspClient::TImpl {
     void DrainErr() {
         char buf[4096];
         for (;;) {
-            const ssize_t n = Err >= 0 ? read(Err, buf, sizeof buf) : -1;
-            if (n <= 0) return;
+            if (Err < 0) return;
+            const ssize_t n = read(Err, buf, sizeof buf);
+            if (n == 0) {
+                // Its error stream closed: polled no more, or it would wake
+                // the loop for ever.
+                close(Err);
+                Err = -1;
+                return;
+            }
+            if (n < 0) return;
             ErrTail.append(buf, static_cast<size_t>(n));
             // Only the last line is kept.
             while (!ErrTail.empty() && (ErrTail.back() == '\n' || ErrTail.back() == '\r'))

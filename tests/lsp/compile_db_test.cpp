@@ -156,6 +156,10 @@ TEST(CompileDb, LooseFileAndProjectEntries) {
     EXPECT_EQ(json[1]["directory"], dir.Path);
     EXPECT_EQ(json[1]["arguments"][0], "clang");
     EXPECT_FALSE(fs::exists(out + "/compile_commands.json.new"));
+    // The folder it made and the file are the user's alone.
+    const auto others = fs::perms::group_all | fs::perms::others_all;
+    EXPECT_EQ(fs::status(out).permissions() & others, fs::perms::none);
+    EXPECT_EQ(fs::status(out + "/compile_commands.json").permissions() & others, fs::perms::none);
 }
 
 TEST(CompileDb, WhereTheDatabaseGoes) {
