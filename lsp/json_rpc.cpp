@@ -330,6 +330,7 @@ std::vector<TLspCompletion> DecodeCompletions(const json& result) {
         else
             c.Insert = c.Label;
         c.Insert = TrimLabel(c.Insert);
+        if (c.Insert.empty()) c.Insert = c.Label;
         c.Detail = StringAt(item, "detail");
         c.Kind = KindOf(IntAt(item, "kind").value_or(0));
         items.push_back(std::move(c));

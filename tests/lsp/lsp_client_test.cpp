@@ -139,14 +139,16 @@ TEST_F(LspClientTest, CompletesRegistersAndStructMembers) {
     StartOn(
         "#include <avr/io.h>\n"
         "struct uart { int baud; char parity; };\n"
+        "void uart_put(char c, int port);\n"
         "void f(struct uart *u) {\n"
         "    UCSR0;\n"
         "    int x = u->parity;\n"
+        "    uart_p\n"
         "}\n");
-    const auto registers = CompleteAt({3, 9});
+    const auto registers = CompleteAt({4, 9});
     EXPECT_TRUE(Offers(registers, "UCSR0A"));
     EXPECT_TRUE(Offers(registers, "UCSR0B"));
-    const auto members = CompleteAt({4, 15});
+    const auto members = CompleteAt({5, 15});
     ASSERT_TRUE(Offers(members, "baud"));
     EXPECT_TRUE(Offers(members, "parity"));
     for (const TLspCompletion& c : members)
@@ -154,6 +156,18 @@ TEST_F(LspClientTest, CompletesRegistersAndStructMembers) {
             EXPECT_EQ(c.Kind, TLspCompletion::TKind::Field);
             EXPECT_EQ(c.Detail, "int");
         }
+    // A function shows its parameters; a register is a macro.
+    const auto functions = CompleteAt({6, 10});
+    ASSERT_FALSE(functions.empty());
+    EXPECT_EQ(functions[0].Label, "uart_put(char c, int port)");
+    EXPECT_EQ(functions[0].Insert.rfind("uart_put", 0), 0u) << functions[0].Insert;
+    EXPECT_EQ(functions[0].Detail, "void");
+    EXPECT_EQ(functions[0].Kind, TLspCompletion::TKind::Function);
+    for (const TLspCompletion& c : registers) {
+        if (c.Insert == "UCSR0A") {
+            EXPECT_EQ(c.Kind, TLspCompletion::TKind::Macro);
+        }
+    }
 }
 
 TEST_F(LspClientTest, DefinitionOfDelayLandsInItsHeader) {
