@@ -42,7 +42,9 @@ protected:
         char pattern[] = "/tmp/tolve-lsp-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Dir = pattern;
-        Source = Dir + "/main.c";
+        // A folder name that a URI must quote.
+        fs::create_directory(Dir + "/my proj+\xc3\xa9");
+        Source = Dir + "/my proj+\xc3\xa9/main.c";
     }
     void TearDown() override {
         Client.reset();
@@ -181,6 +183,21 @@ TEST_F(LspClientTest, DefinitionOfDelayLandsInItsHeader) {
     ASSERT_FALSE(got->empty());
     EXPECT_EQ(fs::path(got->front().File).filename(), "delay.h");
     EXPECT_EQ(fs::path(got->front().File).parent_path().filename(), "util");
+}
+
+TEST_F(LspClientTest, DeclarationAndReferencesInTheFile) {
+    StartOn(
+        "int count(int n);\n"
+        "int count(int n) { return n ? count(n - 1) : 0; }\n"
+        "int main(void) { return count(3); }\n");
+    std::optional<std::vector<TLspLocation>> declaration, references;
+    Client->Declaration(Source, {2, 25}, [&](auto l) { declaration = std::move(l); });
+    Client->References(Source, {2, 25}, [&](auto l) { references = std::move(l); });
+    ASSERT_TRUE(WaitFor([&] { return declaration && references; }));
+    ASSERT_EQ(declaration->size(), 1u);
+    EXPECT_EQ(declaration->front(), (TLspLocation{Source, {{0, 4}, {0, 9}}}));
+    EXPECT_EQ(references->size(), 4u);  // both declarations and both calls
+    for (const TLspLocation& l : *references) EXPECT_EQ(l.File, Source);
 }
 
 TEST_F(LspClientTest, HoverAndSignatureAreOneLineTexts) {
