@@ -137,6 +137,17 @@ TEST_F(LspClientTest, DiagnosticAtItsLineAndByteColumnThenGoneAfterAnEdit) {
     ASSERT_TRUE(WaitFor([&] { return Recorder.Diagnostics[Source].empty(); }));
 }
 
+TEST_F(LspClientTest, DocumentLargerThanThePipeHoldsArrivesWhole) {
+    std::string text = Typo;
+    for (int i = 0; i < 20000; ++i)
+        text += "// a comment line that pads the file out, " + std::to_string(i) + "\n";
+    text += "int last = undefined_last;\n";  // only seen if the end arrived
+    StartOn(text);
+    ASSERT_TRUE(WaitFor([&] { return DiagnosticsWith("undefined_last"); }));
+    EXPECT_TRUE(DiagnosticsWith("undefined_fn"));
+    EXPECT_EQ(Client->WriteDescriptor(), -1);  // nothing left waiting
+}
+
 TEST_F(LspClientTest, CompletesRegistersAndStructMembers) {
     StartOn(
         "#include <avr/io.h>\n"
