@@ -142,6 +142,7 @@ struct TLspClient::TImpl {
     std::map<std::string, TDocument> Documents;
     TJsonRpcReader Reader;
     std::string ErrTail;  // the server's last complaint, for a crash's message
+    int SpawnError = 0;   // why the last start failed
 
     TImpl(TLanguageServerObserver& observer, TLspClientConfig config)
         : Observer(observer), Config(std::move(config)) {}
@@ -151,8 +152,10 @@ struct TLspClient::TImpl {
     bool Spawn() {
         TPipe in, out, err;
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in.Fd) != 0 || !out.Open() ||
-            !err.Open())
+            !err.Open()) {
+            SpawnError = errno;
             return false;
+        }
         std::vector<std::string> argv = {Program, "--log=error", "--background-index=false",
                                          "--header-insertion=never", "--pch-storage=memory",
                                          // A list before the headers are read would be
@@ -162,7 +165,8 @@ struct TLspClient::TImpl {
             argv.push_back("--compile-commands-dir=" + Config.CompileCommandsDir);
         argv.insert(argv.end(), Config.ExtraArgs.begin(), Config.ExtraArgs.end());
         pid_t pid = -1;
-        if (SpawnTool(TToolCommand{argv}, in, out, err, pid) != 0) return false;
+        SpawnError = SpawnTool(TToolCommand{argv}, in, out, err, pid);
+        if (SpawnError != 0) return false;
         Pid = pid;
         In = in.Fd[1];
         Out = out.Fd[0];
@@ -557,7 +561,8 @@ bool TLspClient::Start() {
         return false;
     }
     if (!m.Spawn()) {
-        m.Observer.LspStatus("clangd could not be started: " + std::string(strerror(errno)));
+        m.Observer.LspStatus("clangd could not be started: " +
+                             std::string(std::strerror(m.SpawnError)));
         return false;
     }
     m.Off = false;
