@@ -161,6 +161,21 @@ public:
     // (edOutOfMemory has been reported then).
     bool InsertPaste(std::string_view Text);
 
+    // The bytes of [From, To) (both taken as at most BufLen).
+    std::string RangeText(uint32_t From, uint32_t To) const;
+    // Puts Text in place of [From, To) as one undo step, as a tool that
+    // rewrote the text (a formatter) hands it back: the cursor stays on its
+    // line number and column as far as the new text reaches. False when the
+    // editor is read-only or there was no room (both reported).
+    bool ReplaceKeepingLine(uint32_t From, uint32_t To, std::string_view Text);
+    // A read-only text (a library header opened to look at) moves, selects,
+    // copies and searches; every edit is refused with a status line message.
+    bool ReadOnly = false;
+    // Says in the status line that the text is read-only.
+    void RefuseEdit();
+    // Whether the event (after ConvertEvent) would change the text.
+    bool EditsText(const TEvent& Event) const;
+
     // Turns a key event into a command event through the key tables; a
     // prefix key is consumed, an unbound key stays a key event.
     virtual void ConvertEvent(TEvent& Event);

@@ -39,11 +39,36 @@ void TEditor::ConvertEvent(TEvent& Event) {
     }
 }
 
+bool TEditor::EditsText(const TEvent& Event) const {
+    switch (Event.What) {
+        case evKeyDown: return Event.KeyDown.CodePoint >= 0x80 || Event.KeyDown.CharCode() >= 32;
+        case evPaste: return true;
+        case evCommand: {
+            const uint16_t C = Event.Message.Command;
+            if (IsCursorMove(C) || (C >= cmSetMark0 && C <= cmSetMark9)) return false;
+            if (C == cmSearchAgain) return (Flags & efDoReplace) != 0;
+            return C != cmCopy && C != cmFind && C != cmStartSelect && C != cmHideSelect &&
+                   C != cmSelectWord && C != cmInsMode && C != cmIndentMode && C != cmWordWrap;
+        }
+        default: return false;
+    }
+}
+
+void TEditor::RefuseEdit() {
+    const std::string Said = sReadOnlyText;
+    Message(TProgram::StatusLine, evBroadcast, cmEditorStatus, const_cast<std::string*>(&Said));
+}
+
 void TEditor::HandleEvent(TEvent& Event) {
     TView::HandleEvent(Event);
     ConvertEvent(Event);
     const bool CenterCursor = !CursorVisible();
     uint8_t SelectMode = Selecting || (ShiftStateOf(Event) & kbShift) ? smExtend : 0;
+    if (ReadOnly && EditsText(Event)) {
+        RefuseEdit();
+        ClearEvent(Event);
+        return;
+    }
 
     switch (Event.What) {
         case evNothing: return;
