@@ -44,11 +44,30 @@ bool TEditor::EditsText(const TEvent& Event) const {
         case evKeyDown: return Event.KeyDown.CodePoint >= 0x80 || Event.KeyDown.CharCode() >= 32;
         case evPaste: return true;
         case evCommand: {
-            const uint16_t C = Event.Message.Command;
-            if (IsCursorMove(C) || (C >= cmSetMark0 && C <= cmSetMark9)) return false;
-            if (C == cmSearchAgain) return (Flags & efDoReplace) != 0;
-            return C != cmCopy && C != cmFind && C != cmStartSelect && C != cmHideSelect &&
-                   C != cmSelectWord && C != cmInsMode && C != cmIndentMode && C != cmWordWrap;
+            // Only the editor's own edits: every other command (save, close,
+            // the application's) goes its way.
+            switch (Event.Message.Command) {
+                case cmSearchAgain: return (Flags & efDoReplace) != 0;
+                case cmCut:
+                case cmPaste:
+                case cmUndo:
+                case cmRedo:
+                case cmClear:
+                case cmReplace:
+                case cmNewLine:
+                case cmBackSpace:
+                case cmDelChar:
+                case cmDelWord:
+                case cmDelStart:
+                case cmDelEnd:
+                case cmDelLine:
+                case cmTabKey:
+                case cmInsertLine:
+                case cmReformPara:
+                case cmReformDoc:
+                case cmCenterText: return true;
+                default: return false;
+            }
         }
         default: return false;
     }
@@ -73,6 +92,21 @@ void TEditor::HandleEvent(TEvent& Event) {
     switch (Event.What) {
         case evNothing: return;
         case evMouseDown:
+            if ((Event.Mouse.ShiftState & kbCtrlShift) && !Event.Mouse.Double &&
+                (Event.Mouse.Buttons & mbLeftButton)) {
+                // A name clicked with Ctrl: the cursor goes there, and the
+                // application follows the name.
+                Lock();
+                SetCurPtr(GetMousePtr(Event.Mouse.Where), 0);
+                Unlock();
+                ClearEvent(Event);
+                TEvent Click;
+                Click.What = evCommand;
+                Click.Message.Command = cmCtrlClick;
+                Click.Message.InfoPtr = this;
+                PutEvent(Click);
+                return;
+            }
             if (Event.Mouse.Double) SelectMode |= smDouble;
             do {
                 Lock();

@@ -68,6 +68,15 @@ enum : uint16_t {
     cmDebugMemory = 1103,       // its memory as hex and characters
     cmDebugWatchpoint = 1104,   // asks for a data watchpoint
 
+    // Following names through the language server, and formatting.
+    cmGoToDefinition = 1180,
+    cmGoToDeclaration = 1181,
+    cmFindReferences = 1182,
+    cmJumpBack = 1183,  // to where the last jump left
+    cmFormatFile = 1184,
+    cmFormatBlock = 1185,  // the lines of the selection, or the cursor's line
+    // (1199 is the editor's cmCtrlClick.)
+
     // Where programs are debugged: the simulator or a gdb server.
     cmDebugTarget = 1140,
 };

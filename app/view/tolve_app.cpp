@@ -89,10 +89,17 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         EditMenuItems() + TMenuLine() + TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
         TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
                   SettingsExt.SyntaxColours ? "On" : "Off") +
+        TMenuLine() + TMenuItem("~F~ormat file", cmFormatFile, kbNoKey, hcNoContext) +
+        TMenuItem("Format ~b~lock", cmFormatBlock, kbNoKey, hcNoContext) +
         TSubMenu("~S~earch", hcNoContext) +
         TMenuItem("~F~ind", cmFind, kbNoKey, hcNoContext, "Ctrl+Q+F") +
         TMenuItem("~R~eplace", cmReplace, kbNoKey, hcNoContext, "Ctrl+Q+A") +
         TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
+        TMenuLine() +
+        TMenuItem("Go to ~d~efinition", cmGoToDefinition, kbF12, hcNoContext, "F12") +
+        TMenuItem("Go to d~e~claration", cmGoToDeclaration, kbAltF12, hcNoContext, "Alt+F12") +
+        TMenuItem("Find refere~n~ces", cmFindReferences, kbAltF11, hcNoContext, "Alt+F11") +
+        TMenuItem("~B~ack", cmJumpBack, kbAltLeft, hcNoContext, "Alt+Left") +
         TSubMenu("~C~ompile", hcNoContext) +
         TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
         TMenuItem("Build ~a~ll", cmBuildAll, kbShiftF9, hcNoContext, "Shift+F9") +
@@ -288,7 +295,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
             ShowHelp("contents");
             break;
         default:
-            if (!DebugCommand(event.Message.Command)) return;
+            if (!DebugCommand(event.Message.Command) && !NavCommand(event)) return;
             break;
     }
     ClearEvent(event);

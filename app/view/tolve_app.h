@@ -12,6 +12,7 @@
 
 #include "app/core/command_line.h"
 #include "app/core/help_text.h"
+#include "app/core/jump_list.h"
 #include "app/view/debug_ui.h"
 #include "app/view/message_targets.h"
 #include "app/view/recovery_work.h"
@@ -28,6 +29,8 @@ struct TermSetPara;
 class TClockView;
 class TEditWindow;
 class TOutputWindow;
+class TLanguageServer;
+struct TLspLocation;
 struct TProgrammerPlan;
 struct TFuseEdit;
 struct TChip;
@@ -339,6 +342,29 @@ public:
     // to it, and GoToMessage looks for such names there. Empty: the working
     // directory.
     std::string MessageFolder;
+
+    // --- Following names and formatting (tolve_nav.cpp).
+    // The server asked for definitions and references; null: none runs
+    // (the commands then say so). Whoever runs the server sets it.
+    TLanguageServer* LanguageServer = nullptr;
+    // The Search menu's Go to definition / declaration, Find references,
+    // Back, a Ctrl+click on a name, and Edit's Format file / block; false
+    // for any other command.
+    bool NavCommand(const TEvent& event);
+    // Where each jump left from, for Back.
+    TJumpList Jumps;
+    // Opens the file (or brings its window to the front) with the cursor at
+    // the 0-based line and byte column; a library header opens read-only.
+    // False when it could not be opened (the editor has said why).
+    bool OpenAt(const std::string& file, int line, int column);
+    // The locations as "file:line: text of the line" in the output window,
+    // where Alt+F8 / Alt+F7 and Enter go through them.
+    void ShowReferences(const std::vector<TLspLocation>& found, const std::string& name);
+    // Runs the formatter over the front editor's text (or its selected
+    // lines) and puts the result in as one undo step.
+    void FormatFront(bool block);
+    // The formatter found in PATH, asked for once per run; "" when none.
+    std::optional<std::string> Formatter;
 
     // --- The debugger (tolve_debug.cpp).
     // The Debug menu's items and the status line while debugging.
