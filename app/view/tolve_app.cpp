@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/lsp_session.h"
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "editor/edit_window.h"
@@ -318,6 +319,7 @@ void TTOLVE::Idle() {
     SerialIdle();
     SimulatorIdle();
     DebugIdle();
+    LspIdle();
     LoadingIdle();
     // Here rather than while the focus moves: the editor may ask about a
     // file changed on disk, and a question needs a settled desktop.
@@ -364,6 +366,7 @@ TProgram::TIdleClock::time_point TTOLVE::NextIdleDeadline(TIdleClock::time_point
     // and the link's connect retries are looked at on this pace.
     if (Debug.Debugger) take(now + DebugPollGap);
     take(RecoveryDeadline(now));
+    if (Lsp) take(std::max(now, Lsp->NextDue()));
     return due;
 }
 

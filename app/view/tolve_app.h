@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class THelpWindow;
 
 class TPlotWindow;
 class TBlockSerial;
+class TLspSession;
+class TLanguageServer;
+class TLanguageServerObserver;
 
 class TTOLVE : public TApplication {
 public:
@@ -439,6 +443,31 @@ public:
     void KeepChipWindowInFront(TView* front);
     TDebugUi Debug;
 
+    // --- The language server (tolve_lsp.cpp): the open C files are told to
+    // it, its diagnostics shown in the editors, their margins, the status
+    // line and the Output window's list.
+    // Makes the server of a folder; empty or null: the features are off.
+    std::function<std::unique_ptr<TLanguageServer>(const std::string& root,
+                                                   TLanguageServerObserver& observer)>
+        LspServerMaker;
+    TLspSession& LspSessionNow();
+    void LspIdle();
+    // The front editor's note of its cursor line, in the status line.
+    void LspShowLineNote();
+    void LspDiagnosticsChanged(const std::string& file);
+    // The diagnostics of every open file after the build's lines.
+    void LspFillMessages();
+    std::unique_ptr<TLspSession> Lsp;
+    struct TLspRoot {
+        std::string File;  // the editor's name when looked at
+        std::string Path;  // absolute
+        std::string Root;  // the folder whose server it is
+    };
+    std::map<uint64_t, TLspRoot> LspRoots;  // by editor tag
+    std::string LspNoteShown;               // the note the status line shows
+    std::vector<std::string> LspLines;      // the diagnostics' lines in the list
+    int LspLinesAt = 0;
+
     // On-line help: the topic for what is in front (a dialog, a menu, the
     // front window); the Help window shows topic id (the contents when
     // empty), in front or, while a dialog runs, as a modal window above it.
@@ -474,7 +503,7 @@ private:
     std::chrono::steady_clock::time_point LastBoardDraw;
     static constexpr std::chrono::milliseconds BoardRedrawGap{50};  // 20 a second at most
     static constexpr std::chrono::milliseconds DebugPollGap{20};
-    bool BoardStale = false;  // the simulation changed since the last redraw
+    bool BoardStale = false;   // the simulation changed since the last redraw
     bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)
