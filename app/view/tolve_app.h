@@ -348,8 +348,8 @@ public:
     std::string MessageFolder;
 
     // --- Following names and formatting (tolve_nav.cpp).
-    // The server asked for definitions and references; null: none runs
-    // (the commands then say so). Whoever runs the server sets it.
+    // A server asked for definitions and references in place of the one
+    // the session keeps for the editor's folder (null: that one).
     TLanguageServer* LanguageServer = nullptr;
     // The Search menu's Go to definition / declaration, Find references,
     // Back, a Ctrl+click on a name, and Edit's Format file / block; false

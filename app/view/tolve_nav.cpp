@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/lsp_session.h"
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "app/view/tolve_app.h"
@@ -160,17 +161,25 @@ bool TTOLVE::NavCommand(const TEvent& event) {
             Say(*this, what + ": the front window holds no saved C file");
             return true;
         }
-        if (!LanguageServer || !LanguageServer->Ready()) {
+        const TJumpPlace from = PlaceOf(*editor);
+        TLspPosition at{from.Line, from.Column};
+        std::string file = from.File;
+        TLanguageServer* server = LanguageServer;
+        if (!server) {
+            // The server of the editor's folder, told of the edits typed
+            // so far, asked at the place in its copy of the text.
+            server = LspSessionNow().ServerOf(*editor, &file);
+            if (server) at = LspSessionNow().PositionOf(*editor, editor->CurPtr);
+        }
+        if (!server || !server->Ready()) {
             Say(*this, what + ": clangd does not run (package clangd-14)");
             return true;
         }
-        const TJumpPlace from = PlaceOf(*editor);
-        const TLspPosition at{from.Line, from.Column};
         const std::string name = NameAt(*editor);
         if (command == cmFindReferences) {
-            LanguageServer->References(
-                from.File, at,
-                [this, name](std::vector<TLspLocation> found) { ShowReferences(found, name); });
+            server->References(file, at, [this, name](std::vector<TLspLocation> found) {
+                ShowReferences(found, name);
+            });
             return true;
         }
         auto jump = [this, from, what](std::vector<TLspLocation> found) {
@@ -183,9 +192,9 @@ bool TTOLVE::NavCommand(const TEvent& event) {
             if (!OpenAt(to.File, to.Range.Start.Line, to.Range.Start.Column)) Jumps.Back();
         };
         if (definition)
-            LanguageServer->Definition(from.File, at, jump);
+            server->Definition(file, at, jump);
         else
-            LanguageServer->Declaration(from.File, at, jump);
+            server->Declaration(file, at, jump);
         return true;
     }
     switch (command) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,27 @@ TEST_F(NavAppTest, WithoutAServerTheCommandsSaySo) {
     Command(cmGoToDefinition);
     EXPECT_EQ(Status(), "Go to definition: clangd does not run (package clangd-14)");
     EXPECT_EQ(Where(), "1:1 main.c");
+}
+
+TEST_F(NavAppTest, TheServerOfTheFilesFolderIsAskedAtThePlaceInTheTextAsTyped) {
+    App->LanguageServer = nullptr;
+    TFakeServer* Made = nullptr;
+    App->LspServerMaker = [&](const std::string&,
+                              TLanguageServerObserver&) -> std::unique_ptr<TLanguageServer> {
+        auto S = std::make_unique<TFakeServer>();
+        // uart_put on line 4 once a line has been put above it.
+        S->Definitions[TFakeServer::Key(Main, {3, 4})] = {At(Uart, 1, 5)};
+        Made = S.get();
+        return S;
+    };
+    OpenAsItIs("main.c");
+    App->Idle();
+    ASSERT_NE(Made, nullptr);
+    Key(kbEnter, false);
+    Put(4, 5);
+    Key(kbF12);
+    EXPECT_EQ(Made->Asked, (std::vector<std::string>{TFakeServer::Key(Main, {3, 4})}));
+    EXPECT_EQ(Where(), "2:6 uart.c");
 }
 
 TEST_F(NavAppTest, ReferencesFillTheOutputWindowAndAltF8StepsThroughThem) {
