@@ -2,9 +2,11 @@
 // answers at once), the way back, references in the output window, and
 // formatting the front editor's text with clang-format.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,8 +20,11 @@
 #include "app_folder_test.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
+#include "lsp/compile_db.h"
 #include "lsp/language_server.h"
+#include "lsp/lsp_client.h"
 #include "toolchain/output_lines.h"
+#include "toolchain/project_build.h"
 #include "toolchain/real_tools.h"
 #include "tui/app/desktop.h"
 
@@ -333,6 +338,64 @@ TEST_F(FormatAppTest, AMissingClangFormatIsOneLineThatNamesThePackage) {
     EXPECT_EQ(Status(), "clang-format is not installed: install the package clang-format-14");
     EXPECT_EQ(Text(), "int  main( ){return 0;}\nint   x=1;\nint   y=2;\n");
     EXPECT_FALSE(Front()->Modified);
+}
+
+}  // namespace
+
+// With the real clangd-14 and avr-libc: F12 on _delay_ms opens util/delay.h
+// read-only at the line that defines it.
+namespace {
+
+struct TQuietObserver : TLanguageServerObserver {
+    void LspDiagnostics(const std::string&, const std::vector<TLspDiagnostic>&) override {}
+    void LspStatus(const std::string&) override {}
+};
+
+TEST_F(NavAppTest, RealClangdGoesToDelayMsInItsHeaderReadOnly) {
+    if (FindOnPath({"clangd-14", "clangd"}).empty()) {
+        const char* Ci = getenv("CI");
+        if (Ci && std::string_view(Ci) == "true") FAIL() << "clangd-14 is not installed";
+        GTEST_SKIP() << "clangd-14 is not installed";
+    }
+    const std::string Text =
+        "#define F_CPU 16000000UL\n#include <util/delay.h>\nint main(void) { _delay_ms(10); }\n";
+    Write("main.c", Text);
+    TCompileDb Db;
+    std::string Problem;
+    ASSERT_TRUE(Db.AddFile(Main, McuTypOf("atmega328p"), Problem)) << Problem;
+    ASSERT_TRUE(WriteCompileDb(Dir.string(), Db.Entries(), Problem)) << Problem;
+    TQuietObserver Observer;
+    TLspClientConfig Config;
+    Config.CompileCommandsDir = Dir.string();
+    Config.RootDir = Dir.string();
+    TLspClient Client(Observer, Config);
+    ASSERT_TRUE(Client.Start());
+    Client.Open(Main, Text);
+    App->LanguageServer = &Client;
+
+    OpenAsItIs("main.c");
+    Put(3, 20);
+    Key(kbF12);
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Where().find("delay.h") == std::string::npos &&
+           std::chrono::steady_clock::now() < Until) {
+        std::vector<pollfd> Fds;
+        for (int Fd : Client.Descriptors()) Fds.push_back({Fd, POLLIN, 0});
+        if (const int W = Client.WriteDescriptor(); W >= 0) Fds.push_back({W, POLLOUT, 0});
+        poll(Fds.data(), Fds.size(), 20);
+        Client.Service();
+    }
+    ASSERT_NE(Where().find(" delay.h"), std::string::npos) << Where();
+    TFileEditor* Header = Front();
+    EXPECT_TRUE(Header->ReadOnly);
+    EXPECT_EQ(fs::path(Header->FileName).parent_path().filename(), "util");
+    // The cursor's line is the one that names _delay_ms.
+    const uint32_t Start = Header->LineStart(Header->CurPtr);
+    EXPECT_NE(Header->RangeText(Start, Header->LineEnd(Start)).find("_delay_ms"),
+              std::string::npos);
+    Command(cmJumpBack);
+    EXPECT_EQ(Where(), "3:20 main.c");
+    App->LanguageServer = nullptr;
 }
 
 }  // namespace
