@@ -153,7 +153,9 @@ bool TTOLVE::NavCommand(const TEvent& event) {
     const bool definition = command == cmGoToDefinition || command == cmCtrlClick;
     if (definition || command == cmGoToDeclaration || command == cmFindReferences) {
         TFileEditor* editor = FrontEditor(*this);
-        if (command == cmCtrlClick) editor = static_cast<TFileEditor*>(event.Message.InfoPtr);
+        // A click names its editor, which may be no file's (a dialog's).
+        if (command == cmCtrlClick)
+            editor = dynamic_cast<TFileEditor*>(static_cast<TEditor*>(event.Message.InfoPtr));
         const std::string what = command == cmFindReferences ? "Find references"
                                  : definition                ? "Go to definition"
                                                              : "Go to declaration";
