@@ -90,6 +90,10 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         EditMenuItems() + TMenuLine() + TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
         TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
                   SettingsExt.SyntaxColours ? "On" : "Off") +
+        TMenuItem("Co~m~plete", cmLspComplete, kbCtrlSpace, hcNoContext, "Ctrl+Space") +
+        TMenuItem("Complete while ~t~yping", cmLspAutoComplete, kbNoKey, hcNoContext,
+                  SettingsExt.AutoComplete ? "On" : "Off") +
+        TMenuItem("Type and ~v~alue", cmLspHover, kbShiftF1, hcNoContext, "Shift+F1") +
         TMenuLine() + TMenuItem("~F~ormat file", cmFormatFile, kbNoKey, hcNoContext) +
         TMenuItem("Format ~b~lock", cmFormatBlock, kbNoKey, hcNoContext) +
         TSubMenu("~S~earch", hcNoContext) +
@@ -199,6 +203,13 @@ void TTOLVE::HandleEvent(TEvent& event) {
             break;
         case cmSetMCU:
             SetMCU();
+            break;
+        case cmLspComplete:
+        case cmLspHover:
+        case cmLspCompletePick:
+        case cmLspAutoComplete:
+        case cmLspHoverBox:
+            LspCommand(event.Message.Command);
             break;
         case cmSyntaxColours:
             ToggleSyntaxColours();

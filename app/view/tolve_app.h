@@ -46,6 +46,7 @@ class THelpWindow;
 class TPlotWindow;
 class TBlockSerial;
 class TLspSession;
+class TCompletionList;
 class TLanguageServer;
 class TLanguageServerObserver;
 
@@ -457,6 +458,29 @@ public:
     void LspDiagnosticsChanged(const std::string& file);
     // The diagnostics of every open file after the build's lines.
     void LspFillMessages();
+    // The completion list's keys, and the characters typed that may open
+    // it or the signature help; true when the event was taken.
+    bool LspEvent(TEvent& event);
+    void LspCommand(uint16_t command);
+    // Asks for the completion list at the front editor's cursor; typed: it
+    // opens by itself (and says nothing when there is nothing to offer).
+    void LspComplete(bool typed);
+    void LspInsertCompletion();
+    void LspCloseCompletion();
+    // The list follows the word being typed, or closes once the cursor
+    // leaves it (or the editor the front).
+    void LspFollowCompletion();
+    // The call's signature in the status line, while the cursor is in its
+    // arguments.
+    void LspSignature();
+    void LspHover();
+    // Requests answered only while they are the latest of their kind.
+    uint64_t LspRequests = 0, LspCompleteAsked = 0, LspSignatureAsked = 0;
+    TCompletionList* Completion = nullptr;  // on the desktop, or null
+    uint64_t CompletionTag = 0;             // of the editor it is for
+    uint32_t CompletionWord = 0;            // where the word it completes starts
+    uint8_t LspTyped = 0;                   // the character typed last, for the idle
+    std::string LspSignatureShown, LspHoverText;
     std::unique_ptr<TLspSession> Lsp;
     struct TLspRoot {
         std::string File;  // the editor's name when looked at
