@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/lsp_session.h"
 #include "editor/editor_commands.h"
 #include "editor/file_editor.h"
 #include "tui/core/group.h"
@@ -390,10 +391,17 @@ BENCHMARK(BM_CtrlPgDnColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::
 constexpr int TypedKeys = 100'000;
 
 void TypeKeys(benchmark::State& State, const std::string& Path, const std::string& Name,
-              bool Colours = false) {
+              bool Colours = false, bool Followed = false) {
     for (auto _ : State) {
         TScreenEditor S(Path);
         S.Editor->SetCSource(Colours);
+        // The language server's side of each key: the edit queued as the
+        // IDE queues it (no server here, so nothing is sent).
+        TLspSession Session(nullptr);
+        if (Followed) {
+            S.Editor->AppTag = 1;
+            Session.Idle({{S.Editor, 1, "/bench/typed.c", "/bench"}}, TLspSession::TClock::now());
+        }
         // The colouring states as the idle time after opening leaves them.
         while (S.Editor->SyntaxIdle()) {
         }
@@ -435,6 +443,15 @@ BENCHMARK(BM_TypingSmallTextBaseline)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same with every edit queued for the language server.
+void BM_TypingSmallTextFollowed(benchmark::State& State) {
+    TypeKeys(State, SmallTextFile(), "typing.small.lsp", false, true);
+}
+BENCHMARK(BM_TypingSmallTextFollowed)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Typing(benchmark::State& State) {
     TypeKeys(State, TextFile(), "typing");
 }
@@ -446,6 +463,7 @@ void BM_TypingColoured(benchmark::State& State) {
     TypeKeys(State, TextFile(), "typing.colours", true);
 }
 BENCHMARK(BM_TypingColoured)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 
 // The worst place for a key in colour: "/*" typed at the top turns the whole
 // text after it into a comment, then more keys on that line, each redrawing

@@ -53,6 +53,17 @@ void TLineMargin::Draw() {
             Cells[0] = MakeCell(
                 0x07, static_cast<uint8_t>(Back | ((Kind & TEditor::lmDisabled) ? 0x07 : 0x0C)));
         if (Kind & TEditor::lmCurrent) Cells[1] = MakeCell(0x10, static_cast<uint8_t>(Back | 0x0A));
+        // An error or warning of the line: in the column a breakpoint or
+        // the current line leaves free.
+        if (Kind & (TEditor::lmError | TEditor::lmWarning)) {
+            const bool Error = Kind & TEditor::lmError;
+            const TCell Mark =
+                MakeCell(Error ? 'E' : 'W', static_cast<uint8_t>(Back | (Error ? 0x0C : 0x0E)));
+            if (!(Kind & TEditor::lmBreakpoint))
+                Cells[0] = Mark;
+            else if (!(Kind & TEditor::lmCurrent))
+                Cells[1] = Mark;
+        }
         WriteBuf(0, Y, Width, 1, Cells);
     }
 }

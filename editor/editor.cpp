@@ -192,8 +192,63 @@ int32_t TEditor::RowLine(int32_t Y) const {
 }
 
 uint8_t TEditor::RowMarks(int32_t Y) const {
-    if (PlacedMarks.empty() || RowLine(Y) == 0) return 0;
-    return MarksOnLine(LineMove(DrawPtr, Delta.Y - DrawLine + Y));
+    if ((PlacedMarks.empty() && PlacedNotes.empty()) || RowLine(Y) == 0) return 0;
+    const uint32_t LinePtr = LineMove(DrawPtr, Delta.Y - DrawLine + Y);
+    uint8_t Kind = PlacedMarks.empty() ? 0 : MarksOnLine(LinePtr);
+    if (!PlacedNotes.empty()) {
+        const TTextNote N = NoteOnLine(LinePtr);
+        if (!N.Message.empty()) Kind |= N.Error ? lmError : lmWarning;
+    }
+    return Kind;
+}
+
+void TEditor::SetTextNotes(const std::vector<TTextNote>& Notes) {
+    PlacedNotes.clear();
+    NotePlaces.Clear();
+    for (const TTextNote& N : Notes) {
+        const uint32_t A = std::min(N.Start, BufLen);
+        const uint32_t B = std::clamp(N.End, A, BufLen);
+        PlacedNotes.push_back({NotePlaces.Add(A), NotePlaces.Add(B), N.Error, N.Message});
+    }
+    DrawView();
+}
+
+std::vector<TEditor::TTextNote> TEditor::TextNotesNow() const {
+    std::vector<TTextNote> Now;
+    for (const TPlacedNote& N : PlacedNotes) {
+        const uint32_t A = NotePlaces.At(N.Start).value_or(0);
+        const uint32_t B = std::max(A, NotePlaces.At(N.End).value_or(A));
+        Now.push_back({A, B, N.Error, N.Message});
+    }
+    return Now;
+}
+
+TEditor::TTextNote TEditor::NoteOnLine(uint32_t P) const {
+    const uint32_t Start = LineStart(std::min(P, BufLen));
+    TTextNote Found;
+    for (const TPlacedNote& N : PlacedNotes) {
+        const std::optional<uint32_t> At = NotePlaces.At(N.Start);
+        if (!At || LineStart(*At) != Start) continue;
+        if (Found.Message.empty() || (N.Error && !Found.Error)) {
+            Found = {*At, std::max(*At, NotePlaces.At(N.End).value_or(*At)), N.Error, N.Message};
+            if (N.Error) break;
+        }
+    }
+    return Found;
+}
+
+void TEditor::NoteSpans(uint32_t LinePtr, std::vector<TNoteSpan>& Out) const {
+    Out.clear();
+    if (PlacedNotes.empty()) return;
+    const uint32_t End = LineEnd(LinePtr);
+    for (const TPlacedNote& N : PlacedNotes) {
+        const std::optional<uint32_t> A = NotePlaces.At(N.Start);
+        if (!A) continue;
+        uint32_t B = std::max(*A, NotePlaces.At(N.End).value_or(*A));
+        if (B == *A) B = *A + 1;
+        if (B <= LinePtr || *A > End) continue;
+        Out.push_back({*A, B, N.Error ? ErrorBack : WarningBack});
+    }
 }
 
 void TEditor::FormatLine(TCell* DrawBuf, uint32_t LinePtr, int32_t Width, uint16_t Colors) {
@@ -211,13 +266,19 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
     uint8_t ClassAttr[SyntaxClassCount];
     for (int C = 0; C < SyntaxClassCount; ++C)
         ClassAttr[C] = SyntaxAttribute(static_cast<TSyntaxClass>(C), Normal);
+    std::vector<TNoteSpan> Notes;
+    NoteSpans(LinePtr, Notes);
     // The colour of the byte at P: the selection (a search match is one)
-    // over the bracket partner over the syntax colours.
+    // over the bracket partner over the syntax colours, on a note's
+    // background where one covers P.
     const auto AttrAt = [&](uint32_t P) {
         if (P >= SelStart && P < SelEnd) return Selected;
         if (P == ShownPartner) return BracketMatchAttr;
         const uint32_t I = P - LinePtr;
-        return I < Classes.size() ? ClassAttr[static_cast<int>(Classes[I])] : Normal;
+        const uint8_t A = I < Classes.size() ? ClassAttr[static_cast<int>(Classes[I])] : Normal;
+        for (const TNoteSpan& N : Notes)
+            if (P >= N.Start && P < N.End) return static_cast<uint8_t>((A & 0x0F) | N.Back);
+        return A;
     };
 
     int64_t X = 0;     // the column of P
@@ -264,7 +325,17 @@ void TEditor::FormatColumns(TCell* DrawBuf, uint32_t LinePtr, int64_t Left, int3
         // A tab, a line break, a control byte or a character beyond ASCII.
         const uint8_t C = BufChar(P);
         if (C == CR || C == LF) {
-            FillBlanks(DrawBuf, Cell, Width, AttrAt(P));
+            // A note at the line's end ("expected ';'") marks one cell.
+            const uint8_t Attr = AttrAt(P);
+            const bool Noted = std::any_of(Notes.begin(), Notes.end(), [P](const TNoteSpan& N) {
+                return P >= N.Start && P < N.End;
+            });
+            if (Noted && Attr != Selected && Cell < Width) {
+                DrawBuf[Cell++] = MakeCell(' ', Attr);
+                FillBlanks(DrawBuf, Cell, Width, Normal);
+                return;
+            }
+            FillBlanks(DrawBuf, Cell, Width, Attr);
             return;
         }
         const uint8_t Attr = AttrAt(P);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -130,10 +131,38 @@ public:
     // The text position under a screen point (clamped into the view).
     uint32_t GetMousePtr(TPoint Mouse) const;
 
+    // --- Whoever follows the text from outside (a language server): told
+    // of every edit once the text shows it (Removed bytes at Pos were
+    // replaced by the Inserted bytes there now), and of a whole new text.
+    std::function<void(uint32_t Pos, uint32_t Removed, uint32_t Inserted)> OnEdited;
+    std::function<void()> OnReplaced;
+
+    // --- Notes on parts of the text (a language server's errors and
+    // warnings): the bytes of each range drawn on a red (error) or brown
+    // (warning) background, its line marked in the margin (RowMarks gives
+    // lmError / lmWarning). The ranges follow the edits as marks do; a new
+    // text drops them all.
+    struct TTextNote {
+        uint32_t Start = 0, End = 0;  // bytes [Start, End); an empty range marks one character
+        bool Error = true;
+        std::string Message;
+        friend bool operator==(const TTextNote&, const TTextNote&) = default;
+    };
+    static constexpr uint8_t ErrorBack = 0x40;
+    static constexpr uint8_t WarningBack = 0x60;
+    // Replaces every note; ranges past the end are cut at the end.
+    void SetTextNotes(const std::vector<TTextNote>& Notes);
+    bool HasTextNotes() const { return !PlacedNotes.empty(); }
+    // The notes in the order given, each where its range has moved to.
+    std::vector<TTextNote> TextNotesNow() const;
+    // The note the status line shows for the line of P: its first error,
+    // else its first warning; none: empty Message.
+    TTextNote NoteOnLine(uint32_t P) const;
+
     // --- Lines marked from outside (breakpoints, where a debugged program
     // stands): drawn in their own colours, following the text as lines are
     // inserted or deleted above them.
-    enum : uint8_t { lmBreakpoint = 1, lmDisabled = 2, lmCurrent = 4 };
+    enum : uint8_t { lmBreakpoint = 1, lmDisabled = 2, lmCurrent = 4, lmError = 8, lmWarning = 16 };
     struct TLineMark {
         int32_t Line = 0;  // 1-based; 0 once the text it was in was replaced
         uint8_t Kind = 0;
@@ -160,6 +189,21 @@ public:
     // The paste is one undo step of its own. False when there was no room
     // (edOutOfMemory has been reported then).
     bool InsertPaste(std::string_view Text);
+
+    // The bytes of [From, To) (both taken as at most BufLen).
+    std::string RangeText(uint32_t From, uint32_t To) const;
+    // Puts Text in place of [From, To) as one undo step, as a tool that
+    // rewrote the text (a formatter) hands it back: the cursor stays on its
+    // line number and column as far as the new text reaches. False when the
+    // editor is read-only or there was no room (both reported).
+    bool ReplaceKeepingLine(uint32_t From, uint32_t To, std::string_view Text);
+    // A read-only text (a library header opened to look at) moves, selects,
+    // copies and searches; every edit is refused with a status line message.
+    bool ReadOnly = false;
+    // Says in the status line that the text is read-only.
+    void RefuseEdit();
+    // Whether the event (after ConvertEvent) would change the text.
+    bool EditsText(const TEvent& Event) const;
 
     // Turns a key event into a command event through the key tables; a
     // prefix key is consumed, an unbound key stays a key event.
@@ -277,6 +321,20 @@ private:
     std::vector<TPlacedMark> PlacedMarks;
     // The kinds of the marks on the line starting at LinePtr.
     uint8_t MarksOnLine(uint32_t LinePtr) const;
+    struct TPlacedNote {
+        size_t Start, End;  // ids in NotePlaces
+        bool Error;
+        std::string Message;
+    };
+    std::vector<TPlacedNote> PlacedNotes;
+    TTextMarks NotePlaces;
+    // The note ranges that meet the line [LinePtr, LineEnd), with their
+    // background; empty ranges widened to one byte.
+    struct TNoteSpan {
+        uint32_t Start, End;
+        uint8_t Back;
+    };
+    void NoteSpans(uint32_t LinePtr, std::vector<TNoteSpan>& Out) const;
     // The classes of the line being drawn, kept to spare an allocation a row.
     std::vector<TSyntaxClass> LineClasses;
     static constexpr uint32_t NoRowState = UINT32_MAX;

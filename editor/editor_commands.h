@@ -77,4 +77,7 @@ enum : uint16_t {
     // Broadcast to the status line: InfoPtr is a const std::string the
     // editor has to say (a key it could not take).
     cmEditorStatus = 562,
+    // Put by an editor clicked with Ctrl held: its cursor is on the name clicked, which the
+    // application follows to its definition (InfoPtr: the editor).
+    cmCtrlClick = 1199,
 };

@@ -39,15 +39,74 @@ void TEditor::ConvertEvent(TEvent& Event) {
     }
 }
 
+bool TEditor::EditsText(const TEvent& Event) const {
+    switch (Event.What) {
+        case evKeyDown: return Event.KeyDown.CodePoint >= 0x80 || Event.KeyDown.CharCode() >= 32;
+        case evPaste: return true;
+        case evCommand: {
+            // Only the editor's own edits: every other command (save, close,
+            // the application's) goes its way.
+            switch (Event.Message.Command) {
+                case cmSearchAgain: return (Flags & efDoReplace) != 0;
+                case cmCut:
+                case cmPaste:
+                case cmUndo:
+                case cmRedo:
+                case cmClear:
+                case cmReplace:
+                case cmNewLine:
+                case cmBackSpace:
+                case cmDelChar:
+                case cmDelWord:
+                case cmDelStart:
+                case cmDelEnd:
+                case cmDelLine:
+                case cmTabKey:
+                case cmInsertLine:
+                case cmReformPara:
+                case cmReformDoc:
+                case cmCenterText: return true;
+                default: return false;
+            }
+        }
+        default: return false;
+    }
+}
+
+void TEditor::RefuseEdit() {
+    const std::string Said = sReadOnlyText;
+    Message(TProgram::StatusLine, evBroadcast, cmEditorStatus, const_cast<std::string*>(&Said));
+}
+
 void TEditor::HandleEvent(TEvent& Event) {
     TView::HandleEvent(Event);
     ConvertEvent(Event);
     const bool CenterCursor = !CursorVisible();
     uint8_t SelectMode = Selecting || (ShiftStateOf(Event) & kbShift) ? smExtend : 0;
+    if (ReadOnly && EditsText(Event)) {
+        RefuseEdit();
+        ClearEvent(Event);
+        return;
+    }
 
     switch (Event.What) {
         case evNothing: return;
         case evMouseDown:
+            if ((Event.Mouse.ShiftState & kbCtrlShift) && !Event.Mouse.Double &&
+                (Event.Mouse.Buttons & mbLeftButton)) {
+                // A name clicked with Ctrl: the cursor goes there, and the
+                // application follows the name.
+                Lock();
+                SetCurPtr(GetMousePtr(Event.Mouse.Where), 0);
+                Unlock();
+                ClearEvent(Event);
+                TEvent Click;
+                Click.What = evCommand;
+                Click.Message.Command = cmCtrlClick;
+                Click.Message.InfoPtr = this;
+                PutEvent(Click);
+                return;
+            }
             if (Event.Mouse.Double) SelectMode |= smDouble;
             do {
                 Lock();

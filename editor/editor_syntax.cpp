@@ -46,12 +46,17 @@ bool TEditor::SyntaxIdle() {
 
 void TEditor::TextEdited(uint32_t Pos, uint32_t Removed, uint32_t Inserted) {
     if (Syntax) Syntax->Edited(Pos, Removed, Inserted);
+    if (!PlacedNotes.empty()) NotePlaces.Edited(Pos, Removed, Inserted);
+    if (OnEdited) OnEdited(Pos, Removed, Inserted);
 }
 
 void TEditor::TextReplaced() {
     if (Syntax) Syntax->Reset();
     RowEnds.clear();
     ShownPartner = NoPartner;
+    PlacedNotes.clear();
+    NotePlaces.Clear();
+    if (OnReplaced) OnReplaced();
 }
 
 void TEditor::DrawCursorLine() {

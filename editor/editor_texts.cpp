@@ -11,6 +11,7 @@ const char* sFileUntitled = "Save untitled file?";
 const char* sFileWriteError = "Error writing to file %s";
 // The file name and the question on centred lines of their own.
 const char* sLineTooLong = "Line too long, key not typed: the limit is ";
+const char* sReadOnlyText = "Read-only file: it can be read and copied, not changed";
 const char* sModified = "\x03%s\r\n\r\x03has been modified.  Save?";
 const char* sNotRegularFile = "not a regular file";
 const char* sOutOfMemory = "Not enough memory for this operation.";

@@ -15,6 +15,7 @@ extern const char* sFileWriteError;
 // Said in the status line when a key would make a line longer than a line
 // can be; the limit in characters follows.
 extern const char* sLineTooLong;
+extern const char* sReadOnlyText;
 extern const char* sModified;
 // Added to a file name in the file messages: why that name cannot be used.
 extern const char* sNotRegularFile;

@@ -30,21 +30,21 @@ enum : uint16_t {
     cmRSStart = 1037,
     cmRSStop = 1038,
     cmAbout = 1060,
-    cmHelpContents = 1205,  // the Help window on its list of topics
+    cmHelpContents = 1205,    // the Help window on its list of topics
     cmNewFromExample = 1210,  // a first program for the chosen controller, saved under a name
-    cmRSLog = 1070,         // the monitor's log file on (asks for its name) or off
-    cmRSTimestamps = 1071,  // the time in front of each received line on or off
-    cmRSHexView = 1072,     // the received bytes in hex rows, or as text
-    cmRSSendFile = 1073,    // a file's bytes through the monitor's port
-    cmRSPlot = 1074,        // the Plot window of the numbers the monitor receives
-    cmRSResetBoard = 1075,  // DTR and RTS dropped for a moment: most boards restart
-    cmRSDtr = 1076,         // the monitor's DTR line raised or dropped
-    cmRSRts = 1077,         // the monitor's RTS line raised or dropped
-    cmRSBreak = 1078,       // a break on the monitor's line
-    cmRSEcho = 1079,        // what is typed shown in the monitor too, or not
-    cmRSSendHex = 1080,     // bytes typed as hex sent through the monitor's port
-    cmRSUtf8 = 1082,        // the monitor reads and sends UTF-8, or code page 437 bytes
-    cmFuseBits = 1081,      // the fuse bit editor on the chosen controller, whichever it is
+    cmRSLog = 1070,           // the monitor's log file on (asks for its name) or off
+    cmRSTimestamps = 1071,    // the time in front of each received line on or off
+    cmRSHexView = 1072,       // the received bytes in hex rows, or as text
+    cmRSSendFile = 1073,      // a file's bytes through the monitor's port
+    cmRSPlot = 1074,          // the Plot window of the numbers the monitor receives
+    cmRSResetBoard = 1075,    // DTR and RTS dropped for a moment: most boards restart
+    cmRSDtr = 1076,           // the monitor's DTR line raised or dropped
+    cmRSRts = 1077,           // the monitor's RTS line raised or dropped
+    cmRSBreak = 1078,         // a break on the monitor's line
+    cmRSEcho = 1079,          // what is typed shown in the monitor too, or not
+    cmRSSendHex = 1080,       // bytes typed as hex sent through the monitor's port
+    cmRSUtf8 = 1082,          // the monitor reads and sends UTF-8, or code page 437 bytes
+    cmFuseBits = 1081,        // the fuse bit editor on the chosen controller, whichever it is
     cmNothing = 1121,
     // The simulated board's pins over time.
     cmSimRecord = 1122,     // recording of the pins on or off
@@ -68,6 +68,23 @@ enum : uint16_t {
     cmDebugMemory = 1103,       // its memory as hex and characters
     cmDebugWatchpoint = 1104,   // asks for a data watchpoint
 
+    // Following names through the language server, and formatting.
+    cmGoToDefinition = 1180,
+    cmGoToDeclaration = 1181,
+    cmFindReferences = 1182,
+    cmJumpBack = 1183,  // to where the last jump left
+    cmFormatFile = 1184,
+    cmFormatBlock = 1185,  // the lines of the selection, or the cursor's line
+    // (1199 is the editor's cmCtrlClick.)
+
     // Where programs are debugged: the simulator or a gdb server.
     cmDebugTarget = 1140,
+    // The language server: the completion list at the cursor, the type and
+    // value of the name there, the list's item picked with the mouse,
+    // whether the list opens by itself, a long hover text to show in a box.
+    cmLspComplete = 1160,
+    cmLspHover = 1161,
+    cmLspCompletePick = 1162,
+    cmLspAutoComplete = 1163,
+    cmLspHoverBox = 1164,
 };

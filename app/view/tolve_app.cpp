@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/view/commands.h"
+#include "app/view/lsp_session.h"
 #include "app/view/message_status_line.h"
 #include "app/view/output_window.h"
 #include "editor/edit_window.h"
@@ -89,10 +90,21 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         EditMenuItems() + TMenuLine() + TMenuItem("~I~ndent", cmIndentMode, kbNoKey, hcNoContext) +
         TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
                   SettingsExt.SyntaxColours ? "On" : "Off") +
+        TMenuItem("Co~m~plete", cmLspComplete, kbCtrlSpace, hcNoContext, "Ctrl+Space") +
+        TMenuItem("Complete while ~t~yping", cmLspAutoComplete, kbNoKey, hcNoContext,
+                  SettingsExt.AutoComplete ? "On" : "Off") +
+        TMenuItem("Type and ~v~alue", cmLspHover, kbShiftF1, hcNoContext, "Shift+F1") +
+        TMenuLine() + TMenuItem("~F~ormat file", cmFormatFile, kbNoKey, hcNoContext) +
+        TMenuItem("Format ~b~lock", cmFormatBlock, kbNoKey, hcNoContext) +
         TSubMenu("~S~earch", hcNoContext) +
         TMenuItem("~F~ind", cmFind, kbNoKey, hcNoContext, "Ctrl+Q+F") +
         TMenuItem("~R~eplace", cmReplace, kbNoKey, hcNoContext, "Ctrl+Q+A") +
         TMenuItem("~S~earch again", cmSearchAgain, kbNoKey, hcNoContext, "Ctrl+L  ") +
+        TMenuLine() +
+        TMenuItem("Go to ~d~efinition", cmGoToDefinition, kbF12, hcNoContext, "F12") +
+        TMenuItem("Go to d~e~claration", cmGoToDeclaration, kbAltF12, hcNoContext, "Alt+F12") +
+        TMenuItem("Find refere~n~ces", cmFindReferences, kbAltF11, hcNoContext, "Alt+F11") +
+        TMenuItem("~B~ack", cmJumpBack, kbAltLeft, hcNoContext, "Alt+Left") +
         TSubMenu("~C~ompile", hcNoContext) +
         TMenuItem("~C~ompile-Build", cmCompileMake, kbF9, hcNoContext, "F9") +
         TMenuItem("Build ~a~ll", cmBuildAll, kbShiftF9, hcNoContext, "Shift+F9") +
@@ -192,6 +204,13 @@ void TTOLVE::HandleEvent(TEvent& event) {
         case cmSetMCU:
             SetMCU();
             break;
+        case cmLspComplete:
+        case cmLspHover:
+        case cmLspCompletePick:
+        case cmLspAutoComplete:
+        case cmLspHoverBox:
+            LspCommand(event.Message.Command);
+            break;
         case cmSyntaxColours:
             ToggleSyntaxColours();
             break;
@@ -288,7 +307,7 @@ void TTOLVE::HandleEvent(TEvent& event) {
             ShowHelp("contents");
             break;
         default:
-            if (!DebugCommand(event.Message.Command)) return;
+            if (!DebugCommand(event.Message.Command) && !NavCommand(event)) return;
             break;
     }
     ClearEvent(event);
@@ -311,6 +330,7 @@ void TTOLVE::Idle() {
     SerialIdle();
     SimulatorIdle();
     DebugIdle();
+    LspIdle();
     LoadingIdle();
     // Here rather than while the focus moves: the editor may ask about a
     // file changed on disk, and a question needs a settled desktop.
@@ -357,6 +377,7 @@ TProgram::TIdleClock::time_point TTOLVE::NextIdleDeadline(TIdleClock::time_point
     // and the link's connect retries are looked at on this pace.
     if (Debug.Debugger) take(now + DebugPollGap);
     take(RecoveryDeadline(now));
+    if (Lsp) take(std::max(now, Lsp->NextDue()));
     return due;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "app/core/command_line.h"
 #include "app/core/help_text.h"
+#include "app/core/jump_list.h"
 #include "app/view/debug_ui.h"
 #include "app/view/message_targets.h"
 #include "app/view/recovery_work.h"
@@ -28,6 +30,8 @@ struct TermSetPara;
 class TClockView;
 class TEditWindow;
 class TOutputWindow;
+class TLanguageServer;
+struct TLspLocation;
 struct TProgrammerPlan;
 struct TFuseEdit;
 struct TChip;
@@ -41,6 +45,10 @@ class THelpWindow;
 
 class TPlotWindow;
 class TBlockSerial;
+class TLspSession;
+class TCompletionList;
+class TLanguageServer;
+class TLanguageServerObserver;
 
 class TTOLVE : public TApplication {
 public:
@@ -340,6 +348,29 @@ public:
     // directory.
     std::string MessageFolder;
 
+    // --- Following names and formatting (tolve_nav.cpp).
+    // A server asked for definitions and references in place of the one
+    // the session keeps for the editor's folder (null: that one).
+    TLanguageServer* LanguageServer = nullptr;
+    // The Search menu's Go to definition / declaration, Find references,
+    // Back, a Ctrl+click on a name, and Edit's Format file / block; false
+    // for any other command.
+    bool NavCommand(const TEvent& event);
+    // Where each jump left from, for Back.
+    TJumpList Jumps;
+    // Opens the file (or brings its window to the front) with the cursor at
+    // the 0-based line and byte column; a library header opens read-only.
+    // False when it could not be opened (the editor has said why).
+    bool OpenAt(const std::string& file, int line, int column);
+    // The locations as "file:line: text of the line" in the output window,
+    // where Alt+F8 / Alt+F7 and Enter go through them.
+    void ShowReferences(const std::vector<TLspLocation>& found, const std::string& name);
+    // Runs the formatter over the front editor's text (or its selected
+    // lines) and puts the result in as one undo step.
+    void FormatFront(bool block);
+    // The formatter found in PATH, asked for once per run; "" when none.
+    std::optional<std::string> Formatter;
+
     // --- The debugger (tolve_debug.cpp).
     // The Debug menu's items and the status line while debugging.
     static std::vector<TMenuItem> DebugMenuItems();
@@ -413,6 +444,54 @@ public:
     void KeepChipWindowInFront(TView* front);
     TDebugUi Debug;
 
+    // --- The language server (tolve_lsp.cpp): the open C files are told to
+    // it, its diagnostics shown in the editors, their margins, the status
+    // line and the Output window's list.
+    // Makes the server of a folder; empty or null: the features are off.
+    std::function<std::unique_ptr<TLanguageServer>(const std::string& root,
+                                                   TLanguageServerObserver& observer)>
+        LspServerMaker;
+    TLspSession& LspSessionNow();
+    void LspIdle();
+    // The front editor's note of its cursor line, in the status line.
+    void LspShowLineNote();
+    void LspDiagnosticsChanged(const std::string& file);
+    // The diagnostics of every open file after the build's lines.
+    void LspFillMessages();
+    // The completion list's keys, and the characters typed that may open
+    // it or the signature help; true when the event was taken.
+    bool LspEvent(TEvent& event);
+    void LspCommand(uint16_t command);
+    // Asks for the completion list at the front editor's cursor; typed: it
+    // opens by itself (and says nothing when there is nothing to offer).
+    void LspComplete(bool typed);
+    void LspInsertCompletion();
+    void LspCloseCompletion();
+    // The list follows the word being typed, or closes once the cursor
+    // leaves it (or the editor the front).
+    void LspFollowCompletion();
+    // The call's signature in the status line, while the cursor is in its
+    // arguments.
+    void LspSignature();
+    void LspHover();
+    // Requests answered only while they are the latest of their kind.
+    uint64_t LspRequests = 0, LspCompleteAsked = 0, LspSignatureAsked = 0;
+    TCompletionList* Completion = nullptr;  // on the desktop, or null
+    uint64_t CompletionTag = 0;             // of the editor it is for
+    uint32_t CompletionWord = 0;            // where the word it completes starts
+    uint8_t LspTyped = 0;                   // the character typed last, for the idle
+    std::string LspSignatureShown, LspHoverText;
+    std::unique_ptr<TLspSession> Lsp;
+    struct TLspRoot {
+        std::string File;  // the editor's name when looked at
+        std::string Path;  // absolute
+        std::string Root;  // the folder whose server it is
+    };
+    std::map<uint64_t, TLspRoot> LspRoots;  // by editor tag
+    std::string LspNoteShown;               // the note the status line shows
+    std::vector<std::string> LspLines;      // the diagnostics' lines in the list
+    int LspLinesAt = 0;
+
     // On-line help: the topic for what is in front (a dialog, a menu, the
     // front window); the Help window shows topic id (the contents when
     // empty), in front or, while a dialog runs, as a modal window above it.
@@ -448,7 +527,7 @@ private:
     std::chrono::steady_clock::time_point LastBoardDraw;
     static constexpr std::chrono::milliseconds BoardRedrawGap{50};  // 20 a second at most
     static constexpr std::chrono::milliseconds DebugPollGap{20};
-    bool BoardStale = false;  // the simulation changed since the last redraw
+    bool BoardStale = false;   // the simulation changed since the last redraw
     bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)

@@ -182,7 +182,7 @@ void TTOLVE::ShowLineMarks(TEditWindow& w) {
         Debug.Where.Line > 0)
         marks.push_back({Debug.Where.Line, TEditor::lmCurrent});
     e.SetLineMarks(marks);
-    w.ShowMargin(hasBreakpoints);
+    w.ShowMargin(hasBreakpoints || e.HasTextNotes());
     if (e.AppTag == 0) e.AppTag = Recovery.NextTag++;
     Debug.Shown[e.AppTag] = {e.FileName, e.Changes};
 }

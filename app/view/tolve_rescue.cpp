@@ -223,6 +223,7 @@ void TTOLVE::GetEvent(TEvent& event) {
     }
     TApplication::GetEvent(event);
     HelpEvent(event);
+    LspEvent(event);
 }
 
 void TTOLVE::SaveOnTermination(int) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/lsp_session.h"
 #include "app/view/tolve_app.h"
 #include "project/chips/chip_extras.h"
 #include "project/chosen_chip.h"

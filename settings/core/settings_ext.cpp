@@ -123,6 +123,10 @@ bool TakeField(uint16_t id, std::span<const uint8_t> value, TSettingsExt& ext) {
             if (value.size() != 1 || value[0] > 1) return false;
             ext.DebugDownload = value[0] == 1;
             return true;
+        case TExtField::AutoComplete:
+            if (value.size() != 1 || value[0] > 1) return false;
+            ext.AutoComplete = value[0] == 1;
+            return true;
     }
     ext.Unknown.push_back({id, std::vector<uint8_t>(value.begin(), value.end())});
     return true;
@@ -191,6 +195,8 @@ std::vector<uint8_t> EncodeSettingsExt(const TSettingsExt& ext) {
     PutString(fields, TExtField::DebugServerStart, ext.DebugServerStart);
     if (!ext.DebugDownload)
         PutField(fields, static_cast<uint16_t>(TExtField::DebugDownload), std::span(&off, 1));
+    if (!ext.AutoComplete)
+        PutField(fields, static_cast<uint16_t>(TExtField::AutoComplete), std::span(&off, 1));
     // Kept fields go in as long as the block stays one this program reads.
     for (const TRawExtField& f : ext.Unknown)
         if (f.Value.size() <= 0xFFFF && fields.size() + 4 + f.Value.size() <= SettingsExtMaxFields)

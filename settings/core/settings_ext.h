@@ -48,6 +48,7 @@ enum class TExtField : uint16_t {
     DebugServer = 16,       // string: the server's "host:port"
     DebugServerStart = 17,  // string: the command line started before the server is reached
     DebugDownload = 18,     // one byte: 0 the program is not written into flash; absent is on
+    AutoComplete = 19,      // one byte: 0 no completion list opens by itself; absent is on
 };
 
 // TSettingsExt::DebugTarget.
@@ -106,6 +107,9 @@ struct TSettingsExt {
     std::string DebugServer;
     std::string DebugServerStart;
     bool DebugDownload = true;
+    // The completion list opens by itself after ".", "->" and three letters
+    // of a name (Ctrl+Space opens it always).
+    bool AutoComplete = true;
     // Fields of a newer program, kept in the order read.
     std::vector<TRawExtField> Unknown;
 

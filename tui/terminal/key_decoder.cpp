@@ -516,7 +516,13 @@ void TKeyDecoder::NamedKey(int key, unsigned mods) {
 void TKeyDecoder::Char(uint32_t cp, unsigned mods) {
     bool alt = mods & (kmAlt | kmMeta);
     bool ctrl = mods & kmCtrl;
-    if (cp == 0 || (cp >= 0x80 && cp < 0xA0)) return;  // Ctrl+Space and C1 controls
+    if (cp >= 0x80 && cp < 0xA0) return;  // C1 controls
+    // Terminals send Ctrl+Space (and Ctrl+@) as NUL; some report it as a
+    // space with Ctrl.
+    if (cp == 0 || (cp == ' ' && ctrl && !alt)) {
+        Key(kbCtrlSpace, mods | kmCtrl);
+        return;
+    }
     if (cp == 8 || cp == 0x7F) {
         Key(alt ? kbAltBack : ctrl ? kbCtrlBack : kbBack, mods);
     } else if (cp == '\t') {

@@ -29,6 +29,7 @@ TSettingsExt Sample() {
     e.DebugServer = "localhost:4242";
     e.DebugServerStart = "avarice --debugwire --jtag usb :4242";
     e.DebugDownload = false;
+    e.AutoComplete = false;
     e.Unknown = {{77, {}}, {300, {0xff, 0x00, 0x10}}};
     return e;
 }
@@ -183,6 +184,20 @@ TEST(SettingsExt, TheDebugTargetIsTheSimulatorWhenNothingSaysOtherwise) {
     EXPECT_EQ(back.DebugTarget, DebugOnSimulator);
     EXPECT_EQ(back.DebugBaud, DefaultDebugBaud);
     EXPECT_TRUE(back.DebugDownload);
+}
+
+TEST(SettingsExt, CompletionAsYouTypeIsOnUnlessAFieldSaysOff) {
+    TSettingsExt back;
+    back.AutoComplete = false;
+    ASSERT_TRUE(DecodeSettingsExt(EncodeSettingsExt(TSettingsExt{}), back));
+    EXPECT_TRUE(back.AutoComplete);
+    TSettingsExt noAuto;
+    noAuto.AutoComplete = false;
+    const std::vector<uint8_t> off = EncodeSettingsExt(noAuto);
+    const std::vector<uint8_t> field{19, 0, 1, 0, 0};
+    EXPECT_NE(std::search(off.begin(), off.end(), field.begin(), field.end()), off.end());
+    ASSERT_TRUE(DecodeSettingsExt(off, back));
+    EXPECT_FALSE(back.AutoComplete);
 }
 
 TEST(SettingsExt, Crc32IsTheCommonOne) {

@@ -90,6 +90,7 @@ const TKeyCase kKeyCases[] = {
     {"\x1a", kbCtrlZ, C},
     {"\x1c", 0x2B1C, C},
     {"\x1b[27;5;97~", kbCtrlA, C},
+    {"\x1b[32;5u", kbCtrlSpace, C},  // Ctrl+Space reported with its modifier
     // Alt+letter, Alt+digit, either case.
     {"\x1bx", kbAltX, A},
     {"\x1bX", kbAltX, A},
@@ -322,6 +323,13 @@ TEST(KeyDecoder, KeepsOrderOfKeysTypedTogether) {
     EXPECT_EQ(Keys("h\x1b[A\x1bx\r\xC3\xA4\013b\x1b[24~\x1b"), want);
 }
 
+TEST(KeyDecoder, CtrlSpaceIsTheNulByte) {
+    const std::vector<TKey> want = {{kbCtrlSpace, kbCtrlShift}, {'a', 0}};
+    EXPECT_EQ(Keys(std::string(1, '\0') + "a"), want);
+    // Alt with it stays Alt+Space.
+    EXPECT_EQ(Keys("\x1b[32;7u"), (std::vector<TKey>{{kbAltSpace, kbCtrlShift | kbAltShift}}));
+}
+
 TEST(KeyDecoder, SwallowsGarbageAndKeepsWhatFollows) {
     const std::string garbage[] = {
         "\x1b[?1;2c",                        // device attributes answer
@@ -339,7 +347,6 @@ TEST(KeyDecoder, SwallowsGarbageAndKeepsWhatFollows) {
         "\xC0\x80\xE0\x80\x80",              // overlong forms
         "\xED\xA0\x80",                      // surrogate
         "\xF4\x90\x80\x80",                  // beyond Unicode
-        std::string(1, '\0'),                // Ctrl+Space: no code of its own
         "\xC2\x9B",                          // C1 control
     };
     for (const std::string& g : garbage) {
