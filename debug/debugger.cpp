@@ -323,7 +323,8 @@ struct TDebugger::TImpl {
         if (State == TDebugState::Running) Outbox += "-exec-interrupt\n";
         Outbox += "-target-detach\n-gdb-exit\n";
         Flush();
-        const auto until = TClock::now() + std::chrono::milliseconds(1500);
+        // A probe over debugWIRE, or a busy machine, may take a while.
+        const auto until = TClock::now() + std::chrono::milliseconds(3000);
         while (!Ended(Gdb) && TClock::now() < until) {
             // Its output is read and dropped, so that it never blocks on a full pipe.
             char buf[4096];
