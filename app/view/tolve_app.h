@@ -44,6 +44,7 @@ class TPlotWindow;
 class TBlockSerial;
 class TLspSession;
 class TCompletionList;
+class TLspClient;
 class TLanguageServer;
 class TLanguageServerObserver;
 
@@ -426,6 +427,14 @@ public:
                                                    TLanguageServerObserver& observer)>
         LspServerMaker;
     TLspSession& LspSessionNow();
+    // The default server: clangd for the folder, with the compile database
+    // written for it; null when it cannot start (it has said why).
+    std::unique_ptr<TLanguageServer> StartClangd(const std::string& root,
+                                                 TLanguageServerObserver& observer);
+    std::vector<TLspClient*> LspClients;  // owned by Lsp
+    void LspDescriptors(std::vector<int>& fds) const;
+    // Messages wait for room in a server's pipe: the idle comes back soon.
+    bool LspWritePending() const;
     void LspIdle();
     // The front editor's note of its cursor line, in the status line.
     void LspShowLineNote();
@@ -454,6 +463,8 @@ public:
     uint64_t CompletionTag = 0;             // of the editor it is for
     uint32_t CompletionWord = 0;            // where the word it completes starts
     uint8_t LspTyped = 0;                   // the character typed last, for the idle
+    uint64_t LspAutoTag = 0;                // the name the list last opened by itself for
+    uint32_t LspAutoWord = 0;
     std::string LspSignatureShown, LspHoverText;
     std::unique_ptr<TLspSession> Lsp;
     struct TLspRoot {

@@ -264,11 +264,27 @@ TEST_F(LspCompletionTest, TheListOpensByItselfAfterAMemberAccessOrThreeLetters) 
     TypeText(" 123");
     EXPECT_EQ(Server->Asked.size(), 3u) << "a number is no name";
 
+    // Keys faster than the idle (typed ahead): the name is asked for once.
+    Type(*App, ' ');
+    for (char c : std::string("PORTB")) {
+        TEvent ev;
+        ev.What = evKeyDown;
+        ev.KeyDown.KeyCode = static_cast<uint8_t>(c);
+        App->LspEvent(ev);
+        App->HandleEvent(ev);
+    }
+    App->Idle();
+    EXPECT_EQ(Server->Asked.size(), 4u);
+    EXPECT_EQ(Server->Asked.back(), (TLspPosition{1, 23}));  // after "PORTB"
+    App->Idle();
+    Type(*App, 'x');
+    EXPECT_EQ(Server->Asked.size(), 4u);
+
     // The setting off: only Ctrl+Space opens it.
     App->LspCommand(cmLspAutoComplete);
     EXPECT_FALSE(SettingsExt.AutoComplete);
-    TypeText("abc.");
-    EXPECT_EQ(Server->Asked.size(), 3u);
+    TypeText(" abcd.");
+    EXPECT_EQ(Server->Asked.size(), 4u);
 }
 
 TEST_F(LspCompletionTest, AMouseDoubleClickPicksAnItem) {
