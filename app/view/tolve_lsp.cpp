@@ -3,6 +3,7 @@
 // Output window's list (after the build's own lines, which stay as they
 // are), so that Alt+F8 and Alt+F7 step through both.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -94,6 +95,11 @@ std::unique_ptr<TLanguageServer> TTOLVE::StartClangd(const std::string& root,
                                                      TLanguageServerObserver& observer) {
     TLspClientConfig config;
     config.RootDir = root;
+    // TOLVE_CLANGD names the server program; set but empty, there is none.
+    if (const char* program = std::getenv("TOLVE_CLANGD")) {
+        if (!*program) return nullptr;
+        config.Programs = {program};
+    }
     // The compile database: the project's sources as its build compiles
     // them, else every C source of the folder as Compile-Build does; a
     // folder's own compile_commands.json is left as it is.
@@ -454,8 +460,15 @@ void TTOLVE::LspHover() {
         }
         TMessageStatusLine* s = Status();
         const size_t width = s ? static_cast<size_t>(std::max(s->Size.X - 2, 0)) : 0;
-        if (text.find('\n') == std::string::npos && text.size() <= width) {
-            Say(text);
+        // Its lines on one, where that fits the status line.
+        std::string line;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at) line += (line.empty() ? "" : "  ") + text.substr(at, end - at);
+            at = end + 1;
+        }
+        if (line.size() <= width) {
+            Say(line);
             return;
         }
         // Longer: a box, once the server's answer is done with.

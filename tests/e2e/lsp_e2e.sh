@@ -3,6 +3,7 @@
 # margin and listed in the Output window, the status line says it on its
 # line, and Ctrl+Space completes a register name.
 . "$(dirname "$0")/lib.sh"
+unset TOLVE_CLANGD
 
 if ! command -v clangd-14 >/dev/null && ! command -v clangd >/dev/null; then
     echo "clangd is not installed: skipped"

@@ -328,10 +328,12 @@ TEST_F(LspCompletionTest, TheSignatureWhileInACallAndTheTypeOfTheNameOnShiftF1) 
     Server->Answer();
     EXPECT_EQ(StatusRow().find("uart_put"), std::string::npos) << StatusRow();
 
-    Server->HoverText = "volatile uint8_t UCSR0A = 0xC0";
+    // The hover's lines on one where they fit the status line.
+    Server->HoverText = "macro UCSR0A\n\n#define UCSR0A _SFR_MEM8(0xC0)\n";
     Type(*App, kbShiftF1);
     Server->Answer();
-    EXPECT_NE(StatusRow().find("volatile uint8_t UCSR0A = 0xC0"), std::string::npos) << StatusRow();
+    EXPECT_NE(StatusRow().find(" macro UCSR0A  #define UCSR0A _SFR_MEM8(0xC0) "), std::string::npos)
+        << StatusRow();
 }
 
 TEST_F(LspCompletionTest, WithoutAServerCtrlSpaceSaysWhatIsMissing) {
