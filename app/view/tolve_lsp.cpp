@@ -47,12 +47,6 @@ std::vector<TEditWindow*> SourceWindows(TDeskTop* desk, TEditWindow* clipboard) 
     return out;
 }
 
-bool HasBreakpoints(const TEditor& e) {
-    const auto marks = e.LineMarksNow();
-    return std::any_of(marks.begin(), marks.end(),
-                       [](const TEditor::TLineMark& m) { return m.Kind & TEditor::lmBreakpoint; });
-}
-
 TMessageStatusLine* Status() {
     return dynamic_cast<TMessageStatusLine*>(TProgram::StatusLine);
 }
@@ -224,8 +218,10 @@ void TTOLVE::LspDiagnosticsChanged(const std::string& file) {
     // The margin of every window of the file shows the E and W.
     for (TEditWindow* w : SourceWindows(DeskTop, ClipboardWindow)) {
         const auto it = LspRoots.find(w->Editor->AppTag);
-        if (it != LspRoots.end() && it->second.Path == file)
-            w->ShowMargin(HasBreakpoints(*w->Editor) || w->Editor->HasTextNotes());
+        // Once shown it stays while the window is open: the text does not
+        // jump sideways each time the last error is mended.
+        if (it != LspRoots.end() && it->second.Path == file && w->Editor->HasTextNotes())
+            w->ShowMargin(true);
     }
     LspFillMessages();
 }

@@ -110,6 +110,13 @@ TEST_F(LspAppTest, DiagnosticsShowInTheTextTheMarginTheStatusLineAndTheList) {
     EXPECT_EQ(w->Editor->CurPos.X, 2);
     PressKey(*App, kbAltF8);
     EXPECT_EQ(w->Editor->CurPos.Y, 1);
+
+    // All mended: the notes and their lines go, the margin stays (the text
+    // does not jump sideways).
+    Observer->LspDiagnostics(Path("a.c"), {});
+    EXPECT_FALSE(w->Editor->HasTextNotes());
+    EXPECT_TRUE(w->MarginShown());
+    EXPECT_EQ(Shown(), (Strings{"Systeminformations"}));
 }
 
 TEST_F(LspAppTest, TypingReachesTheServerAfterAPauseAndClosingTellsIt) {
