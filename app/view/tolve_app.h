@@ -512,7 +512,7 @@ private:
     std::chrono::steady_clock::time_point LastBoardDraw;
     static constexpr std::chrono::milliseconds BoardRedrawGap{50};  // 20 a second at most
     static constexpr std::chrono::milliseconds DebugPollGap{20};
-    bool BoardStale = false;   // the simulation changed since the last redraw
+    bool BoardStale = false;  // the simulation changed since the last redraw
     bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)
