@@ -378,6 +378,7 @@ TProgram::TIdleClock::time_point TTOLVE::NextIdleDeadline(TIdleClock::time_point
     if (Debug.Debugger) take(now + DebugPollGap);
     take(RecoveryDeadline(now));
     if (Lsp) take(std::max(now, Lsp->NextDue()));
+    if (LspWritePending()) take(now + DebugPollGap);
     return due;
 }
 

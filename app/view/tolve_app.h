@@ -47,6 +47,7 @@ class TPlotWindow;
 class TBlockSerial;
 class TLspSession;
 class TCompletionList;
+class TLspClient;
 class TLanguageServer;
 class TLanguageServerObserver;
 
@@ -452,6 +453,14 @@ public:
                                                    TLanguageServerObserver& observer)>
         LspServerMaker;
     TLspSession& LspSessionNow();
+    // The default server: clangd for the folder, with the compile database
+    // written for it; null when it cannot start (it has said why).
+    std::unique_ptr<TLanguageServer> StartClangd(const std::string& root,
+                                                 TLanguageServerObserver& observer);
+    std::vector<TLspClient*> LspClients;  // owned by Lsp
+    void LspDescriptors(std::vector<int>& fds) const;
+    // Messages wait for room in a server's pipe: the idle comes back soon.
+    bool LspWritePending() const;
     void LspIdle();
     // The front editor's note of its cursor line, in the status line.
     void LspShowLineNote();
@@ -480,6 +489,8 @@ public:
     uint64_t CompletionTag = 0;             // of the editor it is for
     uint32_t CompletionWord = 0;            // where the word it completes starts
     uint8_t LspTyped = 0;                   // the character typed last, for the idle
+    uint64_t LspAutoTag = 0;                // the name the list last opened by itself for
+    uint32_t LspAutoWord = 0;
     std::string LspSignatureShown, LspHoverText;
     std::unique_ptr<TLspSession> Lsp;
     struct TLspRoot {
@@ -527,7 +538,7 @@ private:
     std::chrono::steady_clock::time_point LastBoardDraw;
     static constexpr std::chrono::milliseconds BoardRedrawGap{50};  // 20 a second at most
     static constexpr std::chrono::milliseconds DebugPollGap{20};
-    bool BoardStale = false;   // the simulation changed since the last redraw
+    bool BoardStale = false;  // the simulation changed since the last redraw
     bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)

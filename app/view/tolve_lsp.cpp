@@ -3,6 +3,7 @@
 // Output window's list (after the build's own lines, which stay as they
 // are), so that Alt+F8 and Alt+F7 step through both.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,7 +18,10 @@
 #include "app/view/tolve_app.h"
 #include "editor/edit_window.h"
 #include "editor/file_editor.h"
+#include "lsp/compile_db.h"
+#include "lsp/lsp_client.h"
 #include "project/project_file.h"
+#include "settings/core/settings.h"
 #include "settings/core/settings_ext.h"
 #include "toolchain/output_lines.h"
 #include "toolchain/tool_message.h"
@@ -41,12 +45,6 @@ std::vector<TEditWindow*> SourceWindows(TDeskTop* desk, TEditWindow* clipboard) 
             out.push_back(w);
     });
     return out;
-}
-
-bool HasBreakpoints(const TEditor& e) {
-    const auto marks = e.LineMarksNow();
-    return std::any_of(marks.begin(), marks.end(),
-                       [](const TEditor::TLineMark& m) { return m.Kind & TEditor::lmBreakpoint; });
 }
 
 TMessageStatusLine* Status() {
@@ -87,8 +85,53 @@ TFileEditor* FrontEditor(TDeskTop* desk) {
 
 }  // namespace
 
+std::unique_ptr<TLanguageServer> TTOLVE::StartClangd(const std::string& root,
+                                                     TLanguageServerObserver& observer) {
+    TLspClientConfig config;
+    config.RootDir = root;
+    // TOLVE_CLANGD names the server program; set but empty, there is none.
+    if (const char* program = std::getenv("TOLVE_CLANGD")) {
+        if (!*program) return nullptr;
+        config.Programs = {program};
+    }
+    // The compile database: the project's sources as its build compiles
+    // them, else every C source of the folder as Compile-Build does; a
+    // folder's own compile_commands.json is left as it is.
+    bool own = false;
+    const std::string dbFolder = CompileDbFolderFor(root, own);
+    if (!own) {
+        TCompileDb db;
+        std::string problem;
+        const TProjectLoad load = LoadProject(root);
+        if (load.Project) {
+            db.AddProject(*load.Project, McuSettings.McuTyp, problem);
+        } else {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec)) {
+                const std::string name = it->path().string();
+                std::error_code fileEc;
+                if (TLspSession::IsSourceName(name) && it->path().extension() != ".h" &&
+                    it->is_regular_file(fileEc))
+                    db.AddFile(name, McuSettings.McuTyp, problem);
+            }
+        }
+        if (!db.Entries().empty() && !WriteCompileDb(dbFolder, db.Entries(), problem))
+            observer.LspStatus("The compile database for clangd: " + problem);
+    }
+    config.CompileCommandsDir = dbFolder;
+    auto client = std::make_unique<TLspClient>(observer, config);
+    if (!client->Start()) return nullptr;
+    LspClients.push_back(client.get());
+    return client;
+}
+
 TLspSession& TTOLVE::LspSessionNow() {
     if (!Lsp) {
+        if (!LspServerMaker)
+            LspServerMaker = [this](const std::string& root, TLanguageServerObserver& observer) {
+                return StartClangd(root, observer);
+            };
         Lsp = std::make_unique<TLspSession>(LspServerMaker);
         Lsp->OnStatus = [](const std::string& message) {
             if (TMessageStatusLine* s = Status()) s->ShowMessage(ToolTextForScreen(message));
@@ -123,6 +166,8 @@ void TTOLVE::LspIdle() {
     }
     LspRoots = std::move(roots);
     LspSessionNow().Idle(open, TLspSession::TClock::now());
+    // What the servers wrote: diagnostics, answers.
+    for (TLspClient* c : LspClients) c->Service();
     // A character typed: the list follows it; ".", "->" and the third
     // letter of a name open it, "(" and "," ask for the call's signature.
     const uint8_t typed = LspTyped;
@@ -131,11 +176,18 @@ void TTOLVE::LspIdle() {
     if (TFileEditor* e = FrontEditor(DeskTop);
         typed && e && e->CurPtr > 0 && e->BufChar(e->CurPtr - 1) == typed) {
         const uint32_t p = e->CurPtr;
-        if (SettingsExt.AutoComplete && !Completion &&
-            (typed == '.' || (typed == '>' && p >= 2 && e->BufChar(p - 2) == '-') ||
-             (IsNameChar(typed) && p - WordStart(*e, p) == 3 &&
-              !(e->BufChar(WordStart(*e, p)) >= '0' && e->BufChar(WordStart(*e, p)) <= '9'))))
+        // The name's third letter, or a later one when keys came faster
+        // than the idle: once for each name.
+        const uint32_t word = WordStart(*e, p);
+        const bool name = IsNameChar(typed) && p - word >= 3 &&
+                          !(e->BufChar(word) >= '0' && e->BufChar(word) <= '9') &&
+                          !(LspAutoTag == e->AppTag && LspAutoWord == word);
+        const bool member = typed == '.' || (typed == '>' && p >= 2 && e->BufChar(p - 2) == '-');
+        if (SettingsExt.AutoComplete && !Completion && (name || member)) {
+            LspAutoTag = e->AppTag;
+            LspAutoWord = name ? word : p;
             LspComplete(true);
+        }
         if (typed == '(' || typed == ',' || !LspSignatureShown.empty()) LspSignature();
     }
     LspShowLineNote();
@@ -166,8 +218,10 @@ void TTOLVE::LspDiagnosticsChanged(const std::string& file) {
     // The margin of every window of the file shows the E and W.
     for (TEditWindow* w : SourceWindows(DeskTop, ClipboardWindow)) {
         const auto it = LspRoots.find(w->Editor->AppTag);
-        if (it != LspRoots.end() && it->second.Path == file)
-            w->ShowMargin(HasBreakpoints(*w->Editor) || w->Editor->HasTextNotes());
+        // Once shown it stays while the window is open: the text does not
+        // jump sideways each time the last error is mended.
+        if (it != LspRoots.end() && it->second.Path == file && w->Editor->HasTextNotes())
+            w->ShowMargin(true);
     }
     LspFillMessages();
 }
@@ -402,8 +456,15 @@ void TTOLVE::LspHover() {
         }
         TMessageStatusLine* s = Status();
         const size_t width = s ? static_cast<size_t>(std::max(s->Size.X - 2, 0)) : 0;
-        if (text.find('\n') == std::string::npos && text.size() <= width) {
-            Say(text);
+        // Its lines on one, where that fits the status line.
+        std::string line;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at) line += (line.empty() ? "" : "  ") + text.substr(at, end - at);
+            at = end + 1;
+        }
+        if (line.size() <= width) {
+            Say(line);
             return;
         }
         // Longer: a box, once the server's answer is done with.
@@ -413,4 +474,14 @@ void TTOLVE::LspHover() {
         ev.Message.Command = cmLspHoverBox;
         PutEvent(ev);
     });
+}
+
+void TTOLVE::LspDescriptors(std::vector<int>& fds) const {
+    for (const TLspClient* c : LspClients)
+        for (int fd : c->Descriptors()) fds.push_back(fd);
+}
+
+bool TTOLVE::LspWritePending() const {
+    return std::any_of(LspClients.begin(), LspClients.end(),
+                       [](const TLspClient* c) { return c->WriteDescriptor() >= 0; });
 }

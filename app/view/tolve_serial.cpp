@@ -286,6 +286,7 @@ void TTOLVE::WakeDescriptors(std::vector<int>& fds) {
     if (Sim && Sim->Descriptor() >= 0) fds.push_back(Sim->Descriptor());
     if (Debug.Debugger)
         for (int fd : Debug.Debugger->Descriptors()) fds.push_back(fd);
+    LspDescriptors(fds);
 }
 
 TProgram::TIdleClock::time_point TTOLVE::MonitorDeadline(TIdleClock::time_point now) const {

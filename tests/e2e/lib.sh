@@ -9,6 +9,8 @@ E2E_FAILS=0
 # The home that every start gets, whoever runs the tests; with no XDG
 # folders set, the settings file is in its ~/.config below $E2E_ROOT.
 E2E_HOME=/home/user
+# No language server unless a scenario asks for one (it unsets this).
+export TOLVE_CLANGD=
 
 e2e_cleanup() {
     tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1

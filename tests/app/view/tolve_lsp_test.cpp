@@ -110,6 +110,13 @@ TEST_F(LspAppTest, DiagnosticsShowInTheTextTheMarginTheStatusLineAndTheList) {
     EXPECT_EQ(w->Editor->CurPos.X, 2);
     PressKey(*App, kbAltF8);
     EXPECT_EQ(w->Editor->CurPos.Y, 1);
+
+    // All mended: the notes and their lines go, the margin stays (the text
+    // does not jump sideways).
+    Observer->LspDiagnostics(Path("a.c"), {});
+    EXPECT_FALSE(w->Editor->HasTextNotes());
+    EXPECT_TRUE(w->MarginShown());
+    EXPECT_EQ(Shown(), (Strings{"Systeminformations"}));
 }
 
 TEST_F(LspAppTest, TypingReachesTheServerAfterAPauseAndClosingTellsIt) {
@@ -264,11 +271,27 @@ TEST_F(LspCompletionTest, TheListOpensByItselfAfterAMemberAccessOrThreeLetters) 
     TypeText(" 123");
     EXPECT_EQ(Server->Asked.size(), 3u) << "a number is no name";
 
+    // Keys faster than the idle (typed ahead): the name is asked for once.
+    Type(*App, ' ');
+    for (char c : std::string("PORTB")) {
+        TEvent ev;
+        ev.What = evKeyDown;
+        ev.KeyDown.KeyCode = static_cast<uint8_t>(c);
+        App->LspEvent(ev);
+        App->HandleEvent(ev);
+    }
+    App->Idle();
+    EXPECT_EQ(Server->Asked.size(), 4u);
+    EXPECT_EQ(Server->Asked.back(), (TLspPosition{1, 23}));  // after "PORTB"
+    App->Idle();
+    Type(*App, 'x');
+    EXPECT_EQ(Server->Asked.size(), 4u);
+
     // The setting off: only Ctrl+Space opens it.
     App->LspCommand(cmLspAutoComplete);
     EXPECT_FALSE(SettingsExt.AutoComplete);
-    TypeText("abc.");
-    EXPECT_EQ(Server->Asked.size(), 3u);
+    TypeText(" abcd.");
+    EXPECT_EQ(Server->Asked.size(), 4u);
 }
 
 TEST_F(LspCompletionTest, AMouseDoubleClickPicksAnItem) {
@@ -312,10 +335,12 @@ TEST_F(LspCompletionTest, TheSignatureWhileInACallAndTheTypeOfTheNameOnShiftF1) 
     Server->Answer();
     EXPECT_EQ(StatusRow().find("uart_put"), std::string::npos) << StatusRow();
 
-    Server->HoverText = "volatile uint8_t UCSR0A = 0xC0";
+    // The hover's lines on one where they fit the status line.
+    Server->HoverText = "macro UCSR0A\n\n#define UCSR0A _SFR_MEM8(0xC0)\n";
     Type(*App, kbShiftF1);
     Server->Answer();
-    EXPECT_NE(StatusRow().find("volatile uint8_t UCSR0A = 0xC0"), std::string::npos) << StatusRow();
+    EXPECT_NE(StatusRow().find(" macro UCSR0A  #define UCSR0A _SFR_MEM8(0xC0) "), std::string::npos)
+        << StatusRow();
 }
 
 TEST_F(LspCompletionTest, WithoutAServerCtrlSpaceSaysWhatIsMissing) {
