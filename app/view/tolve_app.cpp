@@ -91,7 +91,7 @@ std::unique_ptr<TMenuBar> TTOLVE::InitMenuBar(TRect r) {
         TMenuItem("~S~yntax colours", cmSyntaxColours, kbNoKey, hcNoContext,
                   SettingsExt.SyntaxColours ? "On" : "Off") +
         TMenuItem("Co~m~plete", cmLspComplete, kbCtrlSpace, hcNoContext, "Ctrl+Space") +
-        TMenuItem("Complete while ~t~yping", cmLspAutoComplete, kbNoKey, hcNoContext,
+        TMenuItem("Complete ~w~hile typing", cmLspAutoComplete, kbNoKey, hcNoContext,
                   SettingsExt.AutoComplete ? "On" : "Off") +
         TMenuItem("Type and ~v~alue", cmLspHover, kbShiftF1, hcNoContext, "Shift+F1") +
         TMenuLine() + TMenuItem("~F~ormat file", cmFormatFile, kbNoKey, hcNoContext) +
