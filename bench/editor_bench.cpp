@@ -35,6 +35,13 @@
 
 namespace {
 
+// A large file shows its first screen at once and is read on in slices by
+// the idle loop; a benchmark of the whole text reads it all first.
+void LoadWhole(TFileEditor& E) {
+    while (E.LoadMore()) {
+    }
+}
+
 constexpr size_t TextSize = 100'000'000;
 constexpr int ViewW = 200;
 constexpr int ViewH = 60;
@@ -211,6 +218,7 @@ struct TScreenEditor {
             Root.Insert(std::make_unique<TWindow>(TRect(0, 0, ViewW + 2, ViewH + 2), "Edit", 1));
         Editor = Window->Insert(std::make_unique<TFileEditor>(TRect(1, 1, ViewW + 1, ViewH + 1),
                                                               nullptr, nullptr, nullptr, Path));
+        LoadWhole(*Editor);
         Window->SetState(sfActive, true);
         TScreen::LayoutChanged();
         TScreen::Flush();
@@ -278,6 +286,7 @@ void BM_LoadFile(benchmark::State& State) {
         E->FileName = Path;
         auto T0 = Clock::now();
         bool Ok = E->LoadFile();
+        LoadWhole(*E);  // the whole text: a large one is read on in slices
         const double T = Seconds(T0, Clock::now());
         State.SetIterationTime(T);
         Record("load.editor", T);
@@ -495,6 +504,7 @@ BENCHMARK(BM_CommentAtTopColoured)->Iterations(3)->UseManualTime()->Unit(benchma
 void InsertBytes(benchmark::State& State, const std::string& Path, const std::string& Name) {
     for (auto _ : State) {
         TFileEditor E(TRect(0, 0, ViewW, ViewH), nullptr, nullptr, nullptr, Path);
+        LoadWhole(E);
         const uint32_t Middle = E.LineStart(E.BufLen / 2);
         E.SetCurPtr(Middle, 0);
         double Worst = 0;
@@ -663,6 +673,7 @@ int PeakRssChild(const std::string& Mode, const char* Path) {
     if (Mode == "load") {
         E = std::make_unique<TFileEditor>(TRect(0, 0, ViewW, ViewH), nullptr, nullptr, nullptr,
                                           Path);
+        LoadWhole(*E);
         if (E->BufLen == 0) return 1;
     }
     std::ifstream Status("/proc/self/status");
