@@ -361,6 +361,8 @@ void TTOLVE::LoadingIdle() {
     TFileEditor* e = loading.front();
     for (TFileEditor* l : loading)
         if (DeskTop->Current && l->Owner == DeskTop->Current) e = l;
+    // What is read so far shows before the next slice is read.
+    Flush();
     e->LoadMore();
     FilesLoading = loading.size() > 1 || e->Loading();
 }

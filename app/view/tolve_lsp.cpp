@@ -148,6 +148,9 @@ void TTOLVE::LspIdle() {
     std::map<uint64_t, TLspRoot> roots;
     for (TEditWindow* w : windows) {
         TFileEditor& e = *w->Editor;
+        // A text still being read, or one as large as generated data, is not
+        // the server's: copying it over would hold up the first screen.
+        if (e.Loading() || e.BufLen >= TFileEditor::LoadInSlicesFrom) continue;
         if (e.AppTag == 0) e.AppTag = Recovery.NextTag++;
         // The folder is looked for once per window and name, not every idle.
         TLspRoot& r = roots[e.AppTag];
