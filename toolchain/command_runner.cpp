@@ -138,13 +138,13 @@ TStepStatus RunStep(const TToolCommand& command, const TToolLineSink* outSink,
 
     int status = 0;
     int lost = 0;
-    bool exited = false, cancelled = false, killed = false;
-    long stopAt = 0;
+    bool exited = false;
+    TGroupStop stop;
     for (;;) {
         if (!exited) exited = Reap(pid, status, lost);
         if (exited) {
             // Whatever a stopped tool started and left behind goes with it.
-            if (cancelled && GroupAlive(pid)) kill(-pid, SIGKILL);
+            if (stop.Cancelled && GroupAlive(pid)) kill(-pid, SIGKILL);
             break;
         }
         pollfd fds[3] = {{outputs.Fd(0), POLLIN, 0},
@@ -154,19 +154,11 @@ TStepStatus RunStep(const TToolCommand& command, const TToolLineSink* outSink,
             for (int i = 0; i < 2; ++i)
                 if (fds[i].revents != 0) outputs.ReadOnce(i);
         }
-        if (watch && watch->Pump() && !cancelled) {
-            cancelled = true;
-            kill(-pid, SIGTERM);
-            stopAt = NowMs() + StopGraceMs;
-        }
-        if (cancelled && !killed && NowMs() >= stopAt) {
-            kill(-pid, SIGKILL);
-            killed = true;
-        }
+        stop.Turn(pid, watch, NowMs());
     }
     outputs.ReadRest();
 
-    if (cancelled) {
+    if (stop.Cancelled) {
         sink(program + " was cancelled");
         return {WIFEXITED(status) && WEXITSTATUS(status) != 0 ? WEXITSTATUS(status) : 128 + SIGTERM,
                 true};

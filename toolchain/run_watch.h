@@ -3,6 +3,9 @@
 // user can stop the tool.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <string>
 
 class TRunWatch {
@@ -27,3 +30,24 @@ public:
 inline constexpr int RunPollMs = 20;
 // How long a stopped tool gets to end by itself before it is killed.
 inline constexpr int StopGraceMs = 2000;
+
+// A tool's process group stopped when its watch asks: SIGTERM at once, and
+// SIGKILL for whatever is left after StopGraceMs. Turn goes in every round
+// of the runner's wait, with the time now in ms.
+struct TGroupStop {
+    bool Cancelled = false;
+    bool Killed = false;
+    long KillAt = 0;
+
+    void Turn(pid_t pid, TRunWatch* watch, long nowMs) {
+        if (watch && watch->Pump() && !Cancelled) {
+            Cancelled = true;
+            kill(-pid, SIGTERM);
+            KillAt = nowMs + StopGraceMs;
+        }
+        if (Cancelled && !Killed && nowMs >= KillAt) {
+            kill(-pid, SIGKILL);
+            Killed = true;
+        }
+    }
+};

@@ -64,8 +64,8 @@ TFilterResult RunTextFilter(const TToolCommand& command, std::string_view input,
     if (input.empty()) in.Close(1);
 
     size_t sent = 0;
-    bool outOpen = true, errOpen = true, cancelled = false, killed = false;
-    long stopAt = 0;
+    bool outOpen = true, errOpen = true;
+    TGroupStop stop;
     while (outOpen || errOpen) {
         pollfd fds[3] = {{in.Fd[1], POLLOUT, 0},
                          {outOpen ? out.Fd[0] : -1, POLLIN, 0},
@@ -82,22 +82,14 @@ TFilterResult RunTextFilter(const TToolCommand& command, std::string_view input,
             if (fds[1].revents != 0) outOpen = Drain(out.Fd[0], result.Out);
             if (fds[2].revents != 0) errOpen = Drain(err.Fd[0], result.Err);
         }
-        if (watch && watch->Pump() && !cancelled) {
-            cancelled = true;
-            kill(-pid, SIGTERM);
-            stopAt = NowMs() + StopGraceMs;
-        }
-        if (cancelled && !killed && NowMs() >= stopAt) {
-            kill(-pid, SIGKILL);
-            killed = true;
-        }
+        stop.Turn(pid, watch, NowMs());
     }
     in.Close(1);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (cancelled) {
+    if (stop.Cancelled) {
         // Whatever it started and left behind goes with it.
         kill(-pid, SIGKILL);
         result.Cancelled = true;

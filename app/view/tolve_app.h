@@ -132,6 +132,9 @@ public:
     void LinkerOptions();
     // report: the tool report the output lines are of (for its counts).
     void SendOutputUpdate(const TToolReport* report = nullptr);
+    // A line after what the Output window shows; a full window lets its
+    // oldest line go, so a long session keeps showing what came last.
+    void AddOutputLine(const std::string& line);
     void RS232Window();
     void RS232WindowClose();
     // Starts the open monitor's log file (asking for its name) or ends it.
@@ -538,7 +541,7 @@ private:
     std::chrono::steady_clock::time_point LastBoardDraw;
     static constexpr std::chrono::milliseconds BoardRedrawGap{50};  // 20 a second at most
     static constexpr std::chrono::milliseconds DebugPollGap{20};
-    bool BoardStale = false;  // the simulation changed since the last redraw
+    bool BoardStale = false;   // the simulation changed since the last redraw
     bool EditorsBusy = false;  // an editor has colouring work left for idle time
     struct TAboveOutput {
         TView* Window;  // on the desktop (checked before use)

@@ -37,19 +37,6 @@
 
 namespace {
 
-// A line after what the Output window shows; a full window lets its
-// oldest line go, so a long session keeps showing what gdb says last.
-void AddOutputLine(TTOLVE& app, const std::string& line) {
-    if (LineCount >= MaxLines) {
-        std::rotate(Lines.begin(), Lines.begin() + 1, Lines.end());
-        std::rotate(LineKinds.begin(), LineKinds.begin() + 1, LineKinds.end());
-        LineCount = MaxLines - 1;
-    }
-    LineKinds[static_cast<size_t>(LineCount)] = 0;
-    Lines[static_cast<size_t>(LineCount++)] = line;
-    app.SendOutputUpdate();
-}
-
 // Hands the session's reports to the application.
 class TDebugRelay : public TDebugObserver {
 public:
@@ -65,7 +52,7 @@ public:
     void DebugOutput(const std::string& line) override {
         std::string shown = line;
         std::replace(shown.begin(), shown.end(), '\t', ' ');
-        AddOutputLine(App, shown);
+        App.AddOutputLine(shown);
     }
     void DebugEnded(const std::string& why) override { App.OnDebugEnded(why); }
     void DebugSimulatorLine(const std::string& line) override { App.OnDebugSimulatorLine(line); }
@@ -114,6 +101,17 @@ bool NamesAPlace(const std::string& reason) {
 
 }  // namespace
 
+void TTOLVE::AddOutputLine(const std::string& line) {
+    if (LineCount >= MaxLines) {
+        std::rotate(Lines.begin(), Lines.begin() + 1, Lines.end());
+        std::rotate(LineKinds.begin(), LineKinds.begin() + 1, LineKinds.end());
+        LineCount = MaxLines - 1;
+    }
+    LineKinds[static_cast<size_t>(LineCount)] = 0;
+    Lines[static_cast<size_t>(LineCount++)] = line;
+    SendOutputUpdate();
+}
+
 // A command that a project file (rather than the user's own settings)
 // starts is shown and run only when the user says so, once per project and
 // command in a run of TOLVE.
@@ -136,8 +134,6 @@ bool TTOLVE::AllowProjectStart(const TProject& project, bool inProject, const TD
     Debug.AllowedStarts.insert(key);
     return true;
 }
-
-namespace {}  // namespace
 
 void TTOLVE::StartDebugging() {
     if (Debug.Debugger && Debug.State == TDebugState::Stopped) {
@@ -267,12 +263,12 @@ void TTOLVE::StartDebugging() {
     // The serial port is the session's: a monitor that holds it lets go.
     if (start.Kind == TDebugTargetKind::SerialServer)
         Debug.PortHandOver = std::make_shared<TPortHandOver>(start.Port);
-    AddOutputLine(*this, "Debugger: " + NameOf(elf) +
-                             (hardware ? " on the " + mcu + " at " + TargetName(start)
-                                       : " on a simulated " + mcu));
+    AddOutputLine(
+        "Debugger: " + NameOf(elf) +
+        (hardware ? " on the " + mcu + " at " + TargetName(start) : " on a simulated " + mcu));
     std::string error;
     if (!Debug.Debugger->Start(start, error)) {
-        AddOutputLine(*this, "Debugger: " + error);
+        AddOutputLine("Debugger: " + error);
         Say("Debugger: " + error);
         Debug.Debugger.reset();
         Debug.Relay.reset();
@@ -340,9 +336,9 @@ void TTOLVE::OnDebugPlaced(const TBreakpointSpec& asked, int actualLine,
     if (message.empty()) return;
     // Which breakpoint, when gdb's words do not say.
     const std::string place = NameOf(asked.File) + ":" + std::to_string(asked.Line);
-    AddOutputLine(*this, "Debugger: " + (message.find(NameOf(asked.File)) == std::string::npos
-                                             ? "breakpoint at " + place + ": " + message
-                                             : message));
+    AddOutputLine("Debugger: " + (message.find(NameOf(asked.File)) == std::string::npos
+                                      ? "breakpoint at " + place + ": " + message
+                                      : message));
 }
 
 void TTOLVE::OnDebugEnded(const std::string& why) {
@@ -360,7 +356,7 @@ void TTOLVE::OnDebugEnded(const std::string& why) {
     Debug.Where = {};
     Debug.Over = true;
     ShowAllLineMarks();
-    AddOutputLine(*this, why.empty() ? "Debugging ended" : "Debugging ended: " + why);
+    AddOutputLine(why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     Say(why.empty() ? "Debugging ended" : "Debugging ended: " + why);
     UpdateDebugCommands();
 }

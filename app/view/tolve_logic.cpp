@@ -23,17 +23,6 @@
 
 namespace {
 
-void OutputLine(TTOLVE& app, const std::string& line) {
-    if (LineCount >= MaxLines) {
-        std::rotate(Lines.begin(), Lines.begin() + 1, Lines.end());
-        std::rotate(LineKinds.begin(), LineKinds.begin() + 1, LineKinds.end());
-        LineCount = MaxLines - 1;
-    }
-    LineKinds[static_cast<size_t>(LineCount)] = 0;
-    Lines[static_cast<size_t>(LineCount++)] = line;
-    app.SendOutputUpdate();
-}
-
 bool OnDesk(TDeskTop* desk, const TView* v) {
     return v && desk && desk->FirstThat([v](TView* w) { return w == v; });
 }
@@ -178,7 +167,7 @@ void TTOLVE::TraceArrived(const TBoardState& board) {
             MessageBox("\x03The VCD file cannot be written:\r\x03" + error, mfError | mfOKButton);
             return;
         }
-        OutputLine(*this, "Trace: " + std::to_string(events) + " changes saved as " + VcdFile);
+        AddOutputLine("Trace: " + std::to_string(events) + " changes saved as " + VcdFile);
         return;
     }
     if (OnDesk(DeskTop, Logic)) {

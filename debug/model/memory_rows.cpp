@@ -6,13 +6,6 @@
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string Trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return {};
@@ -186,7 +179,8 @@ std::vector<TChipRow> TMemoryModel::Rows(int width) const {
 
 bool TMemoryModel::TypeDigit(int id, char digit, std::vector<TMemoryWrite>& writes) {
     writes.clear();
-    const int d = HexDigit(digit);
+    const unsigned char u = static_cast<unsigned char>(digit);
+    const int d = !std::isxdigit(u) ? -1 : std::isdigit(u) ? u - '0' : std::tolower(u) - 'a' + 10;
     if (d < 0 || id < 0 || id >= static_cast<int>(Read.Bytes.size())) {
         PendingId = -1;
         return false;
